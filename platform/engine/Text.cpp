@@ -1,0 +1,330 @@
+#include "platform/engine/Text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace hummbox::engine::text {
+
+namespace {
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Decodes one code point at `i`; returns false (and steps one byte) on a malformed sequence.
+bool DecodeUtf8(std::string_view s, std::size_t& i, char32_t& cp) {
+  auto b = static_cast<unsigned char>(s[i]);
+  int len;
+  char32_t min;
+  if (b < 0x80) {
+    cp = b;
+    ++i;
+    return true;
+  } else if ((b & 0xE0) == 0xC0) {
+    len = 2, cp = b & 0x1F, min = 0x80;
+  } else if ((b & 0xF0) == 0xE0) {
+    len = 3, cp = b & 0x0F, min = 0x800;
+  } else if ((b & 0xF8) == 0xF0) {
+    len = 4, cp = b & 0x07, min = 0x10000;
+  } else {
+    ++i;
+    return false;
+  }
+  if (i + len > s.size()) {
+    ++i;
+    return false;
+  }
+  for (int k = 1; k < len; ++k) {
+    auto c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xC0) != 0x80) {
+      ++i;
+      return false;
+    }
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++i;
+    return false;
+  }
+  i += len;
+  return true;
+}
+}  // namespace
+
+std::u16string ToUtf16(std::string_view utf8) {
+  std::u16string out;
+  out.reserve(utf8.size());
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    char32_t cp;
+    if (!DecodeUtf8(utf8, i, cp)) cp = 0xFFFD;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+  }
+  return out;
+}
+
+std::string ToUtf8(std::u16string_view utf16) {
+  std::string out;
+  out.reserve(utf16.size());
+  for (std::size_t i = 0; i < utf16.size(); ++i) {
+    char16_t u = utf16[i];
+    if (IsHighSurrogate(u) && i + 1 < utf16.size() && IsLowSurrogate(utf16[i + 1])) {
+      char32_t cp = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+      AppendUtf8(out, cp);
+      ++i;
+    } else if (IsHighSurrogate(u) || IsLowSurrogate(u)) {
+      AppendUtf8(out, 0xFFFD);
+    } else {
+      AppendUtf8(out, u);
+    }
+  }
+  return out;
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+  std::size_t i = 0;
+  char32_t cp;
+  while (i < bytes.size())
+    if (!DecodeUtf8(bytes, i, cp)) return false;
+  return true;
+}
+
+bool IsWhiteSpace(char16_t u) {
+  if (u == 0x20 || (u >= 0x09 && u <= 0x0D) || u == 0x85 || u == 0xA0) return true;
+  if (u < 0x1680) return false;
+  return u == 0x1680 || (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 || u == 0x202F || u == 0x205F ||
+         u == 0x3000;
+}
+
+bool IsControl(char16_t u) { return u <= 0x1F || (u >= 0x7F && u <= 0x9F); }
+
+bool IsDecimalDigit(char16_t u) {
+  // First code unit of every block of ten Nd digits in the Basic Multilingual Plane.
+  static constexpr char16_t kZeros[] = {
+      0x0030, 0x0660, 0x06F0, 0x07C0, 0x0966, 0x09E6, 0x0A66, 0x0AE6, 0x0B66, 0x0BE6, 0x0C66, 0x0CE6, 0x0D66,
+      0x0DE6, 0x0E50, 0x0ED0, 0x0F20, 0x1040, 0x1090, 0x17E0, 0x1810, 0x1946, 0x19D0, 0x1A80, 0x1A90, 0x1B50,
+      0x1BB0, 0x1C40, 0x1C50, 0xA620, 0xA8D0, 0xA900, 0xA9D0, 0xA9F0, 0xAA50, 0xABF0, 0xFF10};
+  for (char16_t z : kZeros) {
+    if (u < z) return false;
+    if (u < z + 10) return true;
+  }
+  return false;
+}
+
+bool IsLetter(char16_t u) {
+  if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')) return true;
+  if (u < 0xC0) return u == 0xAA || u == 0xB5 || u == 0xBA;
+  if (u == 0xD7 || u == 0xF7) return false;
+  if (IsWhiteSpace(u) || IsControl(u) || IsDecimalDigit(u) || IsHighSurrogate(u) || IsLowSurrogate(u)) return false;
+  if (u >= 0x2000 && u <= 0x2BFF) return false;  // punctuation, symbols, arrows, shapes
+  if (u >= 0x3000 && u <= 0x303F) return false;  // CJK punctuation
+  if (u >= 0xFE00 && u <= 0xFE6F) return false;  // variation selectors and small forms
+  if (u >= 0xFF00 && u <= 0xFF20) return false;
+  return true;
+}
+
+int Utf8BytesOfUnit(char16_t u) {
+  if (u < 0x80) return 1;
+  if (u < 0x800) return 2;
+  if (IsHighSurrogate(u) || IsLowSurrogate(u)) return 2;  // half of a 4-byte pair
+  return 3;
+}
+
+std::size_t Utf16Length(std::string_view utf8) { return ToUtf16(utf8).size(); }
+
+std::string Trim(std::string_view utf8) {
+  std::u16string u = ToUtf16(utf8);
+  std::size_t b = 0, e = u.size();
+  while (b < e && IsWhiteSpace(u[b])) ++b;
+  while (e > b && IsWhiteSpace(u[e - 1])) --e;
+  if (b == 0 && e == u.size() && IsValidUtf8(utf8)) return std::string(utf8);
+  return ToUtf8(std::u16string_view(u).substr(b, e - b));
+}
+
+bool IsBlank(std::string_view utf8) {
+  for (char16_t c : ToUtf16(utf8))
+    if (!IsWhiteSpace(c)) return false;
+  return true;
+}
+
+std::string ToUpperAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return out;
+}
+
+std::string ToLowerAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return out;
+}
+
+bool EqualsIgnoreCaseAscii(std::string_view a, std::string_view b) { return ToLowerAscii(a) == ToLowerAscii(b); }
+
+double RoundHalfToEven(double v) { return std::nearbyint(v); }
+std::int64_t RoundToInt(double v) { return static_cast<std::int64_t>(std::nearbyint(v)); }
+
+std::string FormatFixed(double v, int decimals) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+  if (decimals < 0) decimals = 0;
+  // The exact decimal expansion of the binary value, then rounding done by hand so that exact
+  // ties go away from zero whatever the C library does.
+  char buf[512];
+  int n = std::snprintf(buf, sizeof buf, "%.*f", std::min(decimals + 30, 300), std::fabs(v));
+  std::string s(buf, std::max(0, n));
+  std::size_t dot = s.find('.');
+  std::string intPart = s.substr(0, dot);
+  std::string frac = dot == std::string::npos ? "" : s.substr(dot + 1);
+  frac.resize(static_cast<std::size_t>(decimals) + 1, '0');
+  bool roundUp = frac.back() >= '5';
+  frac.pop_back();
+  std::string digits = intPart + frac;
+  if (roundUp) {
+    int i = static_cast<int>(digits.size()) - 1;
+    while (i >= 0) {
+      if (digits[i] == '9') {
+        digits[i] = '0';
+        --i;
+      } else {
+        ++digits[i];
+        break;
+      }
+    }
+    if (i < 0) digits.insert(digits.begin(), '1');
+  }
+  std::string out = digits.substr(0, digits.size() - decimals);
+  if (decimals > 0) out += "." + digits.substr(digits.size() - decimals);
+  bool zero = std::all_of(digits.begin(), digits.end(), [](char c) { return c == '0'; });
+  if (v < 0 && !zero) out.insert(out.begin(), '-');
+  return out;
+}
+
+namespace {
+template <class F>
+std::string Shortest(F v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, v);
+  std::string s(buf, res.ptr);
+  // Use the exponent form only where the number would be long, as the game's runtime does.
+  auto e = s.find('e');
+  if (e != std::string::npos) {
+    std::string mant = s.substr(0, e);
+    int exp = std::stoi(s.substr(e + 1));
+    if (exp >= -5 && exp < 15) {
+      auto fixed = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+      return std::string(buf, fixed.ptr);
+    }
+    char eb[16];
+    std::snprintf(eb, sizeof eb, "E%c%02d", exp < 0 ? '-' : '+', std::abs(exp));
+    return mant + eb;
+  }
+  return s;
+}
+}  // namespace
+
+std::string FormatShortest(float v) { return Shortest(v); }
+std::string FormatShortest(double v) { return Shortest(v); }
+
+std::string ToText(std::int64_t v) { return std::to_string(v); }
+std::string ToText(double v) { return FormatShortest(v); }
+
+namespace {
+std::string FormatOne(const FormatArg& a, std::string_view spec) {
+  using K = FormatArg::Kind;
+  auto asDouble = [&]() -> double {
+    switch (a.kind) {
+      case K::Int: return static_cast<double>(a.i);
+      case K::UInt: return static_cast<double>(a.u);
+      default: return a.d;
+    }
+  };
+  if (spec.empty()) {
+    switch (a.kind) {
+      case K::Int: return std::to_string(a.i);
+      case K::UInt: return std::to_string(a.u);
+      case K::Float: return FormatShortest(static_cast<float>(a.d));
+      case K::Double: return FormatShortest(a.d);
+      case K::Text: return a.s;
+    }
+  }
+  if (a.kind == K::Text) return a.s;
+  char c0 = spec[0];
+  if ((c0 == 'F' || c0 == 'f' || c0 == 'N' || c0 == 'n') && spec.size() <= 3) {
+    int d = spec.size() > 1 ? std::stoi(std::string(spec.substr(1))) : 2;
+    return FormatFixed(asDouble(), d);
+  }
+  if ((c0 == 'D' || c0 == 'd') && (a.kind == K::Int || a.kind == K::UInt)) {
+    int width = spec.size() > 1 ? std::stoi(std::string(spec.substr(1))) : 0;
+    std::string digits = a.kind == K::Int ? std::to_string(a.i < 0 ? -a.i : a.i) : std::to_string(a.u);
+    if (static_cast<int>(digits.size()) < width) digits.insert(0, width - digits.size(), '0');
+    return (a.kind == K::Int && a.i < 0 ? "-" : "") + digits;
+  }
+  // Custom pattern such as "0", "0.0", "0.00", "00".
+  auto dot = spec.find('.');
+  int decimals = dot == std::string_view::npos ? 0 : static_cast<int>(spec.size() - dot - 1);
+  int minInt = static_cast<int>(dot == std::string_view::npos ? spec.size() : dot);
+  std::string s = FormatFixed(asDouble(), decimals);
+  bool neg = !s.empty() && s[0] == '-';
+  if (neg) s.erase(0, 1);
+  auto sdot = s.find('.');
+  int intLen = static_cast<int>(sdot == std::string::npos ? s.size() : sdot);
+  if (intLen < minInt) s.insert(0, minInt - intLen, '0');
+  return (neg ? "-" : "") + s;
+}
+}  // namespace
+
+std::string FormatArgs(std::string_view fmt, const std::vector<FormatArg>& args) {
+  std::string out;
+  out.reserve(fmt.size() + 16 * args.size());
+  for (std::size_t i = 0; i < fmt.size(); ++i) {
+    char c = fmt[i];
+    if (c == '{' && i + 1 < fmt.size() && fmt[i + 1] == '{') {
+      out.push_back('{');
+      ++i;
+    } else if (c == '}' && i + 1 < fmt.size() && fmt[i + 1] == '}') {
+      out.push_back('}');
+      ++i;
+    } else if (c == '{') {
+      auto close = fmt.find('}', i);
+      if (close == std::string_view::npos) throw std::invalid_argument("Format: unclosed brace");
+      std::string_view body = fmt.substr(i + 1, close - i - 1);
+      auto colon = body.find(':');
+      std::size_t index = std::stoul(std::string(body.substr(0, colon)));
+      if (index >= args.size()) throw std::invalid_argument("Format: argument index out of range");
+      out += FormatOne(args[index], colon == std::string_view::npos ? std::string_view{} : body.substr(colon + 1));
+      i = close;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace hummbox::engine::text

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/engine/Device.h"
+#include "platform/engine/Event.h"
+#include "platform/engine/Party.h"
+
+using namespace hummbox::engine;
+
+namespace {
+
+TEST(Preferences, SavedValuesSurviveARestartAndACorruptFileReadsEmpty) {
+  auto folder = std::filesystem::temp_directory_path() / "hummbox-prefs-test";
+  std::filesystem::remove_all(folder);
+  DeviceConfig c;
+  c.dataFolder = folder;
+  {
+    Device d(c);
+    d.prefs().SetInt("Settings_Music", 0);
+    d.prefs().SetString("name", "Zoë");
+    EXPECT_TRUE(d.prefs().Save());
+  }
+  {
+    Device d(c);
+    EXPECT_EQ(d.prefs().GetInt("Settings_Music", 1), 0);
+    EXPECT_EQ(d.prefs().GetString("name"), "Zoë");
+    EXPECT_EQ(d.prefs().GetInt("name", 9), 9);  // wrong kind reads as the default
+  }
+  std::ofstream(folder / "preferences.json") << "{ not json";
+  {
+    Device d(c);
+    EXPECT_FALSE(d.prefs().HasKey("name"));
+    EXPECT_TRUE(d.log().ContainsPrefix("[Preferences] The preferences file is corrupt"));
+  }
+  std::filesystem::remove_all(folder);
+}
+
+TEST(Event, HandlersRunInOrderAndAFailingOneReachesTheRaiser) {
+  struct Listener {
+    std::vector<int> got;
+    void On(int v) { got.push_back(v); }
+  } l;
+  Event<int> ev;
+  std::vector<int> order;
+  ev.Subscribe([&](int v) { order.push_back(v * 10); });
+  ev.Subscribe(&l, &Listener::On);
+  ev.Invoke(1);
+  ev.Unsubscribe(&l, &Listener::On);
+  ev.Invoke(2);
+  EXPECT_EQ(order, (std::vector<int>{10, 20}));
+  EXPECT_EQ(l.got, (std::vector<int>{1}));
+  ev.Subscribe([](int) { throw InvalidOperationException("listener broke"); });
+  EXPECT_THROW(ev.Invoke(3), InvalidOperationException);
+}
+
+TEST(Event, UnsubscribingDuringARaiseAffectsOnlyTheNext) {
+  Event<> ev;
+  int calls = 0;
+  SubscriptionId second = 0;
+  ev.Subscribe([&] {
+    ++calls;
+    ev.Unsubscribe(second);
+  });
+  second = ev.Subscribe([&] { ++calls; });
+  ev.Invoke();
+  EXPECT_EQ(calls, 2);
+  ev.Invoke();
+  EXPECT_EQ(calls, 3);
+}
+
+TEST(Device, TimeScaleStopsGameTimeButNotRealTime) {
+  Party party(0.25);
+  Device& d = party.AddDevice("a");
+  party.StepFrames(4);
+  EXPECT_DOUBLE_EQ(d.time().time(), 1.0);
+  d.time().SetTimeScale(0);
+  party.StepFrames(4);
+  EXPECT_DOUBLE_EQ(d.time().time(), 1.0);
+  EXPECT_DOUBLE_EQ(d.time().unscaledTime(), 2.0);
+  EXPECT_FLOAT_EQ(d.time().deltaTime(), 0.0f);
+  EXPECT_FLOAT_EQ(d.time().unscaledDeltaTime(), 0.25f);
+}
+
+TEST(Device, WallClockFollowsThePartyClock) {
+  Party party(1.0, 1'000'000);
+  Device& d = party.AddDevice("a");
+  EXPECT_EQ(d.wallClock().UnixSeconds(), 1'000'000);
+  party.StepFrames(3);
+  EXPECT_EQ(d.wallClock().UnixSeconds(), 1'000'003);
+  EXPECT_EQ(d.wallClock().UtcTicks(), (1'000'003LL * 10'000'000) + WallClock::kUnixEpochTicks);
+}
+
+TEST(Device, SeededRandomRepeatsAndStaysInRange) {
+  DeviceConfig c;
+  c.seed = 42;
+  Device a(c), b(c);
+  for (int i = 0; i < 100; ++i) {
+    int x = a.random().Range(0, 5);
+    EXPECT_EQ(x, b.random().Range(0, 5));
+    EXPECT_GE(x, 0);
+    EXPECT_LT(x, 5);
+  }
+  EXPECT_EQ(a.random().Range(3, 3), 3);
+}
+
+TEST(Device, FrameHooksRunInTheirPhaseOrder) {
+  Party party;
+  Device& d = party.AddDevice("a");
+  std::vector<std::string> order;
+  d.AddFrameHook(FramePhase::Draw, [&] { order.push_back("draw"); });
+  d.AddFrameHook(FramePhase::Network, [&] { order.push_back("net"); });
+  auto id = d.AddFrameHook(FramePhase::Input, [&] { order.push_back("input"); });
+  d.AddFrameHook(FramePhase::EndOfFrame, [&] { order.push_back("end"); });
+  party.StepFrame();
+  d.RemoveFrameHook(id);
+  party.StepFrame();
+  EXPECT_EQ(order, (std::vector<std::string>{"input", "net", "draw", "end", "net", "draw", "end"}));
+}
+
+}  // namespace

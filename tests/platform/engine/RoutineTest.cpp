@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/Device.h"
+#include "platform/engine/Party.h"
+
+using namespace hummbox::engine;
+
+namespace {
+
+class Host : public Component {};
+
+class RoutineTest : public ::testing::Test {
+ protected:
+  RoutineTest() : scope(dev) { host = dev.CreateObject("host")->AddComponent<Host>(); }
+  Party party{0.1};
+  Device& dev = party.AddDevice("a");
+  DeviceScope scope;
+  Host* host;
+  std::vector<std::string> log;
+};
+
+Routine Waits(std::vector<std::string>& log, bool real, double seconds) {
+  log.push_back("start");
+  if (real)
+    co_await WaitForSecondsRealtime(seconds);
+  else
+    co_await WaitForSeconds(seconds);
+  log.push_back("done");
+}
+
+struct WaitCase {
+  const char* name;
+  bool real;
+  float timeScale;
+  double seconds;
+  int framesUntilDone;  // -1: never within 20 frames
+};
+
+class WaitTable : public RoutineTest, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(WaitTable, ResumesOnTheFirstFrameWhoseTimeHasPassed) {
+  const WaitCase& c = GetParam();
+  dev.time().SetTimeScale(c.timeScale);
+  host->StartCoroutine(Waits(log, c.real, c.seconds));
+  ASSERT_EQ(log, (std::vector<std::string>{"start"}));  // first step at once
+  int frames = 0;
+  while (log.size() < 2 && frames < 20) {
+    party.StepFrame();
+    ++frames;
+  }
+  EXPECT_EQ(log.size() < 2 ? -1 : frames, c.framesUntilDone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, WaitTable,
+                         ::testing::Values(WaitCase{"game_1s", false, 1, 1.0, 10},
+                                           WaitCase{"game_zero_waits_one_frame", false, 1, 0.0, 1},
+                                           WaitCase{"game_negative_waits_one_frame", false, 1, -3.0, 1},
+                                           WaitCase{"game_half_speed", false, 0.5f, 0.5, 10},
+                                           WaitCase{"game_paused_never", false, 0, 0.3, -1},
+                                           WaitCase{"real_ignores_pause", true, 0, 0.3, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+Routine Inner(std::vector<std::string>& log) {
+  log.push_back("inner.start");
+  co_await WaitForSeconds(1);
+  log.push_back("inner.end");
+}
+
+Routine Outer(std::vector<std::string>& log) {
+  log.push_back("outer.start");
+  co_await Inner(log);
+  log.push_back("outer.end");
+}
+
+TEST_F(RoutineTest, NestedRoutineRunsToItsEndBeforeTheOuterGoesOn) {
+  host->StartCoroutine(Outer(log));
+  EXPECT_EQ(log, (std::vector<std::string>{"outer.start", "inner.start"}));
+  party.StepFrames(10);
+  EXPECT_EQ(log, (std::vector<std::string>{"outer.start", "inner.start", "inner.end", "outer.end"}));
+}
+
+TEST_F(RoutineTest, StoppingTheOuterStopsTheInner) {
+  RoutineId id = host->StartCoroutine(Outer(log));
+  party.StepFrames(3);
+  host->StopCoroutine(id);
+  party.StepFrames(20);
+  EXPECT_EQ(log, (std::vector<std::string>{"outer.start", "inner.start"}));
+  EXPECT_FALSE(host->IsCoroutineRunning(id));
+}
+
+TEST_F(RoutineTest, DestroyingTheOwnerEndsItsRoutines) {
+  host->StartCoroutine(Outer(log));
+  dev.Destroy(&host->gameObject());
+  party.StepFrames(20);
+  EXPECT_EQ(log, (std::vector<std::string>{"outer.start", "inner.start"}));
+  EXPECT_EQ(dev.routines().Count(), 0u);
+}
+
+TEST_F(RoutineTest, WaitUntilChecksAtOnceThenOncePerFrame) {
+  int checks = 0;
+  bool open = false;
+  auto r = [](std::vector<std::string>& log, int& checks, bool& open) -> Routine {
+    co_await WaitUntil([&] {
+      ++checks;
+      return open;
+    });
+    log.push_back("through");
+  };
+  host->StartCoroutine(r(log, checks, open));
+  EXPECT_EQ(checks, 1);
+  party.StepFrames(3);
+  EXPECT_EQ(checks, 4);
+  open = true;
+  party.StepFrame();
+  EXPECT_EQ(log, (std::vector<std::string>{"through"}));
+}
+
+TEST_F(RoutineTest, InactiveObjectCannotStartRoutines) {
+  host->gameObject().SetActive(false);
+  EXPECT_EQ(host->StartCoroutine(Outer(log)), 0u);
+  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(dev.log().ContainsPrefix("Coroutine couldn't be started"));
+}
+
+TEST_F(RoutineTest, ExceptionIsLoggedAndEndsTheChain) {
+  auto bad = []() -> Routine {
+    co_await WaitForNextFrame();
+    throw InvalidOperationException("broken step");
+  };
+  auto outer = [](Routine inner, std::vector<std::string>& log) -> Routine {
+    co_await std::move(inner);
+    log.push_back("never");
+  };
+  host->StartCoroutine(outer(bad(), log));
+  party.StepFrames(2);
+  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(dev.log().Contains("InvalidOperationException: broken step"));
+  EXPECT_EQ(dev.routines().Count(), 0u);
+}
+
+TEST_F(RoutineTest, EndOfFrameResumesWithinTheSameFrame) {
+  auto r = [](std::vector<std::string>& log, Device& d) -> Routine {
+    co_await WaitForEndOfFrame();
+    log.push_back("eof@" + std::to_string(d.time().frameCount()));
+  };
+  struct Starter : Component {
+    std::function<void()> fn;
+    void Update() override {
+      if (fn) fn();
+      fn = nullptr;
+    }
+  };
+  auto* st = dev.CreateObject("st")->AddComponent<Starter>();
+  st->fn = [&] { host->StartCoroutine(r(log, dev)); };
+  party.StepFrame();
+  EXPECT_EQ(log, (std::vector<std::string>{"eof@1"}));
+}
+
+TEST_F(RoutineTest, RoutineCanPollATask) {
+  TaskCompletionSource<int> tcs;
+  auto r = [](Task<int> t, std::vector<std::string>& log) -> Routine {
+    int v = co_await t;
+    log.push_back("got " + std::to_string(v));
+  };
+  host->StartCoroutine(r(tcs.GetTask(), log));
+  party.StepFrames(2);
+  EXPECT_TRUE(log.empty());
+  tcs.TrySetResult(7);
+  party.StepFrame();
+  EXPECT_EQ(log, (std::vector<std::string>{"got 7"}));
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "platform/engine/Text.h"
+
+using namespace hummbox::engine::text;
+
+namespace {
+
+struct FormatCase {
+  std::string fmt;
+  double value;
+  std::string expected;
+};
+
+TEST(Text, FormatFixedAndPatternsIgnoreTheLocale) {
+  std::vector<FormatCase> cases = {
+      {"{0:0.00}", 1.005, "1.00"},  // 1.005 is stored just below the tie
+      {"{0:0.00}", 0.125, "0.13"},  // an exact tie goes away from zero
+      {"{0:0.0}", 2.25, "2.3"},     {"{0:0.0}", -0.04, "0.0"}, {"{0:0.00}", 9.999, "10.00"},
+      {"{0:0}", 2.5, "3"},          {"{0:F2}", 3.14159, "3.14"},
+  };
+  for (auto& c : cases) EXPECT_EQ(Format(c.fmt, c.value), c.expected) << c.fmt << " " << c.value;
+  EXPECT_EQ(FormatFixed(-0.004, 2), "0.00");
+  EXPECT_EQ(Format("Player {0} has {1} likes, {{ok}}", 3, -2), "Player 3 has -2 likes, {ok}");
+  EXPECT_EQ(Format("{0}|{1}|{2}", 0.1f, 1.0, true), "0.1|1|True");
+  EXPECT_EQ(Format("{0:D3}", 7), "007");
+}
+
+TEST(Text, RoundHalfToEven) {
+  EXPECT_EQ(RoundToInt(0.5), 0);
+  EXPECT_EQ(RoundToInt(1.5), 2);
+  EXPECT_EQ(RoundToInt(2.5), 2);
+  EXPECT_EQ(RoundToInt(-2.5), -2);
+  EXPECT_EQ(RoundToInt(2.5000001), 3);
+}
+
+TEST(Text, Utf16WalksAndTrims) {
+  std::string emoji = "\xF0\x9F\x98\x80";  // U+1F600, a surrogate pair
+  std::u16string u = ToUtf16("a" + emoji);
+  ASSERT_EQ(u.size(), 3u);
+  EXPECT_TRUE(IsHighSurrogate(u[1]));
+  EXPECT_TRUE(IsLowSurrogate(u[2]));
+  EXPECT_EQ(Utf8BytesOfUnit(u[0]) + Utf8BytesOfUnit(u[1]) + Utf8BytesOfUnit(u[2]), 5);
+  EXPECT_EQ(ToUtf8(u), "a" + emoji);
+  EXPECT_EQ(ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");  // lone surrogate replaced
+  EXPECT_EQ(Trim("\xE3\x80\x80 \tSam\xC2\xA0\n"), "Sam");                  // ideographic and no-break spaces
+  EXPECT_TRUE(IsBlank(" \xE2\x80\x83 "));
+  EXPECT_FALSE(IsBlank(" x "));
+  EXPECT_EQ(ToUtf16("\xFF").size(), 1u);  // invalid byte becomes one replacement unit
+}
+
+TEST(Text, CharacterClasses) {
+  EXPECT_TRUE(IsDecimalDigit(u'7'));
+  EXPECT_TRUE(IsDecimalDigit(u'\u0661'));  // Arabic-Indic one
+  EXPECT_FALSE(IsDecimalDigit(u'a'));
+  EXPECT_TRUE(IsControl(u'\u0085'));
+  EXPECT_FALSE(IsControl(u' '));
+  EXPECT_TRUE(IsLetter(u'\u00E9'));
+  EXPECT_FALSE(IsLetter(u'#'));
+}
+
+}  // namespace
