@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <fstream>
 #include <memory>
 
 #include "platform/engine/Text.h"
@@ -33,6 +35,27 @@ bool MatchesType(int format, AudioType type) {
     case AudioType::MPEG: return major == SF_FORMAT_MPEG;
     case AudioType::WAV: return major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64;
     case AudioType::OGGVORBIS: return major == SF_FORMAT_OGG && sub == SF_FORMAT_VORBIS;
+  }
+  return false;
+}
+
+// A WAV file's data chunk claims its size; libsndfile quietly plays what is there, so a file cut
+// short in transfer would pass as a shorter sound. True when the claim exceeds the file.
+bool WavDataCutShort(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  char head[12];
+  if (!in.read(head, 12) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) return false;
+  std::error_code ec;
+  const auto size = static_cast<std::uint64_t>(std::filesystem::file_size(file, ec));
+  std::uint64_t at = 12;
+  char chunk[8];
+  while (at + 8 <= size && in.seekg(static_cast<std::streamoff>(at)) && in.read(chunk, 8)) {
+    std::uint64_t length = static_cast<std::uint8_t>(chunk[4]) | static_cast<std::uint8_t>(chunk[5]) << 8 |
+                           static_cast<std::uint8_t>(chunk[6]) << 16 |
+                           static_cast<std::uint64_t>(static_cast<std::uint8_t>(chunk[7])) << 24;
+    at += 8;
+    if (std::memcmp(chunk, "data", 4) == 0) return length != 0xFFFFFFFFu && length > size - at;
+    at += length + (length & 1);
   }
   return false;
 }
@@ -71,13 +94,17 @@ bool AudioDecoder::Decode(const std::filesystem::path& file, AudioType type, Dec
   if (info.channels < 1 || info.channels > kMaxChannels || info.samplerate < 1 || info.samplerate > kMaxFrequency)
     return Fail(error, Format("{0} has an unsupported layout ({1} channels, {2} Hz).", shown, info.channels,
                               info.samplerate));
+  // An Ogg stream whose last page is missing has no known length.
+  if (type == AudioType::OGGVORBIS && info.frames == SF_COUNT_MAX)
+    return Fail(error, "The audio file is cut short: " + shown);
+  if (type == AudioType::WAV && WavDataCutShort(file)) return Fail(error, "The audio file is cut short: " + shown);
   if (info.frames <= 0) return Fail(error, "The audio file holds no samples: " + shown);
   const std::int64_t maxFrames = AudioClip::kMaxSamples / info.channels;
   if (info.frames > maxFrames) return Fail(error, "The audio file is too long: " + shown);
 
   // The header's frame count is only a claim; read until the decoder runs dry.
   std::vector<float> samples;
-  samples.reserve(static_cast<std::size_t>(info.frames) * info.channels);
+  samples.reserve(static_cast<std::size_t>(std::min<sf_count_t>(info.frames, 1 << 22)) * info.channels);
   std::vector<float> chunk(static_cast<std::size_t>(4096) * info.channels);
   std::int64_t frames = 0;
   for (;;) {
@@ -90,7 +117,9 @@ bool AudioDecoder::Decode(const std::filesystem::path& file, AudioType type, Dec
   if (sf_error(f.get()) != SF_ERR_NO_ERROR)
     return Fail(error, Format("The audio file does not decode: {0} ({1})", shown, sf_strerror(f.get())));
   if (frames == 0) return Fail(error, "The audio file holds no samples: " + shown);
-  if (frames < info.frames)
+  // An MP3's frame count is an estimate from its size (padding included), so only the exact
+  // containers are held to their claim.
+  if (type != AudioType::MPEG && frames < info.frames)
     return Fail(error, Format("The audio file is cut short: {0} ({1} of {2} frames)", shown, frames, info.frames));
 
   out.samples = std::move(samples);
