@@ -21,41 +21,41 @@ constexpr int kMaxMicrophoneFrequency = 192000;
 
 // Adds (or, with render false, only steps over) `frames` output frames of `clip` starting at
 // clip frame `position`, `step` clip frames per output frame. Returns the new position, or a
-// negative value once a non-looping voice has played out.
+// negative value once a non-looping voice has played out. Positions are computed from the start
+// of the block, not summed step by step, so that a resampled clip ends exactly on time.
 double RunVoice(const AudioClip& clip, double position, double step, int frames, float gain, bool loop, bool render,
                 float* out, int outChannels) {
   const double length = clip.samples();
-  if (!render || gain <= 0) {
-    position += step * frames;
-    if (position < length) return position;
-    return loop ? std::fmod(position, length) : -1;
-  }
-  const int channels = clip.channels();
-  const float* data = clip.data().data();
-  const int last = clip.samples() - 1;
-  for (int i = 0; i < frames; ++i) {
-    if (position >= length) {
-      if (!loop) return -1;
-      position = std::fmod(position, length);
+  const double slack = 1e-6;  // rounding must not leave a voice a hair short of its end
+  if (render && gain > 0) {
+    const int channels = clip.channels();
+    const float* data = clip.data().data();
+    const int last = clip.samples() - 1;
+    for (int i = 0; i < frames; ++i) {
+      double at = position + step * i;
+      if (at >= length - slack) {
+        if (!loop) break;
+        at = std::fmod(at, length);
+      }
+      int i0 = std::min(static_cast<int>(at), last);
+      float frac = static_cast<float>(at - i0);
+      int i1 = i0 < last ? i0 + 1 : (loop ? 0 : last);
+      const float* a = data + static_cast<std::ptrdiff_t>(i0) * channels;
+      const float* b = data + static_cast<std::ptrdiff_t>(i1) * channels;
+      float* o = out + static_cast<std::ptrdiff_t>(i) * outChannels;
+      auto sampleAt = [&](int ch) { return frac == 0 ? a[ch] : a[ch] + (b[ch] - a[ch]) * frac; };
+      if (outChannels == 1 && channels > 1) {
+        float sum = 0;
+        for (int ch = 0; ch < channels; ++ch) sum += sampleAt(ch);
+        o[0] += gain * sum / static_cast<float>(channels);
+      } else {
+        for (int ch = 0; ch < outChannels; ++ch) o[ch] += gain * sampleAt(ch % channels);
+      }
     }
-    int i0 = static_cast<int>(position);
-    float frac = static_cast<float>(position - i0);
-    int i1 = i0 < last ? i0 + 1 : (loop ? 0 : last);
-    const float* a = data + static_cast<std::ptrdiff_t>(i0) * channels;
-    const float* b = data + static_cast<std::ptrdiff_t>(i1) * channels;
-    float* o = out + static_cast<std::ptrdiff_t>(i) * outChannels;
-    auto sampleAt = [&](int ch) { return frac == 0 ? a[ch] : a[ch] + (b[ch] - a[ch]) * frac; };
-    if (outChannels == 1 && channels > 1) {
-      float sum = 0;
-      for (int ch = 0; ch < channels; ++ch) sum += sampleAt(ch);
-      o[0] += gain * sum / static_cast<float>(channels);
-    } else {
-      for (int ch = 0; ch < outChannels; ++ch) o[ch] += gain * sampleAt(ch % channels);
-    }
-    position += step;
   }
-  if (position >= length) return loop ? std::fmod(position, length) : -1;
-  return position;
+  double end = position + step * frames;
+  if (end < length - slack) return end;
+  return loop ? std::fmod(end, length) : -1;
 }
 
 }  // namespace
@@ -150,7 +150,7 @@ void AudioSystem::Unregister(AudioSource* source) { std::erase(sources_, source)
 
 void AudioSystem::Pump() {
   double now = device_.time().unscaledTime();
-  double delta = lastPump_ < 0 ? 0 : std::max(0.0, now - lastPump_);
+  double delta = lastPump_ < 0 ? device_.time().unscaledDeltaTime() : std::max(0.0, now - lastPump_);
   lastPump_ = now;
   int frames = output_->FramesWanted(delta);
   if (frames > 0) {
