@@ -9,7 +9,7 @@
 
 using namespace hummbox;
 using namespace hummbox::audio;
-using namespace hummbox::audio::testing;
+using namespace hummbox::audio::fixtures;
 
 namespace {
 

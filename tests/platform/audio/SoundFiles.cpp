@@ -9,7 +9,7 @@
 #include <numbers>
 #include <sstream>
 
-namespace hummbox::audio::testing {
+namespace hummbox::audio::fixtures {
 
 TempFolder::TempFolder(const std::string& tag) {
   path_ = std::filesystem::temp_directory_path() / ("hummbox-" + tag + "-" + std::to_string(::getpid()));
@@ -58,4 +58,4 @@ std::string ReadBytes(const std::filesystem::path& file) {
   return s.str();
 }
 
-}  // namespace hummbox::audio::testing
+}  // namespace hummbox::audio::fixtures
