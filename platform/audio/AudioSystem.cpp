@@ -126,7 +126,9 @@ AudioSystem& AudioSystem::Of(engine::Device& device) {
   return device.AddService<AudioSystem>(device, AudioConfig{});
 }
 
-AudioSystem* AudioSystem::Find(engine::Device& device) { return device.FindService<AudioSystem>(); }
+AudioSystem* AudioSystem::Find(engine::Device& device) {
+  return device.FindService<AudioSystem>();
+}
 
 void AudioSystem::SetMixer(std::unique_ptr<AudioMixer> mixer) {
   if (!mixer) return;
@@ -134,10 +136,16 @@ void AudioSystem::SetMixer(std::unique_ptr<AudioMixer> mixer) {
   mixer_ = std::move(mixer);
 }
 
-int AudioSystem::outputFrequency() const { return output_->frequency(); }
-int AudioSystem::outputChannels() const { return output_->channels(); }
+int AudioSystem::outputFrequency() const {
+  return output_->frequency();
+}
+int AudioSystem::outputChannels() const {
+  return output_->channels();
+}
 
-NullOutput* AudioSystem::nullOutput() const { return dynamic_cast<NullOutput*>(output_.get()); }
+NullOutput* AudioSystem::nullOutput() const {
+  return dynamic_cast<NullOutput*>(output_.get());
+}
 SyntheticMicrophone* AudioSystem::syntheticMicrophone() const {
   return dynamic_cast<SyntheticMicrophone*>(capture_.get());
 }
@@ -146,7 +154,9 @@ void AudioSystem::Register(AudioSource* source) {
   if (std::find(sources_.begin(), sources_.end(), source) == sources_.end()) sources_.push_back(source);
 }
 
-void AudioSystem::Unregister(AudioSource* source) { std::erase(sources_, source); }
+void AudioSystem::Unregister(AudioSource* source) {
+  std::erase(sources_, source);
+}
 
 void AudioSystem::Pump() {
   double now = device_.time().unscaledTime();
@@ -184,8 +194,8 @@ void AudioSystem::Mix(int frames, bool render) {
     std::erase_if(s->oneShots_, [&](AudioSource::Voice& v) {
       AudioClip* c = v.clip.Get();
       if (!c) return true;
-      v.position = RunVoice(*c, v.position, c->frequency() / outRate, frames, gain * v.scale, false, render, out,
-                            outChannels);
+      v.position =
+          RunVoice(*c, v.position, c->frequency() / outRate, frames, gain * v.scale, false, render, out, outChannels);
       return v.position < 0;
     });
   }
@@ -213,7 +223,9 @@ void AudioSystem::PumpCaptures(double now) {
   });
 }
 
-std::vector<std::string> AudioSystem::MicrophoneDevices() { return capture_->Devices(); }
+std::vector<std::string> AudioSystem::MicrophoneDevices() {
+  return capture_->Devices();
+}
 
 AudioSystem::Capture* AudioSystem::FindCapture(std::string_view device) {
   for (auto& c : captures_)
@@ -254,7 +266,9 @@ AudioClip* AudioSystem::StartMicrophone(std::string_view device, bool loop, int 
   return clip;
 }
 
-bool AudioSystem::IsMicrophoneRecording(std::string_view device) const { return FindCapture(device) != nullptr; }
+bool AudioSystem::IsMicrophoneRecording(std::string_view device) const {
+  return FindCapture(device) != nullptr;
+}
 
 int AudioSystem::MicrophonePosition(std::string_view device) const {
   const Capture* cap = FindCapture(device);

@@ -1,9 +1,8 @@
-#include "platform/audio/AudioClip.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "platform/audio/AudioClip.h"
 #include "platform/engine/Device.h"
 
 using namespace hummbox;
@@ -50,8 +49,8 @@ TEST(AudioClip, CreateRefusesImpossibleShapesWithAnError) {
   struct Case {
     int frames, channels, frequency;
   };
-  for (Case c : {Case{0, 1, 44100}, Case{10, 0, 44100}, Case{10, 1, 0}, Case{-5, 1, 44100},
-                 Case{2'000'000'000, 2, 44100}}) {
+  for (Case c :
+       {Case{0, 1, 44100}, Case{10, 0, 44100}, Case{10, 1, 0}, Case{-5, 1, 44100}, Case{2'000'000'000, 2, 44100}}) {
     SCOPED_TRACE(testing::Message() << c.frames << "x" << c.channels << "@" << c.frequency);
     device.log().Clear();
     EXPECT_EQ(AudioClip::Create("bad", c.frames, c.channels, c.frequency), nullptr);

@@ -1,9 +1,8 @@
-#include "platform/audio/AudioDecoder.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "platform/audio/AudioDecoder.h"
 #include "platform/engine/Device.h"
 #include "tests/platform/audio/SoundFiles.h"
 

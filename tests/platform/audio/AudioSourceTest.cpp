@@ -1,7 +1,6 @@
-#include "platform/audio/AudioSource.h"
-
 #include <gtest/gtest.h>
 
+#include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/NullOutput.h"
 #include "platform/engine/Party.h"

@@ -1,8 +1,7 @@
-#include "platform/audio/Microphone.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/audio/AudioSystem.h"
+#include "platform/audio/Microphone.h"
 #include "platform/audio/SyntheticMicrophone.h"
 #include "platform/engine/Party.h"
 #include "tests/platform/audio/SoundFiles.h"
@@ -21,7 +20,9 @@ struct Phone {
 };
 
 // Frame k of the capture hears k / 10000 (so every sample tells where it came from).
-float Ramp(std::int64_t frame, int) { return static_cast<float>(frame) / 10000; }
+float Ramp(std::int64_t frame, int) {
+  return static_cast<float>(frame) / 10000;
+}
 
 TEST(Microphone, WritePositionFollowsTheClockAndTheClipHoldsWhatWasHeard) {
   Phone p;

@@ -1,9 +1,5 @@
 // The real SDL2 backends, run on SDL's "disk" driver (which plays into a file and records from
 // one) and its "dummy" driver, so no sound card is needed.
-#include "platform/audio/SdlAudio.h"
-
-#include "platform/engine/Party.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,6 +13,8 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/Microphone.h"
+#include "platform/audio/SdlAudio.h"
+#include "platform/engine/Party.h"
 #include "tests/platform/audio/SoundFiles.h"
 
 using namespace hummbox;
@@ -61,7 +59,8 @@ TEST(SdlBackend, ADecodedFilePlayedIntoTheDiskDriverComesOutSampleForSample) {
   std::vector<float> played;
   {
     engine::Device device;
-    AudioSystem& audio = AudioSystem::Install(device, Sdl("disk", AudioConfig::Output::Sdl, AudioConfig::Capture::Synthetic));
+    AudioSystem& audio =
+        AudioSystem::Install(device, Sdl("disk", AudioConfig::Output::Sdl, AudioConfig::Capture::Synthetic));
     ASSERT_EQ(audio.outputKind(), AudioConfig::Output::Sdl) << audio.outputError();
     engine::DeviceScope scope(device);
     std::string error;
@@ -73,7 +72,7 @@ TEST(SdlBackend, ADecodedFilePlayedIntoTheDiskDriverComesOutSampleForSample) {
     source->Play();
     ASSERT_TRUE(RunFor(device, 5, [&] { return !source->isPlaying(); }));
     RunFor(device, 0.5, nullptr);  // let the card drain the queue
-  }  // the device closes, the driver's file is complete
+  }                                // the device closes, the driver's file is complete
 
   std::vector<float> out = ReadFloats(dir / "out.raw");
   std::size_t start = 0;
@@ -112,6 +111,9 @@ TEST(SdlBackend, TheDummyDriverOpensBothDirectionsAndTimeRunsOnTheCard) {
   engine::Device device;
   AudioSystem& audio = AudioSystem::Install(device, Sdl("dummy", AudioConfig::Output::Sdl, AudioConfig::Capture::Sdl));
   ASSERT_EQ(audio.outputKind(), AudioConfig::Output::Sdl) << audio.outputError();
+  engine::Device bot;  // a headless device beside the real one
+  EXPECT_EQ(AudioSystem::Of(bot).outputKind(), AudioConfig::Output::Null);
+  EXPECT_NE(AudioSystem::Of(bot).syntheticMicrophone(), nullptr);
   engine::DeviceScope scope(device);
   AudioClip* clip = AudioClip::Create("long", 48000 * 10, 1, 48000);
   auto* source = device.CreateObject("Speaker")->AddComponent<AudioSource>();
