@@ -132,8 +132,20 @@ void Painter::DrawMesh(const DrawItem& item) {
     verts[i].tex_coord = {u.uv0.x, u.uv0.y};
   }
   SDL_Texture* tex = nullptr;
-  if (auto* image = dynamic_cast<const Image*>(item.graphic); image && image->picture())
+  if (auto* image = dynamic_cast<const Image*>(item.graphic); image && image->picture()) {
     tex = PictureTexture(image->picture());
+    if (tex && n == 4) {
+      // A plain picture: a copy samples it exactly (the software geometry path smears tiny
+      // textures across a rectangle).
+      const SDL_Color& c = verts[0].color;
+      SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+      SDL_SetTextureAlphaMod(tex, c.a);
+      Rect r = item.toScreen.ApplyRect(item.graphic->GetPixelAdjustedRect());
+      SDL_FRect dst{r.x, height_ - r.yMax(), r.width, r.height};
+      SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+      return;
+    }
+  }
   SDL_RenderGeometry(renderer_, tex, verts.data(), n, m.indices.data(), static_cast<int>(m.indices.size()));
 }
 

@@ -93,9 +93,10 @@ void ScrollRect::OnDrag(const PointerEvent&, Vec2 screenDelta) {
   Affine2 v2s = viewRect().LocalToScreen();
   auto safe = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
   Vec2 d{safe(screenDelta.x, v2s.scale.x), safe(screenDelta.y, v2s.scale.y)};
-  MoveContent(d);
+  // The speed first: moving into a bound zeroes it.
   float dt = std::max(device().time().unscaledDeltaTime(), 1.0f / 120);
   velocity_ = {horizontal ? d.x / dt : 0, vertical ? d.y / dt : 0};
+  MoveContent(d);
 }
 
 void ScrollRect::OnEndDrag(const PointerEvent&) {
@@ -104,10 +105,10 @@ void ScrollRect::OnEndDrag(const PointerEvent&) {
 }
 
 void ScrollRect::OnScroll(const PointerEvent&, Vec2 wheel) {
-  // Wheel up shows what lies above, so the content moves down; a plain wheel scrolls a
-  // horizontal-only view sideways.
+  // Wheel up shows what lies above, so the content moves down. A plain wheel scrolls a
+  // horizontal-only view sideways, up meaning back towards its start.
   Vec2 d{-wheel.x * scrollSensitivity, -wheel.y * scrollSensitivity};
-  if (horizontal && !vertical && d.x == 0) d = {d.y, 0};
+  if (horizontal && !vertical && wheel.x == 0) d = {wheel.y * scrollSensitivity, 0};
   StopMovement();
   MoveContent(d);
 }
