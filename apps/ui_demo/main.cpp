@@ -159,8 +159,9 @@ int main(int argc, char** argv) {
   Screen& screen = device.AddService<Screen>(device, sc);
   device.scenes().Register("Demo", BuildDemo);
   device.scenes().LoadSceneNow("Demo");
-  device.log().Info(std::string("[Demo] Running ") + (screen.mode() == ScreenMode::Window ? "in a window" : "headless") +
-                    ", " + std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
+  device.log().Info(std::string("[Demo] Running ") +
+                    (screen.mode() == ScreenMode::Window ? "in a window" : "headless") + ", " +
+                    std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
 
   if (!shot.empty()) {
     engine::DeviceScope scope(device);

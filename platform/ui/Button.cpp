@@ -16,7 +16,9 @@ void Button::OnPointerUp(const PointerEvent&) {
   if (IsInteractable()) onPointerUp.Invoke();
 }
 
-void Button::OnPointerClick(const PointerEvent&) { Press(); }
+void Button::OnPointerClick(const PointerEvent&) {
+  Press();
+}
 
 bool Button::Press() {
   if (!IsInteractable()) return false;

@@ -10,7 +10,10 @@
 
 namespace hummbox::ui {
 
-class Button : public engine::Component, public PointerDownHandler, public PointerUpHandler, public PointerClickHandler {
+class Button : public engine::Component,
+               public PointerDownHandler,
+               public PointerUpHandler,
+               public PointerClickHandler {
  public:
   UiEvent<> onClick;
   UiEvent<> onPointerDown;

@@ -25,7 +25,9 @@ float Canvas::scaleFactor() const {
   return scaler->ScaleFactorFor(Screen::Of(device()).size());
 }
 
-void Canvas::ForceUpdateCanvases() { Screen::Current().UpdateLayout(); }
+void Canvas::ForceUpdateCanvases() {
+  Screen::Current().UpdateLayout();
+}
 
 float CanvasScaler::ScaleFactorFor(Vec2 screen) const {
   float f = 1.0f;

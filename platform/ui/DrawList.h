@@ -19,7 +19,7 @@ struct DrawItem {
   Rect screenRect;   // its rectangle on the screen
   Rect clip;         // valid when `clipped`
   bool clipped = false;
-  float alpha = 1;     // the groups' alpha product
+  float alpha = 1;         // the groups' alpha product
   Color tint{1, 1, 1, 1};  // a non-interactable button's dimming
   bool hittable = false;   // a pointer target not under a group that lets the pointer through
 };

@@ -30,11 +30,17 @@ void VertexHelper::AddQuad(Vec2 lo, Vec2 hi, Color32 color, Vec2 uvLo, Vec2 uvHi
   AddTriangle(first, first + 2, first + 3);
 }
 
-void Graphic::Awake() { RectTransform::Of(gameObject()); }
+void Graphic::Awake() {
+  RectTransform::Of(gameObject());
+}
 
-RectTransform& Graphic::rectTransform() const { return RectTransform::Of(gameObject()); }
+RectTransform& Graphic::rectTransform() const {
+  return RectTransform::Of(gameObject());
+}
 
-Rect Graphic::GetPixelAdjustedRect() const { return rectTransform().rect(); }
+Rect Graphic::GetPixelAdjustedRect() const {
+  return rectTransform().rect();
+}
 
 bool Graphic::RebuildIfNeeded() {
   if (!dirty_ && GetPixelAdjustedRect() == builtRect_) return false;

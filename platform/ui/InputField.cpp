@@ -19,8 +19,12 @@ std::string LimitUnits(std::string_view utf8, int limit) {
 }
 }  // namespace
 
-void InputField::SetText(std::string_view text) { Apply(text, true); }
-void InputField::SetTextWithoutNotify(std::string_view text) { Apply(text, false); }
+void InputField::SetText(std::string_view text) {
+  Apply(text, true);
+}
+void InputField::SetTextWithoutNotify(std::string_view text) {
+  Apply(text, false);
+}
 
 void InputField::Apply(std::string_view text, bool notify) {
   std::string next = LimitUnits(text, characterLimit);
@@ -76,7 +80,9 @@ void InputField::Backspace() {
   Apply(std::string_view(text_).substr(0, n), true);
 }
 
-void InputField::OnPointerDown(const PointerEvent&) { ActivateInputField(); }
+void InputField::OnPointerDown(const PointerEvent&) {
+  ActivateInputField();
+}
 
 void InputField::OnDisable() {
   // A field hidden mid-edit ends the edit, so what was typed is kept; one being destroyed just

@@ -9,7 +9,9 @@
 namespace hummbox::ui {
 
 namespace {
-float& At(Vec2& v, int axis) { return axis == 0 ? v.x : v.y; }
+float& At(Vec2& v, int axis) {
+  return axis == 0 ? v.x : v.y;
+}
 
 std::vector<RectTransform*> LayoutChildren(const engine::GameObject& g) {
   std::vector<RectTransform*> out;
@@ -46,7 +48,8 @@ void RebuildMeshes(engine::GameObject& g) {
 
 Vec2 PreferredSizeOf(RectTransform& child) {
   Vec2 size = child.rect().size();
-  if (auto* group = child.GetComponent<LayoutGroup>(); group && group->isActiveAndEnabled()) size = group->PreferredSize();
+  if (auto* group = child.GetComponent<LayoutGroup>(); group && group->isActiveAndEnabled())
+    size = group->PreferredSize();
   if (auto* le = child.GetComponent<LayoutElement>(); le && le->isActiveAndEnabled()) {
     if (le->preferredWidth >= 0) size.x = le->preferredWidth;
     if (le->preferredHeight >= 0) size.y = le->preferredHeight;

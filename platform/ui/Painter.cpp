@@ -18,7 +18,9 @@ namespace hummbox::ui {
 namespace {
 constexpr int kMaxFontPixels = 512;  // a runaway font size must not ask for a huge glyph cache
 
-std::uint8_t Channel(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+std::uint8_t Channel(float v) {
+  return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+}
 }  // namespace
 
 std::filesystem::path FindAsset(const std::string& relative) {
@@ -222,22 +224,16 @@ void Painter::DrawText(const DrawItem& item, const Label& label, double now) {
 }
 
 void Painter::Evict() {
-  for (auto it = texts_.begin(); it != texts_.end();) {
-    if (it->second.usedFrame != frame_) {
-      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-      it = texts_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  for (auto it = pictures_.begin(); it != pictures_.end();) {
-    if (it->second.usedFrame != frame_) {
-      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-      it = pictures_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  // Textures of labels and pictures not drawn this frame go.
+  auto sweep = [this](auto& cache) {
+    std::erase_if(cache, [this](auto& kv) {
+      if (kv.second.usedFrame == frame_) return false;
+      if (kv.second.texture) SDL_DestroyTexture(kv.second.texture);
+      return true;
+    });
+  };
+  sweep(texts_);
+  sweep(pictures_);
 }
 
 FrameImage Painter::ReadPixels() {

@@ -7,8 +7,12 @@
 namespace hummbox::ui {
 
 namespace {
-Vec2 Lerp(Vec2 a, Vec2 b, Vec2 t) { return {a.x + (b.x - a.x) * t.x, a.y + (b.y - a.y) * t.y}; }
-Vec2 Mul(Vec2 a, Vec2 b) { return {a.x * b.x, a.y * b.y}; }
+Vec2 Lerp(Vec2 a, Vec2 b, Vec2 t) {
+  return {a.x + (b.x - a.x) * t.x, a.y + (b.y - a.y) * t.y};
+}
+Vec2 Mul(Vec2 a, Vec2 b) {
+  return {a.x * b.x, a.y * b.y};
+}
 
 // Rectangle and map to the screen of `rt`, computed from the root down.
 void Frame(const RectTransform& rt, Rect& rect, Affine2& toScreen) {
@@ -26,8 +30,8 @@ void Frame(const RectTransform& rt, Rect& rect, Affine2& toScreen) {
   if (RectTransform* p = rt.parentRect()) Frame(*p, parent, parentToScreen);
   Vec2 span = rt.anchorMax() - rt.anchorMin();
   Vec2 size = Mul(span, parent.size()) + rt.sizeDelta();
-  Vec2 pivotAt = parent.min() + Mul(Lerp(rt.anchorMin(), rt.anchorMax(), rt.pivot()), parent.size()) +
-                 rt.anchoredPosition();
+  Vec2 pivotAt =
+      parent.min() + Mul(Lerp(rt.anchorMin(), rt.anchorMax(), rt.pivot()), parent.size()) + rt.anchoredPosition();
   rect = {-rt.pivot().x * size.x, -rt.pivot().y * size.y, size.x, size.y};
   engine::Vec3 s = g.transform().localScale();
   toScreen = parentToScreen.Then(Affine2{pivotAt, {s.x, s.y}});
@@ -51,8 +55,12 @@ Canvas* RectTransform::rootCanvas() const {
   return found;
 }
 
-Vec2 RectTransform::offsetMin() const { return anchoredPosition_ - Mul(sizeDelta_, pivot_); }
-Vec2 RectTransform::offsetMax() const { return anchoredPosition_ + Mul(sizeDelta_, Vec2{1 - pivot_.x, 1 - pivot_.y}); }
+Vec2 RectTransform::offsetMin() const {
+  return anchoredPosition_ - Mul(sizeDelta_, pivot_);
+}
+Vec2 RectTransform::offsetMax() const {
+  return anchoredPosition_ + Mul(sizeDelta_, Vec2{1 - pivot_.x, 1 - pivot_.y});
+}
 
 void RectTransform::SetOffsetMin(Vec2 v) {
   Vec2 d = v - offsetMin();

@@ -102,8 +102,12 @@ Rect Screen::safeArea() const {
   return safeArea_ ? safeArea_->Intersect(whole) : whole;
 }
 
-bool Screen::keyboardVisible() const { return keyboardSimulated_ && focused_.Get() != nullptr; }
-float Screen::keyboardHeight() const { return keyboardVisible() ? keyboardHeight_ : 0; }
+bool Screen::keyboardVisible() const {
+  return keyboardSimulated_ && focused_.Get() != nullptr;
+}
+float Screen::keyboardHeight() const {
+  return keyboardVisible() ? keyboardHeight_ : 0;
+}
 
 void Screen::SimulateKeyboard(bool enabled, float heightPixels) {
   keyboardSimulated_ = enabled;
@@ -155,8 +159,7 @@ void Screen::PointerMove(Vec2 position, int pointerId) {
   if (it == pointers_.end()) return;
   Vec2 delta = position - it->second.last;
   it->second.last = position;
-  if (it->second.dragging)
-    Send<DragHandler>(it->second.drag.Get(), [&](DragHandler& h) { h.OnDrag(e, delta); });
+  if (it->second.dragging) Send<DragHandler>(it->second.drag.Get(), [&](DragHandler& h) { h.OnDrag(e, delta); });
 }
 
 void Screen::PointerUp(Vec2 position, int pointerId) {
@@ -272,6 +275,8 @@ bool Screen::SaveScreenshot(const std::filesystem::path& path) {
   return true;
 }
 
-bool Screen::windowOpen() const { return window_ && window_->open(); }
+bool Screen::windowOpen() const {
+  return window_ && window_->open();
+}
 
 }  // namespace hummbox::ui

@@ -40,12 +40,12 @@ enum class ScreenMode { Headless, Window };
 
 struct ScreenConfig {
   ScreenMode mode = ScreenMode::Headless;
-  int width = 1080;            // pixels; a portrait phone by default
+  int width = 1080;  // pixels; a portrait phone by default
   int height = 1920;
   float dpi = 160;
   std::string title = "Hummbox";  // window title
   Color clearColor{0.08f, 0.08f, 0.11f, 1};
-  float dragThreshold = 10;  // pixels a press moves before it becomes a drag
+  float dragThreshold = 10;        // pixels a press moves before it becomes a drag
   std::filesystem::path fontFile;  // empty: DejaVu Sans from the repository's assets
 
   // False (with the reason) when a value cannot work.

@@ -9,7 +9,9 @@
 namespace hummbox::ui {
 
 namespace {
-float& At(Vec2& v, int axis) { return axis == 0 ? v.x : v.y; }
+float& At(Vec2& v, int axis) {
+  return axis == 0 ? v.x : v.y;
+}
 
 // The box around the content's corners, in the viewport's local space.
 Rect ContentBounds(const RectTransform& content, const RectTransform& view) {
@@ -23,8 +25,12 @@ Rect ContentBounds(const RectTransform& content, const RectTransform& view) {
   return Rect::FromMinMax(lo, hi);
 }
 
-float Min(const Rect& r, int axis) { return axis == 0 ? r.xMin() : r.yMin(); }
-float Size(const Rect& r, int axis) { return axis == 0 ? r.width : r.height; }
+float Min(const Rect& r, int axis) {
+  return axis == 0 ? r.xMin() : r.yMin();
+}
+float Size(const Rect& r, int axis) {
+  return axis == 0 ? r.width : r.height;
+}
 }  // namespace
 
 RectTransform& ScrollRect::viewRect() const {

@@ -11,18 +11,25 @@ namespace hummbox::ui {
 
 const char* ToString(ClickResult r) {
   switch (r) {
-    case ClickResult::Clicked: return "Clicked";
-    case ClickResult::NotFound: return "NotFound";
-    case ClickResult::Hidden: return "Hidden";
-    case ClickResult::Covered: return "Covered";
-    case ClickResult::NotInteractable: return "NotInteractable";
+    case ClickResult::Clicked:
+      return "Clicked";
+    case ClickResult::NotFound:
+      return "NotFound";
+    case ClickResult::Hidden:
+      return "Hidden";
+    case ClickResult::Covered:
+      return "Covered";
+    case ClickResult::NotInteractable:
+      return "NotInteractable";
   }
   return "?";
 }
 
 UiDriver::UiDriver(engine::Device& device) : device_(device) {}
 
-Screen& UiDriver::screen() const { return Screen::Of(device_); }
+Screen& UiDriver::screen() const {
+  return Screen::Of(device_);
+}
 
 engine::GameObject* UiDriver::Find(std::string_view pathOrName) const {
   if (pathOrName.empty()) return nullptr;

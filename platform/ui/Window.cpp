@@ -50,7 +50,9 @@ void Window::OutputSize(int& w, int& h) const {
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
 }
 
-void Window::Present() { SDL_RenderPresent(renderer_); }
+void Window::Present() {
+  SDL_RenderPresent(renderer_);
+}
 
 void Window::SetTextInput(bool on) {
   if (on)

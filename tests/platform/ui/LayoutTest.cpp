@@ -22,17 +22,18 @@ TEST(CanvasScaler, BlendsWidthAndHeightFitOnALogScale) {
     float match;
     float factor;
   } cases[] = {
-      {{1080, 1920}, 0.5f, 1.0f},   // the reference itself
-      {{540, 960}, 0.0f, 0.5f},     // half size, fit the width
-      {{2160, 1920}, 0.0f, 2.0f},   // twice as wide, fit the width
-      {{2160, 1920}, 1.0f, 1.0f},   // ... fit the height
+      {{1080, 1920}, 0.5f, 1.0f},  // the reference itself
+      {{540, 960}, 0.0f, 0.5f},    // half size, fit the width
+      {{2160, 1920}, 0.0f, 2.0f},  // twice as wide, fit the width
+      {{2160, 1920}, 1.0f, 1.0f},  // ... fit the height
       {{2160, 1920}, 0.5f, std::sqrt(2.0f)},
       {{1080, 3840}, 0.5f, std::sqrt(2.0f)},
   };
   CanvasScaler scaler;  // reference 1080 x 1920
   for (const auto& c : cases) {
     scaler.matchWidthOrHeight = c.match;
-    EXPECT_NEAR(scaler.ScaleFactorFor(c.screen), c.factor, 1e-4f) << c.screen.x << "x" << c.screen.y << " m=" << c.match;
+    EXPECT_NEAR(scaler.ScaleFactorFor(c.screen), c.factor, 1e-4f)
+        << c.screen.x << "x" << c.screen.y << " m=" << c.match;
   }
   scaler.referenceResolution = {0, 0};
   EXPECT_EQ(scaler.ScaleFactorFor({1080, 1920}), 1.0f);  // a broken reference never divides by zero

@@ -1,8 +1,8 @@
+#include <functional>
+
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/UiDriver.h"
-#include <functional>
-
 #include "tests/platform/ui/UiFixture.h"
 
 using namespace hummbox;
@@ -44,14 +44,30 @@ TEST(PointerRouting, TheTopMostTargetGetsThePressAndWhatItDoesNotCoverStillWorks
       {"outside the front one", [](TwoButtons&) {}, {50, 50}, 1, 0},
       {"front hidden", [](TwoButtons& t) { t.front->gameObject().SetActive(false); }, {150, 150}, 1, 0},
       {"back brought to front", [](TwoButtons& t) { t.back->gameObject().SetAsLastSibling(); }, {150, 150}, 1, 0},
-      {"front is no pointer target", [](TwoButtons& t) { t.front->GetComponent<Image>()->raycastTarget = false; },
-       {150, 150}, 1, 0},
-      {"a panel lies over both", [](TwoButtons& t) { t.Box("Cover", {0, 0}, {400, 300}); }, {150, 150}, 0, 0},
+      {"front is no pointer target",
+       [](TwoButtons& t) { t.front->GetComponent<Image>()->raycastTarget = false; },
+       {150, 150},
+       1,
+       0},
+      {"a panel lies over both",
+       [](TwoButtons& t) {
+         t.Box("Cover", {0, 0}, {400, 300});
+       },
+       {150, 150},
+       0,
+       0},
       {"a see-through group over both",
-       [](TwoButtons& t) { t.Box("Cover", {0, 0}, {400, 300})->AddComponent<CanvasGroup>()->blocksRaycasts = false; },
-       {150, 150}, 0, 1},
-      {"front not interactable: it still takes the press", [](TwoButtons& t) { t.front->SetInteractable(false); },
-       {150, 150}, 0, 0},
+       [](TwoButtons& t) {
+         t.Box("Cover", {0, 0}, {400, 300})->AddComponent<CanvasGroup>()->blocksRaycasts = false;
+       },
+       {150, 150},
+       0,
+       1},
+      {"front not interactable: it still takes the press",
+       [](TwoButtons& t) { t.front->SetInteractable(false); },
+       {150, 150},
+       0,
+       0},
   };
   for (const auto& c : cases) {
     TwoButtons t;

@@ -26,7 +26,9 @@ class Wedge : public Graphic {
 };
 
 // Screen y runs up from the bottom, image rows down from the top.
-Color32 Pixel(const FrameImage& img, int x, int yUp) { return img.At(x, img.height - 1 - yUp); }
+Color32 Pixel(const FrameImage& img, int x, int yUp) {
+  return img.At(x, img.height - 1 - yUp);
+}
 
 void ExpectNear(Color32 got, Color32 want, const char* what) {
   auto close = [](int a, int b) { return std::abs(a - b) <= 2; };
