@@ -88,15 +88,20 @@ class Transfer : public net::NetBehaviour {
   void OnDone(net::ClientId) { ++doneCount; }
 };
 
-double RunEnetHost(std::uint16_t port) {
-  engine::Device device;
-  engine::DeviceScope scope(device);
+// A device with the one-object scene and its manager.
+net::NetCore& SetUp(engine::Device& device) {
   device.scenes().Register("Bench", [](engine::Device& d) {
     auto* g = d.CreateObject("Transfer");
     g->AddComponent<net::NetObject>();
     g->AddComponent<Transfer>();
   });
-  net::NetCore& core = net::NetCore::Install(device);
+  return net::NetCore::Install(device);
+}
+
+double RunEnetHost(std::uint16_t port) {
+  engine::Device device;
+  engine::DeviceScope scope(device);
+  net::NetCore& core = SetUp(device);
   net::EnetConfig config;
   config.port = port;
   int synced = 0;
@@ -132,12 +137,7 @@ double RunEnetHost(std::uint16_t port) {
 void RunEnetClient(std::uint16_t port) {
   engine::Device device;
   engine::DeviceScope scope(device);
-  device.scenes().Register("Bench", [](engine::Device& d) {
-    auto* g = d.CreateObject("Transfer");
-    g->AddComponent<net::NetObject>();
-    g->AddComponent<Transfer>();
-  });
-  net::NetCore& core = net::NetCore::Install(device);
+  net::NetCore& core = SetUp(device);
   net::EnetConfig config;
   config.port = port;
   if (!core.StartClient(std::make_shared<net::EnetTransport>(config))) return;

@@ -7,20 +7,12 @@
 #include "platform/net/NetBehaviour.h"
 #include "platform/net/NetCore.h"
 #include "platform/net/NetObject.h"
+#include "tests/platform/net/NetFixture.h"
 
 namespace hummbox::net {
 namespace {
 
-struct Score {
-  std::int32_t playerIndex = -1, likes = 0, dislikes = 0;
-  void Serialize(ByteWriter& w) const {
-    w.WriteI32LE(playerIndex);
-    w.WriteI32LE(likes);
-    w.WriteI32LE(dislikes);
-  }
-  static Score Deserialize(ByteReader& r) { return {r.ReadI32LE(), r.ReadI32LE(), r.ReadI32LE()}; }
-  friend bool operator==(const Score&, const Score&) = default;
-};
+using test::Score;
 
 enum class Phase : std::int32_t { Lobby, Playing };
 
