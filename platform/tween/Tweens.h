@@ -92,7 +92,7 @@ class Tweens : public engine::Service {
 
   // Stops every tween of this object (scale tweens and those linked to it).
   int StopAll(const engine::Object& target);
-  std::size_t ActiveCount() const { return tweens_.size(); }
+  std::size_t ActiveCount() const;
 
   // Steps every tween to the device's current frame times (the frame hook calls it).
   void StepAll();
