@@ -136,8 +136,9 @@ void Banners::Create(const std::string& unitId, BannerPosition position) {
       return;
     }
     it->second.loaded = true;
+    // A banner already on show earns now; one shown by a Loaded handler earns through Show.
+    if (it->second.visible) PayIfShown(it->second);
     Loaded(unitId, sdk_.InfoFor(AdFormat::Banner, unitId));
-    if (auto again = banners_.find(unitId); again != banners_.end()) PayIfShown(again->second);
   });
 }
 
