@@ -33,8 +33,8 @@ void HouseAdView::Awake() {
   ui::RectTransform::Of(close_->gameObject()).Place({1, 1}, {-50, -40}, {130, 130});
   close_->GetComponentInChildren<ui::Label>(true)->fontSize = 90;
 
-  ui::Button* card = TextButton(overlay_, "Card", "", {0.99f, 0.76f, 0.22f, 1}, kInk,
-                                [this] { ads::AdsSdk::Of(device()).ClickAd(); });
+  ui::Button* card =
+      TextButton(overlay_, "Card", "", {0.99f, 0.76f, 0.22f, 1}, kInk, [this] { ads::AdsSdk::Of(device()).ClickAd(); });
   ui::RectTransform::Of(card->gameObject()).Place({0.5f, 0.5f}, {0, 20}, {900, 1200});
   engine::GameObject* c = &card->gameObject();
   auto* title = Text(c, "Title", "Hummbox", 150, kInk, true);
@@ -54,7 +54,9 @@ void HouseAdView::Awake() {
   if (const ads::HouseAd* ad = sdk.OnScreen()) ShowHouseAd(*ad);
 }
 
-void HouseAdView::OnDestroy() { ads::AdsSdk::Of(device()).SetPresenter(nullptr); }
+void HouseAdView::OnDestroy() {
+  ads::AdsSdk::Of(device()).SetPresenter(nullptr);
+}
 
 void HouseAdView::ShowHouseAd(const ads::HouseAd& ad) {
   tag_->SetText(ad.format == ads::AdFormat::Rewarded ? "Rewarded ad" : "Ad");
@@ -63,7 +65,9 @@ void HouseAdView::ShowHouseAd(const ads::HouseAd& ad) {
   Refresh();
 }
 
-void HouseAdView::HideHouseAd() { overlay_->SetActive(false); }
+void HouseAdView::HideHouseAd() {
+  overlay_->SetActive(false);
+}
 
 std::string HouseAdView::CountdownText(const ads::HouseAd& ad, double nowReal) {
   double left = ad.SecondsLeft(nowReal);

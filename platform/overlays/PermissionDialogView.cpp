@@ -25,7 +25,9 @@ void PermissionDialogView::Awake() {
   body_ = Text(box, "Body", "", 40, {0.35f, 0.36f, 0.42f, 1});
   ui::RectTransform::Of(body_->gameObject()).Place({0.5f, 1}, {0, -220}, {820, 120});
 
-  auto answer = [this](permission::Answer a) { return [this, a] { permission::Permissions::Of(device()).AnswerDialog(a); }; };
+  auto answer = [this](permission::Answer a) {
+    return [this, a] { permission::Permissions::Of(device()).AnswerDialog(a); };
+  };
   struct Row {
     const char* name;
     ui::Color background, text;
@@ -49,13 +51,14 @@ void PermissionDialogView::Awake() {
   perms.SetPresenter(this);  // shows a dialog that is already open
 }
 
-void PermissionDialogView::OnDestroy() { permission::Permissions::Of(device()).SetPresenter(nullptr); }
+void PermissionDialogView::OnDestroy() {
+  permission::Permissions::Of(device()).SetPresenter(nullptr);
+}
 
 void PermissionDialogView::ShowDialog(const permission::Prompt& prompt) {
   title_->SetText(prompt.title);
-  body_->SetText(prompt.permission == permission::kRecordAudio
-                     ? "Hummbox records your imitations with the microphone."
-                     : "");
+  body_->SetText(prompt.permission == permission::kRecordAudio ? "Hummbox records your imitations with the microphone."
+                                                               : "");
   allow_->SetText(prompt.allowText);
   deny_->SetText(prompt.denyText);
   dismiss_->SetText(prompt.dismissText);
@@ -63,6 +66,8 @@ void PermissionDialogView::ShowDialog(const permission::Prompt& prompt) {
   gameObject().SetAsLastSibling();
 }
 
-void PermissionDialogView::HideDialog() { backdrop_->SetActive(false); }
+void PermissionDialogView::HideDialog() {
+  backdrop_->SetActive(false);
+}
 
 }  // namespace hummbox::overlays

@@ -20,8 +20,7 @@ void ReviewDialogView::Awake() {
   ui::RectTransform::Of(body->gameObject()).Place({0.5f, 1}, {0, -160}, {820, 80});
   for (int star = 1; star <= 5; ++star) {
     ui::Button* b = TextButton(box, "Star" + std::to_string(star), "\u2605", {0.98f, 0.98f, 1, 1},
-                               {0.98f, 0.72f, 0.1f, 1},
-                               [this, star] { store::Store::Of(device()).CloseReview(star); });
+                               {0.98f, 0.72f, 0.1f, 1}, [this, star] { store::Store::Of(device()).CloseReview(star); });
     ui::RectTransform::Of(b->gameObject()).Place({0.5f, 0.5f}, {(star - 3) * 150.0f, 0}, {130, 130});
     b->GetComponentInChildren<ui::Label>(true)->fontSize = 110;
   }
@@ -32,13 +31,17 @@ void ReviewDialogView::Awake() {
   store::Store::Of(device()).SetReviewPresenter(this);
 }
 
-void ReviewDialogView::OnDestroy() { store::Store::Of(device()).SetReviewPresenter(nullptr); }
+void ReviewDialogView::OnDestroy() {
+  store::Store::Of(device()).SetReviewPresenter(nullptr);
+}
 
 void ReviewDialogView::ShowReview() {
   backdrop_->SetActive(true);
   gameObject().SetAsLastSibling();
 }
 
-void ReviewDialogView::HideReview() { backdrop_->SetActive(false); }
+void ReviewDialogView::HideReview() {
+  backdrop_->SetActive(false);
+}
 
 }  // namespace hummbox::overlays

@@ -125,9 +125,9 @@ TEST_F(OverlaysTest, StageDrawsEachFigureThroughTheMainCamera) {
   std::size_t one = stage->mesh().triangleCount();
   dev.Instantiate(anim::MakeCharacterPrefab("B", {}, controller), nullptr, {2, 0, 0});
   party.StepFrame();
-  EXPECT_GT(one, 2u);                                          // background and a figure
-  EXPECT_EQ(stage->mesh().triangleCount(), 2 * one - 2);       // the background quad is drawn once
-  EXPECT_EQ(driver.screen().Raycast({270, 480}), nullptr);     // the world never takes the pointer
+  EXPECT_GT(one, 2u);                                       // background and a figure
+  EXPECT_EQ(stage->mesh().triangleCount(), 2 * one - 2);    // the background quad is drawn once
+  EXPECT_EQ(driver.screen().Raycast({270, 480}), nullptr);  // the world never takes the pointer
 }
 
 }  // namespace
