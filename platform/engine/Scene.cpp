@@ -4,6 +4,9 @@
 
 namespace hummbox::engine {
 
+Scene::Scene(std::string name) : name_(std::move(name)) {}
+Scene::~Scene() = default;
+
 SceneManager::SceneManager(Device& device)
     : device_(device), active_(std::make_unique<Scene>("")), persistent_(std::make_unique<Scene>("DontDestroyOnLoad")) {}
 

@@ -19,7 +19,8 @@ class GameObject;
 
 class Scene {
  public:
-  explicit Scene(std::string name) : name_(std::move(name)) {}
+  explicit Scene(std::string name);
+  ~Scene();
   const std::string& name() const { return name_; }
   const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
 
