@@ -236,7 +236,7 @@ void ImitorPlayer::ShowCharacter(const profile::CharacterTemplate& prefab) {
   instance->transform().SetLocalRotation(engine::Quat::Identity());
   device().DestroyImmediate(holder);
   characterInstance_ = instance;
-  characterAnimator_ = instance->GetComponentInChildren<CharacterAnimation>(true);
+  characterAnimator_ = instance->GetComponentInChildren<anim::Animator>(true);
   if (!characterAnimator_)
     device().log().Warning(Format("{0}No animation component found on the character of {1}.", kTag, LogName()));
   RefreshNamePlate();
@@ -258,11 +258,11 @@ void ImitorPlayer::ClearCharacter() {
 
 // Animations --------------------------------------------------------------------------------------
 
-CharacterAnimation* ImitorPlayer::FindAnimation() {
+anim::Animator* ImitorPlayer::FindAnimation() {
   if (auto* cached = characterAnimator_.Get()) return cached;
   auto* instance = characterInstance_.Get();
   if (!instance) return nullptr;
-  characterAnimator_ = instance->GetComponentInChildren<CharacterAnimation>(true);
+  characterAnimator_ = instance->GetComponentInChildren<anim::Animator>(true);
   if (!characterAnimator_)
     device().log().Warning(Format("{0}No animation component found on the character of {1}.", kTag, LogName()));
   return characterAnimator_.Get();
@@ -271,7 +271,7 @@ CharacterAnimation* ImitorPlayer::FindAnimation() {
 void ImitorPlayer::PlayAnimationState(const std::string& state) {
   auto* animation = FindAnimation();
   if (!animation || !animation->HasController() || text::IsBlank(state)) return;
-  if (!animation->HasState(state)) {
+  if (!animation->HasState(anim::Animator::kBaseLayer, state)) {
     device().log().Warning(Format("{0}Animation state '{1}' not found on {2}.", kTag, state, LogName()));
     return;
   }

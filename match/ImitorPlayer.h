@@ -10,7 +10,7 @@
 // counting as one unit) before they are shown or replicated.
 //
 // Needs: platform/net (NetBehaviour), platform/audio (AudioClip), profile (PlayerDataManager,
-// SkinDatabase), match/PlayerNamePlate and match/CharacterAnimation.
+// SkinDatabase), platform/anim (Animator), match/PlayerNamePlate.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +18,9 @@
 #include <string>
 #include <string_view>
 
-#include "match/CharacterAnimation.h"
 #include "match/CharacterSkin.h"
 #include "match/PlayerNamePlate.h"
+#include "platform/anim/Animator.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/engine/GameObject.h"
 #include "platform/net/NetBehaviour.h"
@@ -123,10 +123,10 @@ class ImitorPlayer : public net::NetBehaviour {
   void ClearCharacter();
   void RefreshNamePlate();
   void PlayAnimationState(const std::string& state);
-  CharacterAnimation* FindAnimation();
+  anim::Animator* FindAnimation();
   std::string LogName() const;  // "Player {index + 1}" for warnings
 
-  engine::Handle<CharacterAnimation> characterAnimator_;
+  engine::Handle<anim::Animator> characterAnimator_;
   profile::CharacterTemplate m_CharacterPrefab;
   engine::Handle<engine::GameObject> characterInstance_;
   engine::Handle<profile::PlayerDataManager> m_SubscribedPlayerData;

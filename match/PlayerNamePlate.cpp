@@ -16,7 +16,13 @@ void PlayerNamePlate::SetPlayerName(std::string_view name) {
 }
 
 void PlayerNamePlate::LateUpdate() {
-  // Camera facing comes with the camera layer; the figures are drawn facing the screen meanwhile.
+  if (!faceCamera) return;
+  if (!mainCamera) mainCamera = anim::Camera::Main();
+  auto* camera = mainCamera.Get();
+  if (!camera) return;
+  engine::Vec3 d = transform().position() - camera->transform().position();
+  if (engine::Vec3::Dot(d, d) <= 0.001f) return;
+  transform().SetRotation(engine::Quat::LookRotation(d, engine::Vec3::Up()));
 }
 
 }  // namespace hummbox::match

@@ -2,6 +2,8 @@
 // blank one) and, after every frame's updates, turns to face away from the main camera so that
 // its text reads correctly from it.
 //
+// Needs: platform/anim (the main camera).
+//
 // The label is anything that can show a text (NameLabel): the screen layer's text widget, or the
 // plain TextLabel below, which only keeps the text (headless devices and tests).
 #pragma once
@@ -9,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/anim/Camera.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Object.h"
 
@@ -42,6 +45,9 @@ class PlayerNamePlate : public engine::Component {
  protected:
   void Awake() override;
   void LateUpdate() override;
+
+ private:
+  engine::Handle<anim::Camera> mainCamera;
 };
 
 }  // namespace hummbox::match
