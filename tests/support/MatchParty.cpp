@@ -1,7 +1,10 @@
 #include "tests/support/MatchParty.h"
 
+#include <algorithm>
+
 #include "platform/engine/Text.h"
 #include "platform/net/NetObject.h"
+#include "platform/net/Protocol.h"
 #include "scenes/GameScene.h"
 
 namespace hummbox::testing {
@@ -95,6 +98,21 @@ int MatchParty::SpawnPlayers() {
     }
     return spawned;
   });
+}
+
+void MatchParty::InjectServerRpc(std::size_t i, const net::NetBehaviour& behaviour, const net::NetSlot& slot,
+                                 const net::ByteWriter& args) {
+  net::NetObject* object = behaviour.netObject();
+  const auto& behaviours = object->Behaviours();
+  auto index = std::find(behaviours.begin(), behaviours.end(), &behaviour) - behaviours.begin();
+  net::ByteWriter body;
+  body.WriteVarU64(object->NetworkObjectId());
+  body.WriteVarU64(static_cast<std::uint64_t>(index));
+  body.WriteVarU64(slot.index());
+  body.WriteRaw(args.data());
+  net::ByteWriter frame;
+  net::protocol::AppendMessage(frame, net::protocol::Msg::ServerRpc, body.data());
+  hub->InjectToHost(hub->HostSideHandle(transport(i)), frame.Take());
 }
 
 bool MatchParty::StartWithPlayers() {

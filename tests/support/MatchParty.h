@@ -64,6 +64,11 @@ class MatchParty {
   int SpawnPlayers();
   // StartAll, SpawnPlayers, then until every device sees every player initialized.
   bool StartWithPlayers();
+  net::LoopbackTransport& transport(std::size_t i) { return *transports_.at(i); }
+  // Delivers a raw ServerRpc to the host as if client device i had sent it: `args` are the
+  // message's encoded arguments, addressed to `slot` of `behaviour` on the host's object.
+  void InjectServerRpc(std::size_t i, const net::NetBehaviour& behaviour, const net::NetSlot& slot,
+                       const net::ByteWriter& args);
   // Cuts client i's link as a lost connection.
   void Drop(std::size_t i) { hub->Drop(*transports_.at(i)); }
 
