@@ -392,25 +392,19 @@ void Device::Destroy(Component* component) {
   if (component) deferredDestroys_.emplace_back(component);
 }
 
-void Device::DestroyImmediate(GameObject* object) {
-  if (!object || object->destroying_) return;
+template <class T>
+void Device::DestroyImmediateImpl(T* doomed) {
+  if (!doomed || doomed->destroying_) return;
   if (destroyDepth_ > 0) {
-    deferredDestroys_.emplace_back(object);
+    deferredDestroys_.emplace_back(doomed);
     return;
   }
-  DestroyNow(object);
+  DestroyNow(doomed);
   FlushDestroys();
 }
 
-void Device::DestroyImmediate(Component* component) {
-  if (!component || component->destroying_) return;
-  if (destroyDepth_ > 0) {
-    deferredDestroys_.emplace_back(component);
-    return;
-  }
-  DestroyNow(component);
-  FlushDestroys();
-}
+void Device::DestroyImmediate(GameObject* object) { DestroyImmediateImpl(object); }
+void Device::DestroyImmediate(Component* component) { DestroyImmediateImpl(component); }
 
 void Device::FlushDestroys() {
   if (destroyDepth_ > 0) return;

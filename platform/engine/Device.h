@@ -213,6 +213,8 @@ class Device {
   void MergePendingUpdates();
   void RunHooks(FramePhase phase);
   void RunTimers();
+  template <class T>
+  void DestroyImmediateImpl(T* doomed);
   void DestroyNow(GameObject* g);
   void DestroyNow(Component* c);
   void DestroyScene(Scene& scene);

@@ -163,6 +163,19 @@ struct TaskPromise<void> : TaskPromiseBase<void> {
   void return_void() { state->SetResult(); }
 };
 
+// A continuation that resumes `h` on the current device, tied to h's owner when it has one.
+template <class P>
+ContinuationPtr MakeContinuation(std::coroutine_handle<P> h) {
+  auto slot = std::make_shared<ContinuationSlot>();
+  slot->handle = h;
+  slot->queue = CurrentQueue();
+  if constexpr (std::is_base_of_v<OwnedPromise, P>) {
+    slot->owner = h.promise().owner;
+    slot->ownerBound = h.promise().ownerBound;
+  }
+  return slot;
+}
+
 template <class T>
 struct TaskAwaiter {
   std::shared_ptr<TaskState<T>> state;
@@ -171,13 +184,7 @@ struct TaskAwaiter {
   bool await_ready() const { return !state || state->status != TaskStatus::Running; }
   template <class P>
   void await_suspend(std::coroutine_handle<P> h) {
-    slot = std::make_shared<ContinuationSlot>();
-    slot->handle = h;
-    slot->queue = CurrentQueue();
-    if constexpr (std::is_base_of_v<OwnedPromise, P>) {
-      slot->owner = h.promise().owner;
-      slot->ownerBound = h.promise().ownerBound;
-    }
+    slot = MakeContinuation(h);
     state->AddWaiter(slot);
   }
   T await_resume() {
@@ -304,13 +311,7 @@ struct YieldAwaiter {
   bool await_ready() const noexcept { return false; }
   template <class P>
   void await_suspend(std::coroutine_handle<P> h) {
-    slot = std::make_shared<ContinuationSlot>();
-    slot->handle = h;
-    slot->queue = CurrentQueue();
-    if constexpr (std::is_base_of_v<OwnedPromise, P>) {
-      slot->owner = h.promise().owner;
-      slot->ownerBound = h.promise().ownerBound;
-    }
+    slot = MakeContinuation(h);
     Schedule(slot);
   }
   void await_resume() noexcept { slot.reset(); }
