@@ -16,8 +16,10 @@ namespace hummbox::scenes {
 
 namespace {
 
-// The players stand in a row facing the camera, slot 0 on the left.
-constexpr float kSpawnSpacing = 2.5f;
+// The players stand in a row facing the camera, slot 0 on the left, all four within the
+// width a portrait screen shows of the camera's view.
+constexpr float kSpawnSpacing = 1.4f;
+constexpr float kCameraHalfHeight = 5;
 constexpr int kSpawnPoints = 4;
 
 }  // namespace
@@ -27,7 +29,7 @@ void BuildGameScene(engine::Device& device) {
 
   auto* camera = device.CreateObject("Main Camera");
   camera->transform().SetPosition({0, 1.5f, -10});
-  camera->AddComponent<anim::Camera>();
+  camera->AddComponent<anim::Camera>()->orthographicSize = kCameraHalfHeight;
 
   auto* spawnRoot = device.CreateObject("SpawnPoints");
   std::vector<engine::Handle<engine::GameObject>> spawnPoints;

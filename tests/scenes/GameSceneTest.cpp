@@ -57,7 +57,7 @@ TEST(GameScene, LoadsNetworkedForHostAndThreeClientsWithPlayersNamedAndPlaced) {
       EXPECT_EQ(player->PlayerIndex(), static_cast<int>(id));
       EXPECT_EQ(player->IsLocal(), id == i);
       // Slots 0..3 stand left to right at the four spawn points.
-      EXPECT_FLOAT_EQ(player->transform().position().x, (static_cast<float>(id) - 1.5f) * 2.5f);
+      EXPECT_FLOAT_EQ(player->transform().position().x, (static_cast<float>(id) - 1.5f) * 1.4f);
       ASSERT_NE(player->CharacterInstance(), nullptr);
       EXPECT_NE(player->CharacterInstance()->GetComponent<anim::CharacterFigure>(), nullptr);
       EXPECT_EQ(player->CharacterInstance()->GetComponentInChildren<net::NetObject>(true), nullptr);
