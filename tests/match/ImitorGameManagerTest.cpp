@@ -10,14 +10,14 @@
 #include "match/ImitorUIManager.h"
 #include "scenes/GameAssets.h"
 #include "scenes/GameScene.h"
-#include "tests/support/MatchParty.h"
+#include "tests/support/GameParty.h"
 
 namespace hummbox::match {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using testing::MatchParty;
+using testing::GameParty;
 
 // Subscribes to the controller as the HUD does, from the scene's own construction.
 class EventProbe : public engine::Component {
@@ -39,10 +39,10 @@ void GameWithProbe(engine::Device& device) {
   device.CreateObject("Probe")->AddComponent<EventProbe>();
 }
 
-EventProbe* Probe(MatchParty& p, std::size_t i) { return p.dev(i).FindObjectOfType<EventProbe>(); }
+EventProbe* Probe(GameParty& p, std::size_t i) { return p.dev(i).FindObjectOfType<EventProbe>(); }
 
 TEST(ImitorGameManager, SpawnSlotsTakeTheLowestFreeSetPointAndStayWhileConnected) {
-  MatchParty p(6);
+  GameParty p(6);
   ASSERT_TRUE(p.StartAll());
   ImitorGameManager* host = p.controller(0);
   auto slot = [&](net::ClientId id) { return p.On(0, [&] { return host->GetPlayerIndexForClient(id); }); };
@@ -66,7 +66,7 @@ TEST(ImitorGameManager, SpawnSlotsTakeTheLowestFreeSetPointAndStayWhileConnected
 }
 
 TEST(ImitorGameManager, UnsetSpawnPointsAreSkipped) {
-  MatchParty p(3);
+  GameParty p(3);
   ASSERT_TRUE(p.StartAll());
   ImitorGameManager* host = p.controller(0);
   p.On(0, [&] {
@@ -107,7 +107,7 @@ class SoundThemeTest : public ::testing::Test {
     });
   }
 
-  MatchParty p{2, GameWithProbe};
+  GameParty p{2, GameWithProbe};
   ImitorGameManager* host = nullptr;
 };
 
@@ -152,7 +152,7 @@ TEST_F(SoundThemeTest, ArrowsChangeNothingWhereTheyMayNot) {
 }
 
 TEST(ImitorGameManager, LateSpawningClientAnnouncesWhatItFindsOnce) {
-  MatchParty p(3, GameWithProbe);
+  GameParty p(3, GameWithProbe);
   ASSERT_TRUE(p.StartHost());
   ASSERT_TRUE(p.LoadGame());
   ASSERT_TRUE(p.StartClient(1));
@@ -180,7 +180,7 @@ TEST(ImitorGameManager, LateSpawningClientAnnouncesWhatItFindsOnce) {
 }
 
 TEST(ImitorGameManager, RemainingStateTimeCountsDownOnTheSharedClockAndNeverGoesNegative) {
-  MatchParty p(2);
+  GameParty p(2);
   ASSERT_TRUE(p.StartAll());
   p.On(0, [&] {
     p.controller(0)->networkStateEndTime = static_cast<float>(p.core(0).ServerTime()) + 2.0f;
@@ -207,7 +207,7 @@ TEST(ImitorGameManager, RemainingStateTimeCountsDownOnTheSharedClockAndNeverGoes
 }
 
 TEST(ImitorGameManager, TicketAnswersCountOnceAndALeaverCountsAsFailed) {
-  MatchParty p(4);
+  GameParty p(4);
   p.LoadProfile(0, {.PlayerTickets = 3});
   p.LoadProfile(1, {.PlayerTickets = 0});
   p.LoadProfile(2, {.PlayerTickets = 1});
@@ -240,7 +240,7 @@ TEST(ImitorGameManager, TicketAnswersCountOnceAndALeaverCountsAsFailed) {
 }
 
 TEST(ImitorGameManager, HudNoticesReachEveryDeviceAndOnlyFromTheHost) {
-  MatchParty p(3);
+  GameParty p(3);
   ASSERT_TRUE(p.StartAll());
   auto hud = [&](std::size_t i) { return p.dev(i).FindObjectOfType<ImitorUIManager>(); };
   p.On(1, [&] { p.controller(1)->ShowNotEnoughTicketsClientRpc(); });  // a client's call does nothing
@@ -266,7 +266,7 @@ TEST(ImitorGameManager, HudNoticesReachEveryDeviceAndOnlyFromTheHost) {
 }
 
 TEST(ImitorGameManager, OneControllerPerDeviceAndDespawnForgetsIt) {
-  MatchParty p(2);
+  GameParty p(2);
   ASSERT_TRUE(p.StartAll());
   ImitorGameManager* first = p.controller(0);
   p.On(0, [&] {

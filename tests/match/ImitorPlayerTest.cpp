@@ -8,18 +8,18 @@
 #include "platform/anim/Animator.h"
 #include "platform/net/NetObject.h"
 #include "scenes/GameScene.h"
-#include "tests/support/MatchParty.h"
+#include "tests/support/GameParty.h"
 
 namespace hummbox::match {
 namespace {
 
-using testing::MatchParty;
+using testing::GameParty;
 
 constexpr std::size_t kHost = 0, kAnn = 1, kBob = 2;  // device i is client id i
 
 class PlayerTest : public ::testing::Test {
  protected:
-  MatchParty p{3};
+  GameParty p{3};
   ImitorPlayer* P(std::size_t device, net::ClientId id) { return p.player(device, id); }
   // Every device sees `check` hold for client id's player.
   bool Everywhere(net::ClientId id, const std::function<bool(ImitorPlayer&)>& check) {

@@ -8,7 +8,7 @@
 #include "platform/anim/CharacterFigure.h"
 #include "platform/net/NetObject.h"
 #include "scenes/GameAssets.h"
-#include "tests/support/MatchParty.h"
+#include "tests/support/GameParty.h"
 
 namespace hummbox::scenes {
 namespace {
@@ -40,7 +40,7 @@ TEST(GameScene, BuiltInSoundLibraryIsRealSound) {
 }
 
 TEST(GameScene, LoadsNetworkedForHostAndThreeClientsWithPlayersNamedAndPlaced) {
-  testing::MatchParty p(4);
+  testing::GameParty p(4);
   p.LoadProfile(0, {.PlayerName = "  Hostess  "});
   ASSERT_TRUE(p.StartWithPlayers());
 

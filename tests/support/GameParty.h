@@ -1,8 +1,9 @@
-// MatchParty: an in-process party for match tests — a host and clients as devices on one manual
-// clock, joined by a loopback hub, each with the "Game" scene in its build, its own profile owner
-// and room controller kept across loads, and the player template in its networking set-up.
+// GameParty: an in-process party in the real "Game" scene (scenes/) for match and scene tests —
+// a host and clients as devices on one manual clock, joined by a loopback hub, each with "Game"
+// in its build, its own profile owner and room controller kept across loads, and the player
+// template in its networking set-up.
 //
-//   MatchParty p(4);                 // device 0 hosts
+//   GameParty p(4);                 // device 0 hosts
 //   ASSERT_TRUE(p.StartAll());        // host up, "Game" loaded for everyone, clients synchronized
 //   p.SpawnPlayers();                 // the host spawns and names player objects, as the room controller does
 //   ASSERT_TRUE(p.Run([&] { return p.player(2, 3) != nullptr; }));
@@ -28,13 +29,13 @@
 
 namespace hummbox::testing {
 
-class MatchParty {
+class GameParty {
  public:
   // The scene builder of "Game" (the real one unless a test needs a variant).
   using SceneBuilder = std::function<void(engine::Device&)>;
 
-  explicit MatchParty(int devices, SceneBuilder game = {});
-  ~MatchParty();
+  explicit GameParty(int devices, SceneBuilder game = {});
+  ~GameParty();
 
   engine::Device& dev(std::size_t i) { return party.device(i); }
   std::size_t size() { return party.size(); }

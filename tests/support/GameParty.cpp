@@ -1,4 +1,4 @@
-#include "tests/support/MatchParty.h"
+#include "tests/support/GameParty.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@
 
 namespace hummbox::testing {
 
-MatchParty::MatchParty(int devices, SceneBuilder game) : hub(net::LoopbackHub::Create()) {
+GameParty::GameParty(int devices, SceneBuilder game) : hub(net::LoopbackHub::Create()) {
   for (int i = 0; i < devices; ++i) {
     engine::Device& d = party.AddDevice(i == 0 ? std::string("host") : "client" + std::to_string(i));
     engine::DeviceScope scope(d);
@@ -26,47 +26,47 @@ MatchParty::MatchParty(int devices, SceneBuilder game) : hub(net::LoopbackHub::C
   }
 }
 
-MatchParty::~MatchParty() = default;
+GameParty::~GameParty() = default;
 
-match::ImitorGameManager* MatchParty::controller(std::size_t i) {
+match::ImitorGameManager* GameParty::controller(std::size_t i) {
   return dev(i).FindObjectOfType<match::ImitorGameManager>(true);
 }
 
-match::ImitorPlayer* MatchParty::player(std::size_t i, net::ClientId clientId) {
+match::ImitorPlayer* GameParty::player(std::size_t i, net::ClientId clientId) {
   net::PeerInfo* peer = core(i).Peer(clientId);
   net::NetObject* object = peer ? peer->playerObject.Get() : nullptr;
   return object ? object->GetComponent<match::ImitorPlayer>() : nullptr;
 }
 
-void MatchParty::LoadProfile(std::size_t i, profile::PlayerData data) {
+void GameParty::LoadProfile(std::size_t i, profile::PlayerData data) {
   On(i, [&] { profile(i).Load(std::move(data)); });
 }
 
-bool MatchParty::StartHost() {
+bool GameParty::StartHost() {
   return On(0, [&] {
     session(0).BeginHostedRoom("ABC123", true);
     return core(0).StartHost(transports_[0]);
   });
 }
 
-bool MatchParty::LoadGame() {
+bool GameParty::LoadGame() {
   bool started =
       On(0, [&] { return core(0).Scenes()->LoadForAll(std::string(scenes::kGameSceneName)) == net::SceneLoadStatus::Started; });
   return started && Run([&] { return controller(0) && controller(0)->IsSpawned(); });
 }
 
-bool MatchParty::StartClient(std::size_t i) {
+bool GameParty::StartClient(std::size_t i) {
   return On(i, [&] {
     session(i).BeginHostedRoom("ABC123", false);
     return core(i).StartClient(transports_[i]);
   });
 }
 
-bool MatchParty::WaitJoined(std::size_t i) {
+bool GameParty::WaitJoined(std::size_t i) {
   return Run([&] { return core(i).IsConnected() && controller(i) && controller(i)->IsSpawned(); });
 }
 
-bool MatchParty::StartAll() {
+bool GameParty::StartAll() {
   if (!StartHost() || !LoadGame()) return false;
   for (std::size_t i = 1; i < size(); ++i)
     if (!StartClient(i)) return false;
@@ -75,7 +75,7 @@ bool MatchParty::StartAll() {
   return Run([&] { return core(0).ConnectedIds().size() == size(); });
 }
 
-int MatchParty::SpawnPlayers() {
+int GameParty::SpawnPlayers() {
   return On(0, [&] {
     int spawned = 0;
     auto* manager = match::ImitorGameManager::Instance();
@@ -100,7 +100,7 @@ int MatchParty::SpawnPlayers() {
   });
 }
 
-void MatchParty::InjectServerRpc(std::size_t i, const net::NetBehaviour& behaviour, const net::NetSlot& slot,
+void GameParty::InjectServerRpc(std::size_t i, const net::NetBehaviour& behaviour, const net::NetSlot& slot,
                                  const net::ByteWriter& args) {
   net::NetObject* object = behaviour.netObject();
   const auto& behaviours = object->Behaviours();
@@ -115,7 +115,7 @@ void MatchParty::InjectServerRpc(std::size_t i, const net::NetBehaviour& behavio
   hub->InjectToHost(hub->HostSideHandle(transport(i)), frame.Take());
 }
 
-bool MatchParty::StartWithPlayers() {
+bool GameParty::StartWithPlayers() {
   if (!StartAll()) return false;
   SpawnPlayers();
   return Run([&] {
