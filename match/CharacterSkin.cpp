@@ -1,0 +1,18 @@
+#include "match/CharacterSkin.h"
+
+#include "match/EnumNames.h"
+#include "platform/engine/Text.h"
+
+namespace hummbox::match {
+
+std::string ToString(CharacterSkin skin) {
+  return NameOf(kBuiltInSkinIds, skin);
+}
+
+std::optional<CharacterSkin> TryParseCharacterSkin(std::string_view name) {
+  for (std::size_t i = 0; i < kBuiltInSkinIds.size(); ++i)
+    if (engine::text::EqualsIgnoreCaseAscii(kBuiltInSkinIds[i], name)) return static_cast<CharacterSkin>(i);
+  return std::nullopt;
+}
+
+}  // namespace hummbox::match
