@@ -145,8 +145,9 @@ class NetBehaviour : public engine::Component {
   // Checks a call of a message; false (with an error logged where due) when it must be dropped.
   bool CheckServerRpc(const NetSlot& slot, RpcOwnership ownership) const;
   bool CheckClientRpc(const NetSlot& slot) const;
-  // A client's ServerRpc to the host, or a host's ClientRpc to every client.
-  void SendRpc(const NetSlot& slot, const ByteWriter& args);
+  // A client's ServerRpc to the host, or a host's ClientRpc to every client. False (with an
+  // error logged) when the arguments exceed the message limit.
+  bool SendRpc(const NetSlot& slot, const ByteWriter& args);
   // A behaviour's short description for log lines ("Voting on 'Manager'").
   std::string Describe() const;
 
@@ -156,6 +157,7 @@ class NetBehaviour : public engine::Component {
   friend class NetCore;
   std::vector<NetSlot*> slots_;
   mutable engine::Handle<NetObject> object_;
+  std::uint32_t behaviourIndex_ = 0;  // position in its object's wire order
 };
 
 // Replicated<T> ------------------------------------------------------------------------------
@@ -367,7 +369,7 @@ class ClientRpc final : public NetSlot {
     if (!behaviour().CheckClientRpc(*this)) return;
     ByteWriter w;
     detail::WriteArgs<Args...>(w, args...);
-    behaviour().SendRpc(*this, w);
+    if (!behaviour().SendRpc(*this, w)) return;
     if (handler_) handler_(std::move(args)...);
   }
 

@@ -103,6 +103,13 @@ class NetCore final : public engine::Service {
   friend class NetBehaviour;
   friend class NetObject;
   friend class SceneSync;
+  // What behaviours and objects ask of the manager.
+  void SendChange(NetObject& object, const NetBehaviour& behaviour, const NetSlot& slot, const ByteWriter& change);
+  bool SendRpc(NetObject& object, const NetBehaviour& behaviour, const NetSlot& slot, const ByteWriter& args);
+  bool SpawnObject(NetObject& object, ClientId owner, bool asPlayer, bool destroyWithScene);
+  void DespawnObject(NetObject& object, bool destroy);
+  void ObjectDestroyed(NetObject& object);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 

@@ -25,6 +25,8 @@ struct TransportEvent {
   std::vector<std::uint8_t> data;  // Received: one whole packet
   std::string reason;              // Disconnected: why, when the transport knows (may be empty)
 };
+// On a host, Disconnected with peer kServerPeer means the transport itself failed (for example
+// its relay link went down); no client connection has that handle.
 
 class Transport {
  public:
