@@ -29,12 +29,13 @@ AudioClip::AudioClip(std::string name, int frames, int channels, int frequency, 
   data_.assign(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels), 0.0f);
 }
 
-AudioClip::~AudioClip() { EndLife(); }
+AudioClip::~AudioClip() {
+  EndLife();
+}
 
 AudioClip* AudioClip::Create(std::string name, int lengthSamples, int channels, int frequency, bool stream) {
   engine::Device& device = engine::Device::Current();
-  if (lengthSamples <= 0 || channels <= 0 || frequency <= 0 ||
-      std::int64_t{lengthSamples} * channels > kMaxSamples) {
+  if (lengthSamples <= 0 || channels <= 0 || frequency <= 0 || std::int64_t{lengthSamples} * channels > kMaxSamples) {
     device.log().Error(engine::text::Format("[AudioClip] Cannot create clip \"{0}\": {1} frames, {2} channels, {3} Hz.",
                                             name, lengthSamples, channels, frequency));
     return nullptr;

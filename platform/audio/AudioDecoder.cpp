@@ -32,9 +32,12 @@ bool MatchesType(int format, AudioType type) {
   const int major = format & SF_FORMAT_TYPEMASK;
   const int sub = format & SF_FORMAT_SUBMASK;
   switch (type) {
-    case AudioType::MPEG: return major == SF_FORMAT_MPEG;
-    case AudioType::WAV: return major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64;
-    case AudioType::OGGVORBIS: return major == SF_FORMAT_OGG && sub == SF_FORMAT_VORBIS;
+    case AudioType::MPEG:
+      return major == SF_FORMAT_MPEG;
+    case AudioType::WAV:
+      return major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64;
+    case AudioType::OGGVORBIS:
+      return major == SF_FORMAT_OGG && sub == SF_FORMAT_VORBIS;
   }
   return false;
 }
@@ -73,9 +76,12 @@ std::optional<AudioType> AudioDecoder::TypeFromPath(const std::filesystem::path&
 
 const char* AudioDecoder::TypeName(AudioType type) {
   switch (type) {
-    case AudioType::MPEG: return "MP3";
-    case AudioType::WAV: return "WAV";
-    case AudioType::OGGVORBIS: return "Ogg Vorbis";
+    case AudioType::MPEG:
+      return "MP3";
+    case AudioType::WAV:
+      return "WAV";
+    case AudioType::OGGVORBIS:
+      return "Ogg Vorbis";
   }
   return "?";
 }
@@ -89,11 +95,10 @@ bool AudioDecoder::Decode(const std::filesystem::path& file, AudioType type, Dec
   SF_INFO info{};
   std::unique_ptr<SNDFILE, SndfileCloser> f(sf_open(file.c_str(), SFM_READ, &info));
   if (!f) return Fail(error, Format("Not a readable audio file: {0} ({1})", shown, sf_strerror(nullptr)));
-  if (!MatchesType(info.format, type))
-    return Fail(error, Format("{0} is not a {1} file.", shown, TypeName(type)));
+  if (!MatchesType(info.format, type)) return Fail(error, Format("{0} is not a {1} file.", shown, TypeName(type)));
   if (info.channels < 1 || info.channels > kMaxChannels || info.samplerate < 1 || info.samplerate > kMaxFrequency)
-    return Fail(error, Format("{0} has an unsupported layout ({1} channels, {2} Hz).", shown, info.channels,
-                              info.samplerate));
+    return Fail(error,
+                Format("{0} has an unsupported layout ({1} channels, {2} Hz).", shown, info.channels, info.samplerate));
   // An Ogg stream whose last page is missing has no known length.
   if (type == AudioType::OGGVORBIS && info.frames == SF_COUNT_MAX)
     return Fail(error, "The audio file is cut short: " + shown);
@@ -146,7 +151,8 @@ bool AudioDecoder::Mp3Supported() {
   for (int i = 0; i < count; ++i) {
     SF_FORMAT_INFO fi{};
     fi.format = i;
-    if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &fi, sizeof fi) == 0 && (fi.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG)
+    if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &fi, sizeof fi) == 0 &&
+        (fi.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG)
       return true;
   }
   return false;

@@ -35,7 +35,8 @@ class AudioDecoder {
   // A new clip on the current device, or null with the reason in `error`.
   static AudioClip* Load(const std::filesystem::path& file, AudioType type, std::string* error = nullptr);
   // The samples alone (no clip, no device needed); false with the reason in `error`.
-  static bool Decode(const std::filesystem::path& file, AudioType type, DecodedAudio& out, std::string* error = nullptr);
+  static bool Decode(const std::filesystem::path& file, AudioType type, DecodedAudio& out,
+                     std::string* error = nullptr);
 
   // Whether this build's libsndfile decodes MP3.
   static bool Mp3Supported();

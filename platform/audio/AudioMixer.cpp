@@ -68,6 +68,8 @@ bool AudioMixer::GetFloat(std::string_view parameter, float& db) const {
   return true;
 }
 
-bool AudioMixer::ClearFloat(std::string_view parameter) { return SetFloat(parameter, 0); }
+bool AudioMixer::ClearFloat(std::string_view parameter) {
+  return SetFloat(parameter, 0);
+}
 
 }  // namespace hummbox::audio

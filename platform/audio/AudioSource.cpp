@@ -35,14 +35,18 @@ void AudioSource::Pause() {
   if (playing_) paused_ = true;
 }
 
-void AudioSource::UnPause() { paused_ = false; }
+void AudioSource::UnPause() {
+  paused_ = false;
+}
 
 void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale) {
   if (!clip) return;
   oneShots_.push_back({clip, 0, std::isnan(volumeScale) ? 0 : std::max(0.0f, volumeScale)});
 }
 
-bool AudioSource::isPlaying() const { return playing_ && !paused_ && clip_.Get() != nullptr; }
+bool AudioSource::isPlaying() const {
+  return playing_ && !paused_ && clip_.Get() != nullptr;
+}
 
 float AudioSource::time() const {
   AudioClip* c = clip_.Get();
@@ -58,15 +62,22 @@ void AudioSource::SetTime(float seconds) {
   position_ = std::min(static_cast<double>(seconds) * c->frequency(), static_cast<double>(c->samples()));
 }
 
-int AudioSource::timeSamples() const { return clip_.Get() ? static_cast<int>(position_) : 0; }
-
-void AudioSource::SetVolume(float v) { volume_ = std::isnan(v) ? 0 : std::clamp(v, 0.0f, 1.0f); }
-
-int AudioSource::activeOneShotCount() const {
-  return static_cast<int>(std::count_if(oneShots_.begin(), oneShots_.end(), [](const Voice& v) { return v.clip.Get(); }));
+int AudioSource::timeSamples() const {
+  return clip_.Get() ? static_cast<int>(position_) : 0;
 }
 
-void AudioSource::Awake() { system_ = &AudioSystem::Of(device()); }
+void AudioSource::SetVolume(float v) {
+  volume_ = std::isnan(v) ? 0 : std::clamp(v, 0.0f, 1.0f);
+}
+
+int AudioSource::activeOneShotCount() const {
+  return static_cast<int>(
+      std::count_if(oneShots_.begin(), oneShots_.end(), [](const Voice& v) { return v.clip.Get(); }));
+}
+
+void AudioSource::Awake() {
+  system_ = &AudioSystem::Of(device());
+}
 
 void AudioSource::OnEnable() {
   if (system_) system_->Register(this);

@@ -21,41 +21,41 @@ constexpr int kMaxMicrophoneFrequency = 192000;
 
 // Adds (or, with render false, only steps over) `frames` output frames of `clip` starting at
 // clip frame `position`, `step` clip frames per output frame. Returns the new position, or a
-// negative value once a non-looping voice has played out.
+// negative value once a non-looping voice has played out. Positions are computed from the start
+// of the block, not summed step by step, so that a resampled clip ends exactly on time.
 double RunVoice(const AudioClip& clip, double position, double step, int frames, float gain, bool loop, bool render,
                 float* out, int outChannels) {
   const double length = clip.samples();
-  if (!render || gain <= 0) {
-    position += step * frames;
-    if (position < length) return position;
-    return loop ? std::fmod(position, length) : -1;
-  }
-  const int channels = clip.channels();
-  const float* data = clip.data().data();
-  const int last = clip.samples() - 1;
-  for (int i = 0; i < frames; ++i) {
-    if (position >= length) {
-      if (!loop) return -1;
-      position = std::fmod(position, length);
+  const double slack = 1e-6;  // rounding must not leave a voice a hair short of its end
+  if (render && gain > 0) {
+    const int channels = clip.channels();
+    const float* data = clip.data().data();
+    const int last = clip.samples() - 1;
+    for (int i = 0; i < frames; ++i) {
+      double at = position + step * i;
+      if (at >= length - slack) {
+        if (!loop) break;
+        at = std::fmod(at, length);
+      }
+      int i0 = std::min(static_cast<int>(at), last);
+      float frac = static_cast<float>(at - i0);
+      int i1 = i0 < last ? i0 + 1 : (loop ? 0 : last);
+      const float* a = data + static_cast<std::ptrdiff_t>(i0) * channels;
+      const float* b = data + static_cast<std::ptrdiff_t>(i1) * channels;
+      float* o = out + static_cast<std::ptrdiff_t>(i) * outChannels;
+      auto sampleAt = [&](int ch) { return frac == 0 ? a[ch] : a[ch] + (b[ch] - a[ch]) * frac; };
+      if (outChannels == 1 && channels > 1) {
+        float sum = 0;
+        for (int ch = 0; ch < channels; ++ch) sum += sampleAt(ch);
+        o[0] += gain * sum / static_cast<float>(channels);
+      } else {
+        for (int ch = 0; ch < outChannels; ++ch) o[ch] += gain * sampleAt(ch % channels);
+      }
     }
-    int i0 = static_cast<int>(position);
-    float frac = static_cast<float>(position - i0);
-    int i1 = i0 < last ? i0 + 1 : (loop ? 0 : last);
-    const float* a = data + static_cast<std::ptrdiff_t>(i0) * channels;
-    const float* b = data + static_cast<std::ptrdiff_t>(i1) * channels;
-    float* o = out + static_cast<std::ptrdiff_t>(i) * outChannels;
-    auto sampleAt = [&](int ch) { return frac == 0 ? a[ch] : a[ch] + (b[ch] - a[ch]) * frac; };
-    if (outChannels == 1 && channels > 1) {
-      float sum = 0;
-      for (int ch = 0; ch < channels; ++ch) sum += sampleAt(ch);
-      o[0] += gain * sum / static_cast<float>(channels);
-    } else {
-      for (int ch = 0; ch < outChannels; ++ch) o[ch] += gain * sampleAt(ch % channels);
-    }
-    position += step;
   }
-  if (position >= length) return loop ? std::fmod(position, length) : -1;
-  return position;
+  double end = position + step * frames;
+  if (end < length - slack) return end;
+  return loop ? std::fmod(end, length) : -1;
 }
 
 }  // namespace
@@ -126,7 +126,9 @@ AudioSystem& AudioSystem::Of(engine::Device& device) {
   return device.AddService<AudioSystem>(device, AudioConfig{});
 }
 
-AudioSystem* AudioSystem::Find(engine::Device& device) { return device.FindService<AudioSystem>(); }
+AudioSystem* AudioSystem::Find(engine::Device& device) {
+  return device.FindService<AudioSystem>();
+}
 
 void AudioSystem::SetMixer(std::unique_ptr<AudioMixer> mixer) {
   if (!mixer) return;
@@ -134,10 +136,16 @@ void AudioSystem::SetMixer(std::unique_ptr<AudioMixer> mixer) {
   mixer_ = std::move(mixer);
 }
 
-int AudioSystem::outputFrequency() const { return output_->frequency(); }
-int AudioSystem::outputChannels() const { return output_->channels(); }
+int AudioSystem::outputFrequency() const {
+  return output_->frequency();
+}
+int AudioSystem::outputChannels() const {
+  return output_->channels();
+}
 
-NullOutput* AudioSystem::nullOutput() const { return dynamic_cast<NullOutput*>(output_.get()); }
+NullOutput* AudioSystem::nullOutput() const {
+  return dynamic_cast<NullOutput*>(output_.get());
+}
 SyntheticMicrophone* AudioSystem::syntheticMicrophone() const {
   return dynamic_cast<SyntheticMicrophone*>(capture_.get());
 }
@@ -146,11 +154,13 @@ void AudioSystem::Register(AudioSource* source) {
   if (std::find(sources_.begin(), sources_.end(), source) == sources_.end()) sources_.push_back(source);
 }
 
-void AudioSystem::Unregister(AudioSource* source) { std::erase(sources_, source); }
+void AudioSystem::Unregister(AudioSource* source) {
+  std::erase(sources_, source);
+}
 
 void AudioSystem::Pump() {
   double now = device_.time().unscaledTime();
-  double delta = lastPump_ < 0 ? 0 : std::max(0.0, now - lastPump_);
+  double delta = lastPump_ < 0 ? device_.time().unscaledDeltaTime() : std::max(0.0, now - lastPump_);
   lastPump_ = now;
   int frames = output_->FramesWanted(delta);
   if (frames > 0) {
@@ -184,8 +194,8 @@ void AudioSystem::Mix(int frames, bool render) {
     std::erase_if(s->oneShots_, [&](AudioSource::Voice& v) {
       AudioClip* c = v.clip.Get();
       if (!c) return true;
-      v.position = RunVoice(*c, v.position, c->frequency() / outRate, frames, gain * v.scale, false, render, out,
-                            outChannels);
+      v.position =
+          RunVoice(*c, v.position, c->frequency() / outRate, frames, gain * v.scale, false, render, out, outChannels);
       return v.position < 0;
     });
   }
@@ -213,7 +223,9 @@ void AudioSystem::PumpCaptures(double now) {
   });
 }
 
-std::vector<std::string> AudioSystem::MicrophoneDevices() { return capture_->Devices(); }
+std::vector<std::string> AudioSystem::MicrophoneDevices() {
+  return capture_->Devices();
+}
 
 AudioSystem::Capture* AudioSystem::FindCapture(std::string_view device) {
   for (auto& c : captures_)
@@ -254,7 +266,9 @@ AudioClip* AudioSystem::StartMicrophone(std::string_view device, bool loop, int 
   return clip;
 }
 
-bool AudioSystem::IsMicrophoneRecording(std::string_view device) const { return FindCapture(device) != nullptr; }
+bool AudioSystem::IsMicrophoneRecording(std::string_view device) const {
+  return FindCapture(device) != nullptr;
+}
 
 int AudioSystem::MicrophonePosition(std::string_view device) const {
   const Capture* cap = FindCapture(device);

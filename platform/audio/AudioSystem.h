@@ -33,12 +33,12 @@ struct AudioConfig {
   enum class Capture { Synthetic, Sdl };
   Output output = Output::Null;
   Capture capture = Capture::Synthetic;
-  std::string sdlDriver;        // SDL audio driver ("disk", "dummy", ...); empty: SDL's choice
-  std::string sdlOutputDevice;  // empty: the default output device
-  int frequency = 48000;        // output sample rate, Hz
-  int channels = 2;             // output channels, 1 or 2
+  std::string sdlDriver;          // SDL audio driver ("disk", "dummy", ...); empty: SDL's choice
+  std::string sdlOutputDevice;    // empty: the default output device
+  int frequency = 48000;          // output sample rate, Hz
+  int channels = 2;               // output channels, 1 or 2
   float mixAheadSeconds = 0.06f;  // how far the SDL mix runs ahead of the sound card
-  bool keepNullOutput = false;  // the null output keeps every mixed sample (tests)
+  bool keepNullOutput = false;    // the null output keeps every mixed sample (tests)
 
   // Empty when usable, else what is wrong.
   std::string Validate() const;
@@ -67,7 +67,7 @@ class AudioSystem : public engine::Service {
   const std::string& outputError() const { return outputError_; }
   int outputFrequency() const;
   int outputChannels() const;
-  NullOutput* nullOutput() const;                   // null unless the output is Null
+  NullOutput* nullOutput() const;                    // null unless the output is Null
   SyntheticMicrophone* syntheticMicrophone() const;  // null unless the capture is Synthetic
 
   // Microphone (Microphone.h forwards here).

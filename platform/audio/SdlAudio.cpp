@@ -26,6 +26,30 @@ SdlAudioLease::~SdlAudioLease() {
   if (ok_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+namespace {
+
+// Opens a float32 device and starts it; 0 with SDL's reason in `error`. No format changes are
+// allowed: SDL converts to the card's own, so our side keeps the rate and layout asked for.
+SDL_AudioDeviceID OpenFloatDevice(const std::string& device, bool capture, int frequency, int channels,
+                                  std::string& error) {
+  SDL_AudioSpec want{};
+  want.freq = frequency;
+  want.format = AUDIO_F32SYS;
+  want.channels = static_cast<Uint8>(channels);
+  want.samples = 1024;
+  want.callback = nullptr;  // queued and dequeued from the main thread
+  SDL_AudioSpec have{};
+  SDL_AudioDeviceID id =
+      SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), capture ? 1 : 0, &want, &have, 0);
+  if (id == 0)
+    error = SDL_GetError();
+  else
+    SDL_PauseAudioDevice(id, 0);
+  return id;
+}
+
+}  // namespace
+
 std::unique_ptr<SdlOutput> SdlOutput::Open(const std::string& driver, const std::string& device, int frequency,
                                            int channels, float aheadSeconds, std::string& error) {
   auto lease = std::make_unique<SdlAudioLease>(driver);
@@ -33,17 +57,9 @@ std::unique_ptr<SdlOutput> SdlOutput::Open(const std::string& driver, const std:
     error = lease->error();
     return nullptr;
   }
-  SDL_AudioSpec want{};
-  want.freq = frequency;
-  want.format = AUDIO_F32SYS;
-  want.channels = static_cast<Uint8>(channels);
-  want.samples = 1024;
-  want.callback = nullptr;  // fed with SDL_QueueAudio from the main thread
-  SDL_AudioSpec have{};
-  // No changes allowed: SDL converts to the card's own format, so the mix keeps our rate and layout.
-  SDL_AudioDeviceID id = SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 0, &want, &have, 0);
+  SDL_AudioDeviceID id = OpenFloatDevice(device, false, frequency, channels, error);
   if (id == 0) {
-    error = std::string("the sound output did not open: ") + SDL_GetError();
+    error = "the sound output did not open: " + error;
     return nullptr;
   }
   std::unique_ptr<SdlOutput> out(new SdlOutput());
@@ -52,7 +68,6 @@ std::unique_ptr<SdlOutput> SdlOutput::Open(const std::string& driver, const std:
   out->frequency_ = frequency;
   out->channels_ = channels;
   out->aheadFrames_ = std::max(1, static_cast<int>(aheadSeconds * static_cast<float>(frequency)));
-  SDL_PauseAudioDevice(id, 0);
   return out;
 }
 
@@ -64,7 +79,9 @@ int SdlOutput::queuedFrames() const {
   return static_cast<int>(SDL_GetQueuedAudioSize(id_) / (sizeof(float) * static_cast<unsigned>(channels_)));
 }
 
-int SdlOutput::FramesWanted(double) { return std::max(0, aheadFrames_ - queuedFrames()); }
+int SdlOutput::FramesWanted(double) {
+  return std::max(0, aheadFrames_ - queuedFrames());
+}
 
 void SdlOutput::Submit(std::span<const float> interleaved) {
   if (interleaved.empty()) return;
@@ -112,18 +129,8 @@ std::unique_ptr<CaptureStream> SdlCapture::Open(const std::string& device, int f
     error = lease_->error();
     return nullptr;
   }
-  SDL_AudioSpec want{};
-  want.freq = frequency;
-  want.format = AUDIO_F32SYS;
-  want.channels = 1;
-  want.samples = 1024;
-  SDL_AudioSpec have{};
-  SDL_AudioDeviceID id = SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 1, &want, &have, 0);
-  if (id == 0) {
-    error = SDL_GetError();
-    return nullptr;
-  }
-  SDL_PauseAudioDevice(id, 0);
+  SDL_AudioDeviceID id = OpenFloatDevice(device, true, frequency, 1, error);
+  if (id == 0) return nullptr;
   return std::make_unique<SdlCaptureStream>(id);
 }
 

@@ -29,9 +29,13 @@ class SyntheticMicrophone::Stream final : public CaptureStream {
 
 SyntheticMicrophone::SyntheticMicrophone() : devices_{"Synthetic Microphone"} {}
 
-void SyntheticMicrophone::SetSilence() { fn_ = nullptr; }
+void SyntheticMicrophone::SetSilence() {
+  fn_ = nullptr;
+}
 
-void SyntheticMicrophone::SetFunction(SampleFunction fn) { fn_ = std::move(fn); }
+void SyntheticMicrophone::SetFunction(SampleFunction fn) {
+  fn_ = std::move(fn);
+}
 
 void SyntheticMicrophone::SetBuffer(std::vector<float> samples, int frequency, bool repeat) {
   if (samples.empty() || frequency <= 0) {

@@ -1,15 +1,14 @@
-#include "platform/audio/AudioDecoder.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "platform/audio/AudioDecoder.h"
 #include "platform/engine/Device.h"
 #include "tests/platform/audio/SoundFiles.h"
 
 using namespace hummbox;
 using namespace hummbox::audio;
-using namespace hummbox::audio::testing;
+using namespace hummbox::audio::fixtures;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <numbers>
 #include <sstream>
 
-namespace hummbox::audio::testing {
+namespace hummbox::audio::fixtures {
 
 TempFolder::TempFolder(const std::string& tag) {
   path_ = std::filesystem::temp_directory_path() / ("hummbox-" + tag + "-" + std::to_string(::getpid()));
@@ -37,9 +37,15 @@ void WriteSound(const std::filesystem::path& file, AudioType type, const std::ve
   info.channels = channels;
   info.samplerate = rate;
   switch (type) {
-    case AudioType::WAV: info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16; break;
-    case AudioType::OGGVORBIS: info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS; break;
-    case AudioType::MPEG: info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III; break;
+    case AudioType::WAV:
+      info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+      break;
+    case AudioType::OGGVORBIS:
+      info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+      break;
+    case AudioType::MPEG:
+      info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+      break;
   }
   SNDFILE* f = sf_open(file.c_str(), SFM_WRITE, &info);
   ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
@@ -58,4 +64,4 @@ std::string ReadBytes(const std::filesystem::path& file) {
   return s.str();
 }
 
-}  // namespace hummbox::audio::testing
+}  // namespace hummbox::audio::fixtures

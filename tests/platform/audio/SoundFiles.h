@@ -8,7 +8,7 @@
 
 #include "platform/audio/AudioDecoder.h"
 
-namespace hummbox::audio::testing {
+namespace hummbox::audio::fixtures {
 
 class TempFolder {
  public:
@@ -29,4 +29,4 @@ void WriteSound(const std::filesystem::path& file, AudioType type, const std::ve
 void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
 std::string ReadBytes(const std::filesystem::path& file);
 
-}  // namespace hummbox::audio::testing
+}  // namespace hummbox::audio::fixtures
