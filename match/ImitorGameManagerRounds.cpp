@@ -223,6 +223,8 @@ void ImitorGameManager::OnBeginRecording(std::int32_t categoryIndex, std::int32_
   StartCoroutine(LocalRecordingSequence(clip, cue ? cue->length() : 0.0f));
 }
 
+void ImitorGameManager::OnShowRoundScore() {}  // nothing to do on any peer
+
 void ImitorGameManager::OnClearRound() {
   currentSound_.Reset();
   currentSoundIndex = -1;

@@ -1,0 +1,23 @@
+#include "match/SoundCategory.h"
+
+#include <array>
+
+namespace hummbox::match {
+
+namespace {
+constexpr std::array<std::string_view, 6> kNames = {"none", "animals", "horror", "sports", "memes", "beatbox"};
+}
+
+std::string ToString(SoundCategory category) {
+  auto i = static_cast<std::int32_t>(category);
+  if (i >= 0 && i < static_cast<std::int32_t>(kNames.size())) return std::string(kNames[i]);
+  return std::to_string(i);
+}
+
+std::optional<SoundCategory> ParseSoundCategory(std::string_view name) {
+  for (std::size_t i = 0; i < kNames.size(); ++i)
+    if (kNames[i] == name) return static_cast<SoundCategory>(i);
+  return std::nullopt;
+}
+
+}  // namespace hummbox::match

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "platform/analytics/Analytics.h"
+#include "platform/engine/FileUtil.h"
+#include "platform/engine/Party.h"
+
+using namespace hummbox;
+using analytics::Analytics;
+using analytics::DependencyStatus;
+
+namespace {
+
+class AnalyticsTest : public ::testing::Test {
+ protected:
+  engine::Party party;
+  engine::Device& dev = party.AddDevice("phone");
+  engine::DeviceScope scope{dev};
+  Analytics& sink = Analytics::Of(dev);
+};
+
+TEST_F(AnalyticsTest, EventsAreAppendedAsJsonLinesWithZeroOrOneParameter) {
+  sink.LogEvent("quick_play");
+  party.StepFrame();
+  sink.LogEvent("exit_session", "placement", "game_scene");
+  sink.LogEvent("interstitial_ad_show", "placement", "main\"menu\n\xff");  // passed through, safely encoded
+  auto events = sink.ReadEvents();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].name, "quick_play");
+  EXPECT_TRUE(events[0].params.empty());
+  EXPECT_EQ(events[1].params, (nlohmann::ordered_json{{"placement", "game_scene"}}));
+  EXPECT_EQ(events[2].params.size(), 1u);
+  EXPECT_EQ(events[2].params["placement"].get<std::string>().substr(0, 10), "main\"menu\n");
+  EXPECT_EQ(events[0].timeMillis, 1'798'761'600'000);  // the party's wall clock, in milliseconds
+  EXPECT_EQ(events[1].timeMillis - events[0].timeMillis, 16);  // one 1/60 s frame later
+  auto text = engine::ReadWholeFile(sink.file());
+  EXPECT_EQ(std::count(text->begin(), text->end(), '\n'), 3);
+}
+
+TEST_F(AnalyticsTest, FailureSwitchThrowsToTheCallerAndWritesNothing) {
+  sink.SetFailing(true);
+  EXPECT_THROW(sink.LogEvent("quick_play"), analytics::AnalyticsException);
+  EXPECT_THROW(sink.LogEvent("rewarded_ad_show", "placement", "main_menu_scene"), engine::Exception);
+  sink.SetFailing(false);
+  sink.LogEvent("join_private_room");
+  ASSERT_EQ(sink.ReadEvents().size(), 1u);
+}
+
+TEST_F(AnalyticsTest, DependencyCheckAnswersOnALaterFrame) {
+  struct Case {
+    Analytics::CheckOutcome outcome;
+    DependencyStatus status;
+    engine::TaskStatus task;
+    bool started;
+  } cases[] = {
+      {Analytics::CheckOutcome::Answer, DependencyStatus::UnavailableUpdateRequired, engine::TaskStatus::Succeeded, false},
+      {Analytics::CheckOutcome::Cancel, DependencyStatus::Available, engine::TaskStatus::Canceled, false},
+      {Analytics::CheckOutcome::Fault, DependencyStatus::Available, engine::TaskStatus::Faulted, false},
+      {Analytics::CheckOutcome::Answer, DependencyStatus::Available, engine::TaskStatus::Succeeded, true},
+  };
+  for (const auto& c : cases) {
+    sink.ScriptCheck(c.outcome, c.status);
+    auto check = sink.CheckAndFixDependenciesAsync();
+    EXPECT_FALSE(check.IsCompleted());
+    party.StepFrame();
+    EXPECT_EQ(check.Status(), c.task);
+    if (c.task == engine::TaskStatus::Succeeded) {
+      EXPECT_EQ(check.Result(), c.status);
+    }
+    EXPECT_EQ(sink.DefaultInstance() != nullptr, c.started);
+  }
+  EXPECT_EQ(analytics::DependencyStatusName(DependencyStatus::UnavailableUpdateRequired), "UnavailableUpdateRequired");
+}
+
+}  // namespace
