@@ -173,12 +173,11 @@ AudioClip* ImitorRecordingManager::TrimRecording(AudioClip* sourceClip, int samp
   if (!sourceClip) return nullptr;
   int frames = samplePosition <= 0 ? 1 : std::min(samplePosition, sourceClip->samples());
   int channels = std::max(1, sourceClip->channels());
-  std::vector<float> samples(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels));
-  sourceClip->GetData(samples, 0);
   std::int64_t ticks = engine::Device::Current().wallClock().LocalTicks();
   AudioClip* trimmed = AudioClip::Create(Format("ImitorRecording_{0}", ticks), frames, channels,
                                          sourceClip->frequency(), false);
-  if (trimmed) trimmed->SetData(samples, 0);
+  // The kept samples are copied once, straight from the capture into the take.
+  if (trimmed) trimmed->SetData(sourceClip->data().first(trimmed->data().size()), 0);
   AudioClip::Destroy(sourceClip);
   return trimmed;
 }

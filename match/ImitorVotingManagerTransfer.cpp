@@ -25,8 +25,8 @@ std::optional<std::vector<std::uint8_t>> ImitorVotingManager::ConvertAudioClipTo
   if (!clip) return std::nullopt;
   std::int64_t n = std::int64_t{clip->samples()} * clip->channels();
   if (n <= 0) return std::nullopt;
-  std::vector<float> samples(static_cast<std::size_t>(n));
-  if (!clip->GetData(samples, 0)) {
+  std::span<const float> samples = clip->data();
+  if (samples.size() != static_cast<std::size_t>(n)) {
     engine::LogError(std::string(kTag) + "AudioClip.GetData failed to read the recording's samples.");
     return std::nullopt;
   }
@@ -170,21 +170,22 @@ void ImitorVotingManager::RebuildReceivedRecording(const IncomingRecording& inco
     const auto& bytes = incoming.Chunks.at(k);
     payload.insert(payload.end(), bytes.begin(), bytes.end());
   }
-  auto samples = ConvertPcm16ToFloat(payload);
-  if (!samples || samples->empty()) {
+  // Decoded straight into the new clip: one copy of the samples per take and device.
+  if (payload.size() < 2 || payload.size() % 2 != 0) {
     engine::LogError("[ImitorVotingManager] Failed to decode received recording.");
     return;
   }
+  std::int64_t samples = static_cast<std::int64_t>(payload.size() / 2);
   std::int64_t expected = std::int64_t{incoming.Channels} * incoming.SampleFrames;
-  if (static_cast<std::int64_t>(samples->size()) != expected) {
+  if (samples != expected) {
     engine::LogWarning("[ImitorVotingManager] Sample count mismatch for Player " +
                        Format("{0}. ", incoming.PlayerIndex + 1) + Format("Expected {0}, ", expected) +
-                       Format("received {0}.", samples->size()));
+                       Format("received {0}.", samples));
     return;
   }
   AudioClip* clip = AudioClip::Create(Format("Player_{0}_Recording", incoming.PlayerIndex + 1), incoming.SampleFrames,
                                       incoming.Channels, incoming.Frequency, false);
-  if (!clip || !clip->SetData(*samples, 0)) {
+  if (!clip || !Pcm16Codec::DecodeInto(payload, clip->mutableData())) {
     engine::LogError(std::string(kTag) + "AudioClip.SetData failed to write the received recording's samples.");
     AudioClip::Destroy(clip);
     return;

@@ -30,11 +30,17 @@ std::vector<std::uint8_t> Pcm16Codec::Encode(std::span<const float> samples) {
 std::optional<std::vector<float>> Pcm16Codec::Decode(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 2 || bytes.size() % 2 != 0) return std::nullopt;
   std::vector<float> out(bytes.size() / 2);
+  DecodeInto(bytes, out);
+  return out;
+}
+
+bool Pcm16Codec::DecodeInto(std::span<const std::uint8_t> bytes, std::span<float> out) {
+  if (bytes.size() % 2 != 0 || out.size() != bytes.size() / 2) return false;
   for (std::size_t i = 0; i < out.size(); ++i) {
     auto v = static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     out[i] = DecodeSample(static_cast<std::int16_t>(v));
   }
-  return out;
+  return true;
 }
 
 std::int64_t Pcm16Codec::ChunkCount(std::size_t length, std::size_t chunkSize) {

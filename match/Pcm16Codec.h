@@ -25,6 +25,9 @@ class Pcm16Codec {
   static std::vector<std::uint8_t> Encode(std::span<const float> samples);
   // One sample per byte pair; none for fewer than 2 bytes or an odd count.
   static std::optional<std::vector<float>> Decode(std::span<const std::uint8_t> bytes);
+  // Decodes into `out`, which must hold exactly bytes.size() / 2 samples; false (and `out`
+  // untouched) when it does not or the bytes are not whole pairs.
+  static bool DecodeInto(std::span<const std::uint8_t> bytes, std::span<float> out);
 
   // ceil(length / chunkSize); 0 for an empty payload.
   static std::int64_t ChunkCount(std::size_t length, std::size_t chunkSize);

@@ -164,10 +164,10 @@ class MatchParty {
     engine::Device& d = party_.AddDevice(dc);
     engine::DeviceScope scope(d);
     audio::AudioSystem::Install(d, {});
-    // Each device hears its own tone, so that the takes differ from one another.
-    float hz = 220.0f * static_cast<float>(index + 1);
-    mic(index).SetFunction([hz](std::int64_t frame, int rate) {
-      return 0.5f * std::sin(6.2831853f * hz * static_cast<float>(frame) / static_cast<float>(rate));
+    // Each device hears its own sawtooth (cheap to make), so that the takes differ.
+    std::int64_t period = 100 + 37 * static_cast<std::int64_t>(index);
+    mic(index).SetFunction([period](std::int64_t frame, int) {
+      return static_cast<float>(frame % period) / static_cast<float>(period) - 0.5f;
     });
     libraries_.push_back(MakeLibrary());
     cues_.push_back(config_.cueSeconds > 0 ? MakeTone("PrepareToRecord", config_.cueSeconds, 880) : nullptr);
