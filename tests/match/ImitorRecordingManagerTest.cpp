@@ -49,12 +49,12 @@ TEST(ImitorRecordingManager, TakeKeepsTheReferenceLengthCappedAndNeverMore) {
 }
 
 TEST(ImitorRecordingManager, NoMicrophoneCompletesThePhaseWithoutATake) {
+  std::vector<ImitorRecordingState> states;  // outlives the recorder, which reports Waiting as it goes
   MatchParty party({.players = 1});
   ASSERT_TRUE(party.Connect());
   party.mic(0).SetDevices({});
   audio::AudioClip* reference = party.On(0, [&] { return audio::AudioClip::Create("reference", 44100, 1, 44100); });
   ImitorRecordingManager* recorder = party.recorder(0);
-  std::vector<ImitorRecordingState> states;
   recorder->StateChanged.Subscribe([&](ImitorRecordingState s) { states.push_back(s); });
   party.On(0, [&] {
     recorder->BeginRecordingPhase(reference, 0);
