@@ -30,9 +30,9 @@ std::size_t SequenceAt(std::string_view s, std::size_t i) {
 FixedText::FixedText(std::string_view utf8) {
   for (std::size_t i = 0; i < utf8.size();) {
     std::size_t n = SequenceAt(utf8, i);
-    std::string_view piece = n ? utf8.substr(i, n) : std::string_view("?");
-    if (text_.size() + piece.size() > kCapacity) break;
-    text_.append(piece);
+    std::string_view part = n ? utf8.substr(i, n) : std::string_view("?");
+    if (text_.size() + part.size() > kCapacity) break;
+    text_.append(part);
     i += n ? n : 1;
   }
 }

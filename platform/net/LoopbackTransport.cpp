@@ -24,6 +24,10 @@ void LoopbackHub::InjectToHost(PeerHandle peer, std::vector<std::uint8_t> packet
   if (host_) Deliver(*host_, {TransportEvent::Kind::Received, peer, std::move(packet), {}});
 }
 
+void LoopbackHub::InjectToClient(LoopbackTransport& client, std::vector<std::uint8_t> packet) {
+  Deliver(client, {TransportEvent::Kind::Received, kServerPeer, std::move(packet), {}});
+}
+
 PeerHandle LoopbackHub::HostSideHandle(const LoopbackTransport& client) const {
   for (auto& l : links_)
     if (l->client == &client) return l->handle;

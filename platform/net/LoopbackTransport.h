@@ -34,6 +34,8 @@ class LoopbackHub : public std::enable_shared_from_this<LoopbackHub> {
 
   // Delivers `packet` to the host as if the client connection `peer` had sent it.
   void InjectToHost(PeerHandle peer, std::vector<std::uint8_t> packet);
+  // Delivers `packet` to a client as if its host had sent it.
+  void InjectToClient(LoopbackTransport& client, std::vector<std::uint8_t> packet);
   // The host-side handle of a client transport's connection (0 when not connected).
   PeerHandle HostSideHandle(const LoopbackTransport& client) const;
   // Cuts a client's connection without a goodbye: both sides see Disconnected (`reason` on the

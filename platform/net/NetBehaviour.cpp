@@ -22,27 +22,12 @@ NetObject* NetBehaviour::netObject() const {
 
 NetCore* NetBehaviour::core() const { return device().FindService<NetCore>(); }
 
-bool NetBehaviour::IsSpawned() const {
-  NetObject* o = netObject();
-  return o && o->IsSpawned();
-}
-bool NetBehaviour::IsServer() const {
-  NetCore* c = core();
-  return c && c->IsServer();
-}
+bool NetBehaviour::IsSpawned() const { return netObject() && netObject()->IsSpawned(); }
+bool NetBehaviour::IsServer() const { return core() && core()->IsServer(); }
 bool NetBehaviour::IsHost() const { return IsServer(); }
-bool NetBehaviour::IsClient() const {
-  NetCore* c = core();
-  return c && c->IsClient();
-}
-bool NetBehaviour::IsOwner() const {
-  NetObject* o = netObject();
-  return o && o->IsOwner();
-}
-bool NetBehaviour::IsLocalPlayer() const {
-  NetObject* o = netObject();
-  return o && o->IsLocalPlayer();
-}
+bool NetBehaviour::IsClient() const { return core() && core()->IsClient(); }
+bool NetBehaviour::IsOwner() const { return netObject() && netObject()->IsOwner(); }
+bool NetBehaviour::IsLocalPlayer() const { return netObject() && netObject()->IsLocalPlayer(); }
 ClientId NetBehaviour::OwnerClientId() const {
   NetObject* o = netObject();
   return o ? o->OwnerClientId() : kHostClientId;
@@ -64,41 +49,33 @@ void NetBehaviour::SendChange(const NetSlot& slot, const ByteWriter& change) {
   if (NetCore* c = core()) c->SendChange(*netObject(), *this, slot, change);
 }
 
+namespace {
+
+// Logs why a message call is dropped; always false, for `return Dropped(...)`.
+bool Dropped(const NetBehaviour& b, const NetSlot& slot, std::string_view why) {
+  b.device().log().Error(engine::text::Format("Message {0} of {1} {2}; the call was dropped.", slot.index(), b.Describe(), why));
+  return false;
+}
+
+constexpr std::string_view kNotRunning = "was called before the networking layer is running";
+constexpr std::string_view kNotSpawned = "was called on an object that is not spawned";
+
+}  // namespace
+
 bool NetBehaviour::CheckServerRpc(const NetSlot& slot, RpcOwnership ownership) const {
   NetCore* c = core();
-  if (!c || !c->IsRunning()) {
-    device().log().Error(engine::text::Format(
-        "Message {0} of {1} was called before the networking layer is running; the call was dropped.", slot.index(),
-        Describe()));
-    return false;
-  }
-  if (!IsSpawned()) {
-    device().log().Error(engine::text::Format("Message {0} of {1} was called on an object that is not spawned; the call was dropped.",
-                                              slot.index(), Describe()));
-    return false;
-  }
-  if (ownership == RpcOwnership::Required && OwnerClientId() != c->LocalId()) {
-    device().log().Error(engine::text::Format("Message {0} of {1} may be sent only by the object's owner; the call was dropped.",
-                                              slot.index(), Describe()));
-    return false;
-  }
+  if (!c || !c->IsRunning()) return Dropped(*this, slot, kNotRunning);
+  if (!IsSpawned()) return Dropped(*this, slot, kNotSpawned);
+  if (ownership == RpcOwnership::Required && OwnerClientId() != c->LocalId())
+    return Dropped(*this, slot, "may be sent only by the object's owner");
   return true;
 }
 
 bool NetBehaviour::CheckClientRpc(const NetSlot& slot) const {
   NetCore* c = core();
-  if (!c || !c->IsRunning()) {
-    device().log().Error(engine::text::Format(
-        "Message {0} of {1} was called before the networking layer is running; the call was dropped.", slot.index(),
-        Describe()));
-    return false;
-  }
+  if (!c || !c->IsRunning()) return Dropped(*this, slot, kNotRunning);
   if (!c->IsServer()) return false;  // a host-to-all message called on a client does nothing
-  if (!IsSpawned()) {
-    device().log().Error(engine::text::Format("Message {0} of {1} was called on an object that is not spawned; the call was dropped.",
-                                              slot.index(), Describe()));
-    return false;
-  }
+  if (!IsSpawned()) return Dropped(*this, slot, kNotSpawned);
   return true;
 }
 

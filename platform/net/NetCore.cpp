@@ -378,14 +378,15 @@ struct NetCore::Impl {
     }
     switch (type) {
       case Msg::ServerRpc: {
-        auto [o, b, slot] = ReadAddress(r, SlotKind::ServerRpc);
-        if (!slot) return;
-        if (slot->RequiresOwnership() && o->owner_ != conn.id) {
+        Address a = ReadAddress(r, SlotKind::ServerRpc);
+        if (!a.slot) return;
+        if (a.slot->RequiresOwnership() && a.object->owner_ != conn.id) {
           log().Warning(engine::text::Format("Dropped an owner-only message from client {0} on '{1}', owned by {2}.", conn.id,
-                                             o->gameObject().name(), o->owner_));
+                                             a.object->gameObject().name(), a.object->owner_));
           return;
         }
-        RunHandler([&] { slot->Dispatch(r, conn.id); });
+        ClientId sender = conn.id;
+        RunHandler([&] { a.slot->Dispatch(r, sender); });
         return;
       }
       case Msg::SceneLoaded: {

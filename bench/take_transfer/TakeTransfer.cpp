@@ -1,0 +1,370 @@
+// take_transfer: how long a round's takes need to reach every device, over the networking layer
+// on ENet, against plain TCP sockets moving the same bytes in the same pattern.
+//
+// Four processes on 127.0.0.1, each running a 60 frames-per-second loop: a host and three
+// clients. On the host's word every client sends its take (111 chunks of 24000 bytes, as the
+// game cuts a 2,646,000-byte take) to the host in one frame; the host relays every chunk to every
+// device. The time runs from the host's word until every device holds all three takes.
+//
+// Prints both times and, last, "take_transfer ratio_vs_tcp=<enet/tcp>". Every wait is bounded.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/engine/Device.h"
+#include "platform/net/EnetTransport.h"
+#include "platform/net/NetBehaviour.h"
+#include "platform/net/NetCore.h"
+#include "platform/net/NetObject.h"
+
+using namespace hummbox;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kClients = 3;
+constexpr int kChunks = 111;
+constexpr int kChunkBytes = 24000;
+constexpr int kTakeBytes = 2646000;  // 110 full chunks and a last one of 6000 bytes
+constexpr std::size_t ChunkSize(int k) { return static_cast<std::size_t>(std::min(kChunkBytes, kTakeBytes - k * kChunkBytes)); }
+constexpr int kAllChunks = kClients * kChunks;
+constexpr double kFrame = 1.0 / 60.0;
+constexpr double kPhaseLimitSeconds = 60;
+
+double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// Runs `frame` at 60 per second until it returns false or the limit passes.
+bool FrameLoop(const std::function<bool()>& frame, double limitSeconds = kPhaseLimitSeconds) {
+  auto start = Clock::now();
+  auto next = start;
+  while (Since(start) < limitSeconds) {
+    if (!frame()) return true;
+    next += std::chrono::microseconds(static_cast<int>(kFrame * 1e6));
+    std::this_thread::sleep_until(next);
+  }
+  return false;
+}
+
+// ENet through the networking layer ------------------------------------------------------------
+
+class Transfer : public net::NetBehaviour {
+ public:
+  net::ServerRpc<std::int32_t, net::Bytes> UploadServerRpc{this, &Transfer::OnUpload, net::RpcOwnership::Anyone};
+  net::ClientRpc<std::int32_t, std::int32_t, net::Bytes> RelayClientRpc{this, &Transfer::OnRelay};
+  net::ClientRpc<> GoClientRpc{this, &Transfer::OnGo};
+  net::ServerRpc<> DoneServerRpc{this, &Transfer::OnDone, net::RpcOwnership::Anyone};
+
+  int held = 0;       // chunks of all takes this device holds
+  int doneCount = 0;  // host: clients that hold everything
+  bool go = false;
+  std::vector<std::vector<std::uint8_t>> store = std::vector<std::vector<std::uint8_t>>(kAllChunks);
+
+ private:
+  void OnUpload(std::int32_t chunk, net::Bytes data, net::ClientId sender) {
+    RelayClientRpc(static_cast<std::int32_t>(sender), chunk, std::move(data));
+  }
+  void OnRelay(std::int32_t owner, std::int32_t chunk, net::Bytes data) {
+    std::size_t slot = static_cast<std::size_t>((owner - 1) * kChunks + chunk);
+    if (slot < store.size() && store[slot].empty() && data) {
+      store[slot] = std::move(*data);
+      ++held;
+    }
+  }
+  void OnGo() { go = true; }
+  void OnDone(net::ClientId) { ++doneCount; }
+};
+
+// A device with the one-object scene and its manager.
+net::NetCore& SetUp(engine::Device& device) {
+  device.scenes().Register("Bench", [](engine::Device& d) {
+    auto* g = d.CreateObject("Transfer");
+    g->AddComponent<net::NetObject>();
+    g->AddComponent<Transfer>();
+  });
+  return net::NetCore::Install(device);
+}
+
+double RunEnetHost(std::uint16_t port) {
+  engine::Device device;
+  engine::DeviceScope scope(device);
+  net::NetCore& core = SetUp(device);
+  net::EnetConfig config;
+  config.port = port;
+  int synced = 0;
+  core.Scenes()->PeerSynced.Subscribe([&](net::ClientId) { ++synced; });
+  if (!core.StartHost(std::make_shared<net::EnetTransport>(config))) return -1;
+  core.Scenes()->LoadForAll("Bench");
+  Clock::time_point t0;
+  double result = -1;
+  bool started = false;
+  FrameLoop([&] {
+    device.Step();
+    auto* t = device.FindObjectOfType<Transfer>();
+    if (!t) return true;
+    if (!started && synced == kClients) {
+      started = true;
+      t0 = Clock::now();
+      t->GoClientRpc();
+    }
+    if (started && t->held == kAllChunks && t->doneCount == kClients) {
+      result = Since(t0);
+      return false;
+    }
+    return true;
+  });
+  core.Shutdown();
+  FrameLoop([&] {
+    device.Step();
+    return core.IsShuttingDown();
+  }, 5);
+  return result;
+}
+
+void RunEnetClient(std::uint16_t port) {
+  engine::Device device;
+  engine::DeviceScope scope(device);
+  net::NetCore& core = SetUp(device);
+  net::EnetConfig config;
+  config.port = port;
+  if (!core.StartClient(std::make_shared<net::EnetTransport>(config))) return;
+  bool sent = false, reported = false;
+  FrameLoop([&] {
+    device.Step();
+    if (!core.IsRunning()) return false;  // the host closed
+    auto* t = device.FindObjectOfType<Transfer>();
+    if (!t || !t->IsSpawned()) return true;
+    if (t->go && !sent) {
+      sent = true;
+      for (int k = 0; k < kChunks; ++k) t->UploadServerRpc(k, std::vector<std::uint8_t>(ChunkSize(k), std::uint8_t(k)));
+    }
+    if (t->held == kAllChunks && !reported) {
+      reported = true;
+      t->DoneServerRpc();
+    }
+    return true;
+  }, kPhaseLimitSeconds + 10);
+  FrameLoop([&] {
+    device.Step();
+    return core.IsShuttingDown();
+  }, 5);
+}
+
+// Plain TCP ------------------------------------------------------------------------------------
+// Message: u32 length of what follows, u8 kind (0 go, 1 chunk, 2 done), then for a chunk
+// u8 owner, u16 index and the bytes.
+
+struct TcpLink {
+  int fd = -1;
+  std::vector<std::uint8_t> in, out;
+  std::size_t outSent = 0;
+
+  void Queue(std::uint8_t kind, std::uint8_t owner = 0, std::uint16_t index = 0, const std::uint8_t* data = nullptr,
+             std::size_t n = 0) {
+    std::uint32_t len = 1 + (kind == 1 ? 3 + static_cast<std::uint32_t>(n) : 0);
+    std::uint8_t head[8] = {std::uint8_t(len), std::uint8_t(len >> 8), std::uint8_t(len >> 16), std::uint8_t(len >> 24),
+                            kind, owner, std::uint8_t(index), std::uint8_t(index >> 8)};
+    out.insert(out.end(), head, head + (kind == 1 ? 8 : 5));
+    if (n) out.insert(out.end(), data, data + n);
+  }
+  // Moves what the socket takes now; false when the link broke.
+  bool Pump(const std::function<void(const std::uint8_t*, std::size_t)>& onMessage) {
+    while (outSent < out.size()) {
+      ssize_t w = ::send(fd, out.data() + outSent, out.size() - outSent, MSG_NOSIGNAL);
+      if (w <= 0) break;
+      outSent += static_cast<std::size_t>(w);
+    }
+    if (outSent == out.size()) out.clear(), outSent = 0;
+    std::uint8_t buf[1 << 16];
+    for (;;) {
+      ssize_t r = ::recv(fd, buf, sizeof buf, 0);
+      if (r == 0) return false;
+      if (r < 0) break;
+      in.insert(in.end(), buf, buf + r);
+    }
+    std::size_t pos = 0;
+    while (in.size() - pos >= 4) {
+      std::uint32_t len = in[pos] | (in[pos + 1] << 8) | (in[pos + 2] << 16) | (std::uint32_t(in[pos + 3]) << 24);
+      if (in.size() - pos - 4 < len) break;
+      onMessage(in.data() + pos + 4, len);
+      pos += 4 + len;
+    }
+    in.erase(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(pos));
+    return true;
+  }
+};
+
+void NonBlocking(int fd) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+sockaddr_in Loopback(std::uint16_t port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return a;
+}
+
+double RunTcpHost(int listener) {
+  std::vector<TcpLink> links;
+  auto acceptDeadline = Clock::now() + std::chrono::seconds(20);
+  while (links.size() < kClients && Clock::now() < acceptDeadline) {
+    int fd = ::accept(listener, nullptr, nullptr);
+    if (fd < 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+    NonBlocking(fd);
+    links.push_back({fd});
+  }
+  if (links.size() < kClients) return -1;
+  int held = 0, done = 0;
+  for (auto& l : links) l.Queue(0);
+  auto t0 = Clock::now();
+  double result = -1;
+  FrameLoop([&] {
+    for (auto& l : links)
+      l.Pump([&](const std::uint8_t* m, std::size_t n) {
+        if (m[0] == 2) ++done;
+        if (m[0] != 1 || n < 4) return;
+        ++held;
+        for (auto& to : links) to.Queue(1, m[1], std::uint16_t(m[2] | (m[3] << 8)), m + 4, n - 4);
+      });
+    if (held == kAllChunks && done == kClients) {
+      result = Since(t0);
+      return false;
+    }
+    return true;
+  });
+  for (auto& l : links) ::close(l.fd);
+  return result;
+}
+
+void RunTcpClient(std::uint16_t port, std::uint8_t me) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a = Loopback(port);
+  bool connected = false;
+  for (int tries = 0; tries < 400 && !connected; ++tries) {
+    connected = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    if (!connected) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!connected) return;
+  NonBlocking(fd);
+  TcpLink link{fd};
+  int held = 0;
+  bool reported = false;
+  std::vector<std::uint8_t> chunk(kChunkBytes);
+  FrameLoop([&] {
+    bool alive = link.Pump([&](const std::uint8_t* m, std::size_t) {
+      if (m[0] == 0)
+        for (int k = 0; k < kChunks; ++k) {
+          std::fill(chunk.begin(), chunk.end(), std::uint8_t(k));
+          link.Queue(1, me, std::uint16_t(k), chunk.data(), ChunkSize(k));
+        }
+      if (m[0] == 1) ++held;
+    });
+    if (held == kAllChunks && !reported) {
+      reported = true;
+      link.Queue(2);
+    }
+    return alive;
+  }, kPhaseLimitSeconds + 10);
+  ::close(fd);
+}
+
+// Processes ------------------------------------------------------------------------------------
+
+// Forks the three clients, runs the host here in a child too, and returns the host's time.
+double RunPhase(const std::function<double()>& host, const std::function<void(int)>& client) {
+  int pipefd[2];
+  if (pipe(pipefd) != 0) return -1;
+  std::vector<pid_t> kids;
+  pid_t hostPid = fork();
+  if (hostPid == 0) {
+    double t = host();
+    ssize_t w = write(pipefd[1], &t, sizeof t);
+    _exit(w == sizeof t ? 0 : 1);
+  }
+  kids.push_back(hostPid);
+  for (int i = 0; i < kClients; ++i) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      client(i + 1);
+      _exit(0);
+    }
+    kids.push_back(pid);
+  }
+  close(pipefd[1]);
+  double t = -1;
+  auto deadline = Clock::now() + std::chrono::duration<double>(kPhaseLimitSeconds + 30);
+  for (pid_t pid : kids) {
+    int status;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (Clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  if (read(pipefd[0], &t, sizeof t) != sizeof t) t = -1;
+  close(pipefd[0]);
+  return t;
+}
+
+std::uint16_t FreeUdpPort() {
+  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a = Loopback(0);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+}  // namespace
+
+int main() {
+  std::uint16_t udpPort = FreeUdpPort();
+  double enet = RunPhase([&] { return RunEnetHost(udpPort); }, [&](int) { RunEnetClient(udpPort); });
+
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  int one = 1;
+  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a = Loopback(0);
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener, 8) != 0) return 1;
+  socklen_t len = sizeof a;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  fcntl(listener, F_SETFL, fcntl(listener, F_GETFL) | O_NONBLOCK);
+  std::uint16_t tcpPort = ntohs(a.sin_port);
+  double tcp = RunPhase([&] { return RunTcpHost(listener); }, [&](int me) { RunTcpClient(tcpPort, std::uint8_t(me)); });
+  ::close(listener);
+
+  std::printf("take_transfer bytes_per_take=%d takes=%d devices=%d frame_rate=60\n", kTakeBytes, kClients,
+              kClients + 1);
+  std::printf("take_transfer enet_seconds=%.3f\n", enet);
+  std::printf("take_transfer tcp_seconds=%.3f\n", tcp);
+  if (enet <= 0 || tcp <= 0) {
+    std::printf("take_transfer failed: a phase did not finish in time\n");
+    return 1;
+  }
+  std::printf("take_transfer ratio_vs_tcp=%.2f\n", enet / tcp);
+  return 0;
+}
