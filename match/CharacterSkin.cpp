@@ -1,13 +1,12 @@
 #include "match/CharacterSkin.h"
 
+#include "match/EnumNames.h"
 #include "platform/engine/Text.h"
 
 namespace hummbox::match {
 
 std::string ToString(CharacterSkin skin) {
-  auto i = static_cast<std::int32_t>(skin);
-  if (i >= 0 && i < static_cast<std::int32_t>(kBuiltInSkinIds.size())) return std::string(kBuiltInSkinIds[i]);
-  return std::to_string(i);
+  return NameOf(kBuiltInSkinIds, skin);
 }
 
 std::optional<CharacterSkin> TryParseCharacterSkin(std::string_view name) {

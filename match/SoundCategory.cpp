@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "match/EnumNames.h"
+
 namespace hummbox::match {
 
 namespace {
@@ -9,9 +11,7 @@ constexpr std::array<std::string_view, 6> kNames = {"none", "animals", "horror",
 }
 
 std::string ToString(SoundCategory category) {
-  auto i = static_cast<std::int32_t>(category);
-  if (i >= 0 && i < static_cast<std::int32_t>(kNames.size())) return std::string(kNames[i]);
-  return std::to_string(i);
+  return NameOf(kNames, category);
 }
 
 std::optional<SoundCategory> ParseSoundCategory(std::string_view name) {

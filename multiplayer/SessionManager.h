@@ -3,8 +3,9 @@
 // device.
 //
 // Partial: only what the match calls stands. Lock and unlock answer from the room state held
-// here (a device that hosts a room is told so with BeginHostedRoom), and LeaveSession shuts the
-// networking layer down and loads the main menu. Sign-in, the room service, the spawn queue and
+// here (a device that hosts a room is told so with BeginHostedRoom; unlocking does not yet ask
+// the match whether it is back in its lobby), and LeaveSession shuts the networking layer down
+// and loads the main menu. Sign-in, the room service, the spawn queue and
 // the readiness waits come with the sessions issues, which fill in this same file.
 //
 // Needs: platform/engine (Component, Task), platform/net (NetCore).
@@ -38,7 +39,7 @@ class SessionManager : public engine::Component {
 
   // Host: locks the room against late joiners; false when busy or not the host.
   engine::Task<bool> LockSessionForMatchAsync();
-  // Host: reopens the room; false unless the match is back in its lobby.
+  // Host: reopens the room; false when busy or not the host.
   engine::Task<bool> UnlockSessionForLobbyAsync();
   // Leaves the room, shuts the networking layer down and loads the main menu.
   engine::Task<void> LeaveSession();

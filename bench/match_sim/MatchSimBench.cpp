@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "tests/support/MatchParty.h"
+#include "tests/support/RoundsParty.h"
 
 using namespace hummbox;
 using match::ImitorGameState;
@@ -25,7 +25,7 @@ double gameSeconds = 0, cpuSeconds = 0;
 
 void BM_WholeMatch(benchmark::State& state) {
   for (auto _ : state) {
-    match::test::MatchParty party({.players = 4, .referenceSeconds = {30, 30, 30, 30, 30, 30}});
+    match::test::RoundsParty party({.players = 4, .referenceSeconds = {30, 30, 30, 30, 30, 30}});
     if (!party.Connect()) {
       state.SkipWithError("the party did not connect");
       return;

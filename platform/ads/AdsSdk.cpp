@@ -157,7 +157,9 @@ void Banners::Hide(const std::string& unitId) {
   if (auto it = banners_.find(unitId); it != banners_.end()) it->second.visible = false;
 }
 
-void Banners::Destroy(const std::string& unitId) { banners_.erase(unitId); }
+void Banners::Destroy(const std::string& unitId) {
+  banners_.erase(unitId);
+}
 
 void Banners::PayIfShown(BannerState& b) {
   if (!b.loaded || !b.visible) return;
@@ -198,14 +200,18 @@ AdsSdk::AdsSdk(engine::Device& device, AdsSettings settings)
       rewarded_(*this, AdFormat::Rewarded),
       banners_(*this) {}
 
-AdsSdk::~AdsSdk() { *alive_ = false; }
+AdsSdk::~AdsSdk() {
+  *alive_ = false;
+}
 
 AdsSdk& AdsSdk::Of(engine::Device& device) {
   if (auto* s = device.FindService<AdsSdk>()) return *s;
   return device.AddService<AdsSdk>(device, AdsSettings::ForDevice(device));
 }
 
-double AdsSdk::NowReal() const { return device_.time().unscaledTime(); }
+double AdsSdk::NowReal() const {
+  return device_.time().unscaledTime();
+}
 
 void AdsSdk::Later(double seconds, std::function<void()> fn) {
   std::weak_ptr<bool> alive = alive_;

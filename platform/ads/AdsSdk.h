@@ -4,7 +4,8 @@
 //   auto& sdk = ads::AdsSdk::Of(device);                   // units and key from the "ads" settings
 //   sdk.SdkInitialized.Subscribe([&](const SdkConfiguration&) { sdk.interstitial().Load(unit); });
 //   sdk.Initialize();
-//   sdk.interstitial().Loaded.Subscribe(...);  ...  if (sdk.interstitial().IsReady(unit)) sdk.interstitial().Show(unit);
+//   sdk.interstitial().Loaded.Subscribe(...);  ...  if (sdk.interstitial().IsReady(unit))
+//   sdk.interstitial().Show(unit);
 //
 // Every event is raised on the device loop on a later frame, never inside the call that caused
 // it. A load takes `loadSeconds` of real time. A shown advertisement is a full-screen overlay
@@ -26,10 +27,9 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/engine/Device.h"
 #include "platform/engine/Event.h"
@@ -41,7 +41,7 @@ enum class AdFormat { Interstitial, Rewarded, Banner };
 std::string_view FormatName(AdFormat format);
 
 enum class ErrorCode {
-  NoFill = 1,          // no advertisement to serve right now
+  NoFill = 1,  // no advertisement to serve right now
   NetworkError = 2,
   NotInitialized = 3,  // the SDK has not started
   InvalidAdUnit = 4,   // the unit is not one of this format's configured units
@@ -79,11 +79,11 @@ struct AdsSettings {
   std::string interstitialUnitId;
   std::string rewardedUnitId;
   std::string bannerUnitId;
-  std::string countryCode = "ZZ";   // reported in SdkConfiguration
+  std::string countryCode = "ZZ";  // reported in SdkConfiguration
   bool testMode = true;
-  double loadSeconds = 0.5;         // real seconds a load takes
-  double countdownSeconds = 5;      // real seconds before an interstitial may close / a reward is earned
-  double revenue = 0;               // reported per impression
+  double loadSeconds = 0.5;     // real seconds a load takes
+  double countdownSeconds = 5;  // real seconds before an interstitial may close / a reward is earned
+  double revenue = 0;           // reported per impression
   std::string rewardLabel = "reward";
   int rewardAmount = 1;
 
@@ -97,8 +97,8 @@ struct HouseAd {
   std::uint64_t serial = 0;
   AdFormat format = AdFormat::Interstitial;
   std::string unitId;
-  double shownAt = 0;       // real seconds of the device
-  double countdownEnds = 0; // real seconds of the device
+  double shownAt = 0;        // real seconds of the device
+  double countdownEnds = 0;  // real seconds of the device
   bool closeAllowed = false;
   bool rewardEarned = false;
 

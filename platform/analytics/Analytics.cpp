@@ -30,8 +30,7 @@ std::string_view DependencyStatusName(DependencyStatus status) {
   return "UnavailableOther";
 }
 
-Analytics::Analytics(engine::Device& device)
-    : device_(device), file_(device.app().persistentDataPath() / kFileName) {}
+Analytics::Analytics(engine::Device& device) : device_(device), file_(device.app().persistentDataPath() / kFileName) {}
 
 Analytics& Analytics::Of(engine::Device& device) {
   if (auto* a = device.FindService<Analytics>()) return *a;
@@ -64,7 +63,9 @@ engine::Task<DependencyStatus> Analytics::CheckAndFixDependenciesAsync() {
   return done.GetTask();
 }
 
-void Analytics::LogEvent(const std::string& name) { Write(name, nlohmann::ordered_json::object()); }
+void Analytics::LogEvent(const std::string& name) {
+  Write(name, nlohmann::ordered_json::object());
+}
 
 void Analytics::LogEvent(const std::string& name, const std::string& parameter, const std::string& value) {
   nlohmann::ordered_json params = nlohmann::ordered_json::object();

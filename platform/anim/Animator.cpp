@@ -89,14 +89,17 @@ void Animator::Advance(float seconds) {
   }
 }
 
-void Animator::Update() { Advance(device().time().deltaTime()); }
+void Animator::Update() {
+  Advance(device().time().deltaTime());
+}
 
 Pose Animator::pose() const {
   Pose a = current_.has ? SampleMotion(current_.motion, current_.time, current_.cycle) : Pose{};
   if (!next_.has) return a;
   Pose b = SampleMotion(next_.motion, next_.time, next_.cycle);
   float w = transitionProgress();
-  return Pose{a.bob + (b.bob - a.bob) * w, a.mouthOpen + (b.mouthOpen - a.mouthOpen) * w, a.lean + (b.lean - a.lean) * w};
+  return Pose{a.bob + (b.bob - a.bob) * w, a.mouthOpen + (b.mouthOpen - a.mouthOpen) * w,
+              a.lean + (b.lean - a.lean) * w};
 }
 
 }  // namespace hummbox::anim

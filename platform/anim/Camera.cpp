@@ -15,7 +15,7 @@ Camera* Camera::Main() {
 engine::Vec2 Camera::WorldToScreen(engine::Vec3 world, float width, float height) const {
   engine::Vec3 centre = transform().position();
   float perUnit = orthographicSize > 0 ? height / (2 * orthographicSize) : 0;
-  return {width / 2 + (world.x - centre.x) * perUnit, height / 2 - (world.y - centre.y) * perUnit};
+  return {width / 2 + (world.x - centre.x) * perUnit, height / 2 + (world.y - centre.y) * perUnit};
 }
 
 }  // namespace hummbox::anim

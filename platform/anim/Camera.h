@@ -19,7 +19,8 @@ class Camera : public engine::Component {
   // The current device's main camera, or none.
   static Camera* Main();
 
-  // A world point in pixels of a screen `width` × `height` (y grows downwards).
+  // A world point in pixels of a screen `width` × `height`, origin at the bottom-left and y up,
+  // as the screen layer counts them.
   engine::Vec2 WorldToScreen(engine::Vec3 world, float width, float height) const;
   // World units per pixel on such a screen.
   float UnitsPerPixel(float height) const { return height > 0 ? 2 * orthographicSize / height : 0; }

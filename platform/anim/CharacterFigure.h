@@ -14,8 +14,8 @@
 
 #include "platform/anim/Animator.h"
 #include "platform/engine/Component.h"
-#include "platform/engine/Math.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Math.h"
 #include "platform/engine/Scene.h"
 
 namespace hummbox::anim {
@@ -25,8 +25,8 @@ struct FigureStyle {
   engine::Color head{1.0f, 0.85f, 0.65f, 1};
   engine::Color eyes{0.1f, 0.1f, 0.15f, 1};
   engine::Color mouth{0.55f, 0.1f, 0.15f, 1};
-  float height = 2;      // world units from feet to the top of the head
-  float bodyWidth = 1;   // world units
+  float height = 2;     // world units from feet to the top of the head
+  float bodyWidth = 1;  // world units
 };
 
 struct Shape {

@@ -12,8 +12,12 @@ std::string_view PresetName(Preset preset) {
   return "Unknown";
 }
 
-Haptics& Haptics::Of(engine::Device& device) { return device.GetOrAddService<Haptics>(); }
+Haptics& Haptics::Of(engine::Device& device) {
+  return device.GetOrAddService<Haptics>();
+}
 
-void PlayPreset(Preset preset) { Haptics::Of(engine::Device::Current()).Play(preset); }
+void PlayPreset(Preset preset) {
+  Haptics::Of(engine::Device::Current()).Play(preset);
+}
 
 }  // namespace hummbox::haptics

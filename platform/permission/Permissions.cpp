@@ -26,7 +26,9 @@ std::string_view StatusName(Status status) {
   return "NotAsked";
 }
 
-Permissions::Permissions(engine::Device& device) : device_(device) { Load(); }
+Permissions::Permissions(engine::Device& device) : device_(device) {
+  Load();
+}
 
 Permissions& Permissions::Of(engine::Device& device) {
   if (auto* p = device.FindService<Permissions>()) return *p;
@@ -175,7 +177,8 @@ void Permissions::Save() {
   nlohmann::json doc = nlohmann::json::object();
   for (auto& [name, status] : status_) doc[name] = std::string(StatusName(status));
   std::string error;
-  if (!engine::WriteFileAtomically(device_.app().persistentDataPath() / kFileName, doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace), error))
+  if (!engine::WriteFileAtomically(device_.app().persistentDataPath() / kFileName,
+                                   doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace), error))
     device_.log().Warning("[Permissions] Could not remember the answer: " + error);
 }
 

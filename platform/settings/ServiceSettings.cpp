@@ -9,7 +9,9 @@ ServiceSettings& ServiceSettings::Of(engine::Device& device) {
   return device.AddService<ServiceSettings>(device);
 }
 
-void ServiceSettings::AddFile(std::filesystem::path file) { files_.push_back(std::move(file)); }
+void ServiceSettings::AddFile(std::filesystem::path file) {
+  files_.push_back(std::move(file));
+}
 
 void ServiceSettings::Override(const std::string& name, nlohmann::json section) {
   overrides_[name] = std::move(section);

@@ -24,7 +24,7 @@ struct ShareRecord {
   std::filesystem::path text;   // title and message beside it
   std::string message;
   std::string title;
-  std::string error;            // why it failed, when it did
+  std::string error;  // why it failed, when it did
 };
 
 class ShareSheet : public engine::Service {

@@ -22,8 +22,8 @@ bool AppUpdateInfo::IsUpdateTypeAllowed(const AppUpdateOptions& options) const {
 AppUpdateInfo AppUpdateInfo::FromJson(const nlohmann::json& j) {
   AppUpdateInfo info;
   if (!j.is_object()) return info;
-  info.availability = ReadBool(j, "available", false) ? UpdateAvailability::UpdateAvailable
-                                                      : UpdateAvailability::UpdateNotAvailable;
+  info.availability =
+      ReadBool(j, "available", false) ? UpdateAvailability::UpdateAvailable : UpdateAvailability::UpdateNotAvailable;
   double code = ReadNumber(j, "versionCode", 0);
   info.availableVersionCode = code >= 0 && code <= 2147483647.0 ? static_cast<int>(code) : 0;
   info.immediateAllowed = ReadBool(j, "immediateAllowed", false);
@@ -44,7 +44,9 @@ Store& Store::Of(engine::Device& device) {
   return device.AddService<Store>(device);
 }
 
-void Store::Later(std::function<void()> fn) { device_.After(0, true, std::move(fn)); }
+void Store::Later(std::function<void()> fn) {
+  device_.After(0, true, std::move(fn));
+}
 
 template <class T>
 Operation<T> Store::Finish(std::string error, T result) {
@@ -86,8 +88,7 @@ Operation<Nothing> Store::StartUpdate(const AppUpdateInfo& info, const AppUpdate
 
 Operation<ReviewInfo> Store::RequestReviewFlow() {
   calls_.push_back("RequestReviewFlow");
-  if (!reviewRequestError_.empty() && reviewRequestError_ != kNoError)
-    return Finish(reviewRequestError_, ReviewInfo{});
+  if (!reviewRequestError_.empty() && reviewRequestError_ != kNoError) return Finish(reviewRequestError_, ReviewInfo{});
   return Finish(std::string(), ReviewInfo{nextReview_++});
 }
 

@@ -158,7 +158,9 @@ Tweens::Tweens(engine::Device& device) : device_(device) {
   hook_ = device_.AddFrameHook(engine::FramePhase::PreDraw, [this] { StepAll(); });
 }
 
-Tweens::~Tweens() { device_.RemoveFrameHook(hook_); }
+Tweens::~Tweens() {
+  device_.RemoveFrameHook(hook_);
+}
 
 Tweens& Tweens::Of(engine::Device& device) {
   if (auto* t = device.FindService<Tweens>()) return *t;

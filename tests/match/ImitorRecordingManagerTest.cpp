@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "tests/support/MatchParty.h"
+#include "tests/support/RoundsParty.h"
 
 namespace hummbox::match::test {
 namespace {
@@ -23,7 +23,7 @@ TEST(ImitorRecordingManager, TakeKeepsTheReferenceLengthCappedAndNeverMore) {
       {"45 s: capped at 30 s", 45.0f, 31 * 44100, 1323000, 1323000, true},
   };
   for (const Case& c : cases) {
-    MatchParty party({.players = 1});
+    RoundsParty party({.players = 1});
     ASSERT_TRUE(party.Connect()) << c.what;
     party.mic(0).SetPresetPosition(c.micPosition);
     audio::AudioClip* reference = party.On(0, [&] {
@@ -50,7 +50,7 @@ TEST(ImitorRecordingManager, TakeKeepsTheReferenceLengthCappedAndNeverMore) {
 
 TEST(ImitorRecordingManager, NoMicrophoneCompletesThePhaseWithoutATake) {
   std::vector<ImitorRecordingState> states;  // outlives the recorder, which reports Waiting as it goes
-  MatchParty party({.players = 1});
+  RoundsParty party({.players = 1});
   ASSERT_TRUE(party.Connect());
   party.mic(0).SetDevices({});
   audio::AudioClip* reference = party.On(0, [&] { return audio::AudioClip::Create("reference", 44100, 1, 44100); });

@@ -10,7 +10,7 @@
 
 #include "match/Pcm16Codec.h"
 #include "platform/engine/Text.h"
-#include "tests/support/MatchParty.h"
+#include "tests/support/RoundsParty.h"
 
 namespace hummbox::match::test {
 namespace {
@@ -27,7 +27,7 @@ std::uint64_t FnvOf(std::span<const float> samples) {
 // Every state each device's controller announces, in order, from the moment of subscription.
 struct StateLog {
   std::vector<std::vector<ImitorGameState>> states;
-  explicit StateLog(MatchParty& party) : states(party.size()) {
+  explicit StateLog(RoundsParty& party) : states(party.size()) {
     for (std::size_t i = 0; i < party.size(); ++i)
       party.game(i)->StateChanged.Subscribe([this, i](ImitorGameState s) { states[i].push_back(s); });
   }
@@ -44,7 +44,7 @@ std::vector<ImitorGameState> RoundStates(int rounds) {
 }
 
 TEST(WholeMatch, FourPlayersFiveRoundsOfThirtySecondSounds) {
-  MatchParty party({.players = 4, .referenceSeconds = {30, 30, 30, 30, 30, 30}});
+  RoundsParty party({.players = 4, .referenceSeconds = {30, 30, 30, 30, 30, 30}});
   ASSERT_TRUE(party.Connect());
   // The microphones report a full capture, so every take is exactly 30 s long.
   for (std::size_t i = 0; i < party.size(); ++i) party.mic(i).SetPresetPosition(31 * 44100);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/MatchParty.h"
+#include "tests/support/RoundsParty.h"
 
 namespace hummbox::match::test {
 namespace {
@@ -19,7 +19,7 @@ class TakeTransfer : public ::testing::Test {
     return party.On(i, [&] { return audio::AudioClip::Create("take", frames, channels, 44100); });
   }
 
-  MatchParty party{{.players = 2}};
+  RoundsParty party{{.players = 2}};
 };
 
 TEST_F(TakeTransfer, SenderRefusesTakesThatCannotTravel) {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "tests/support/MatchParty.h"
+#include "tests/support/RoundsParty.h"
 
 namespace hummbox::match::test {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 // Frames each vote window stood open on the host, in order.
 struct WindowLog {
   std::vector<int> frames;
-  explicit WindowLog(MatchParty& party) {
+  explicit WindowLog(RoundsParty& party) {
     party.voting(0)->StateChanged.Subscribe([this, &party](ImitorVotingState s) {
       std::int64_t now = party.dev(0).time().frameCount();
       if (s == ImitorVotingState::Voting) opened = now;
@@ -21,7 +21,7 @@ struct WindowLog {
   std::int64_t opened = -1;
 };
 
-MatchPartyConfig ShortMatch(int players, int rounds) {
+RoundsPartyConfig ShortMatch(int players, int rounds) {
   return {.players = players, .referenceSeconds = {1, 1, 1, 1, 1}, .cueSeconds = 0, .totalRounds = rounds};
 }
 
@@ -38,7 +38,7 @@ TEST(VotingRound, WindowClosesAfterTheLastRequiredVoteOrAtItsEndTime) {
       {"nobody votes: 5 s", 3, false, 299, 302},
   };
   for (const Case& c : cases) {
-    MatchParty party(ShortMatch(c.players, 1));
+    RoundsParty party(ShortMatch(c.players, 1));
     ASSERT_TRUE(party.Connect()) << c.what;
     party.voter = [&](std::size_t, std::int32_t, std::int32_t) {
       return c.everyoneVotes ? std::optional<bool>(true) : std::nullopt;
@@ -55,7 +55,7 @@ TEST(VotingRound, WindowClosesAfterTheLastRequiredVoteOrAtItsEndTime) {
 }
 
 TEST(VotingRound, WindowClosesAtOnceWhenTheMissingVoterLeaves) {
-  MatchParty party(ShortMatch(3, 1));
+  RoundsParty party(ShortMatch(3, 1));
   ASSERT_TRUE(party.Connect());
   party.voter = [](std::size_t device, std::int32_t, std::int32_t) {
     return device == 2 ? std::nullopt : std::optional<bool>(true);
@@ -71,7 +71,7 @@ TEST(VotingRound, WindowClosesAtOnceWhenTheMissingVoterLeaves) {
 }
 
 TEST(VotingRound, SelfRepeatAndStaleVotesAreDropped) {
-  MatchParty party(ShortMatch(3, 1));
+  RoundsParty party(ShortMatch(3, 1));
   ASSERT_TRUE(party.Connect());
   party.StartMatch();
   // The first performance: player 1's take, voted on by players 2 and 3.
@@ -101,7 +101,7 @@ TEST(VotingRound, SelfRepeatAndStaleVotesAreDropped) {
 }
 
 TEST(RoundLoop, PlayerLeavingMidRoundEndsTheMatchAtTheNextRoundStart) {
-  MatchParty party(ShortMatch(2, 5));
+  RoundsParty party(ShortMatch(2, 5));
   ASSERT_TRUE(party.Connect());
   party.StartMatch();
   ASSERT_TRUE(party.Run([&] { return party.game(0)->CurrentRound() == 2 &&
@@ -120,13 +120,13 @@ TEST(RoundLoop, RoundsCompleteWhenADeviceHasNoTake) {
   struct Case {
     const char* what;
     float referenceSeconds;
-    std::function<void(MatchParty&)> breakDevice1;
+    std::function<void(RoundsParty&)> breakDevice1;
     const char* device1Says;
   };
   const Case cases[] = {
-      {"no microphone", 1, [](MatchParty& p) { p.mic(1).SetDevices({}); },
+      {"no microphone", 1, [](RoundsParty& p) { p.mic(1).SetDevices({}); },
        "[ImitorRecordingManager] No microphone was found."},
-      {"a take too large to travel (17 s at 96 kHz)", 17, [](MatchParty& p) {
+      {"a take too large to travel (17 s at 96 kHz)", 17, [](RoundsParty& p) {
          p.recorder(1)->sampleRate = 96000;
          p.mic(1).SetPresetPosition(18 * 96000);  // a full capture: the take is the whole 17 s
        },
@@ -134,7 +134,7 @@ TEST(RoundLoop, RoundsCompleteWhenADeviceHasNoTake) {
   };
   for (const Case& c : cases) {
     float r = c.referenceSeconds;
-    MatchParty party({.players = 3, .referenceSeconds = {r, r, r}, .cueSeconds = 0, .totalRounds = 2});
+    RoundsParty party({.players = 3, .referenceSeconds = {r, r, r}, .cueSeconds = 0, .totalRounds = 2});
     ASSERT_TRUE(party.Connect()) << c.what;
     c.breakDevice1(party);
     party.voter = [](std::size_t, std::int32_t, std::int32_t) { return std::optional<bool>(true); };

@@ -22,22 +22,27 @@ void Record(ads::FullscreenAds& f, Journal& j) {
   using Info = const ads::AdInfo&;
   using Unit = const std::string&;
   f.Loaded.Subscribe([&j](Unit, Info) { j.push_back("Loaded"); });
-  f.LoadFailed.Subscribe([&j](Unit, const ads::ErrorInfo& e) { j.push_back("LoadFailed:" + std::to_string(int(e.code))); });
+  f.LoadFailed.Subscribe(
+      [&j](Unit, const ads::ErrorInfo& e) { j.push_back("LoadFailed:" + std::to_string(int(e.code))); });
   f.Displayed.Subscribe([&j](Unit, Info) { j.push_back("Displayed"); });
   f.DisplayFailed.Subscribe(
       [&j](Unit, const ads::ErrorInfo& e, Info) { j.push_back("DisplayFailed:" + std::to_string(int(e.code))); });
   f.Clicked.Subscribe([&j](Unit, Info) { j.push_back("Clicked"); });
   f.RevenuePaid.Subscribe([&j](Unit, Info) { j.push_back("RevenuePaid"); });
-  f.RewardReceived.Subscribe([&j](Unit, const ads::Reward& r, Info) { j.push_back("Reward:" + std::to_string(r.amount)); });
+  f.RewardReceived.Subscribe(
+      [&j](Unit, const ads::Reward& r, Info) { j.push_back("Reward:" + std::to_string(r.amount)); });
   f.Hidden.Subscribe([&j](Unit, Info) { j.push_back("Hidden"); });
 }
 
 class AdsSdkTest : public ::testing::Test {
  protected:
   AdsSdkTest() {
-    settings::ServiceSettings::Of(dev).Override(
-        "ads", {{"interstitialUnitId", "int-unit"}, {"rewardedUnitId", "rew-unit"}, {"bannerUnitId", "ban-unit"},
-                {"loadSeconds", 0.5}, {"countdownSeconds", 2}, {"rewardAmount", 3}});
+    settings::ServiceSettings::Of(dev).Override("ads", {{"interstitialUnitId", "int-unit"},
+                                                        {"rewardedUnitId", "rew-unit"},
+                                                        {"bannerUnitId", "ban-unit"},
+                                                        {"loadSeconds", 0.5},
+                                                        {"countdownSeconds", 2},
+                                                        {"rewardAmount", 3}});
     sdk.Configure(ads::AdsSettings::ForDevice(dev));
     Record(sdk.interstitial(), journal);
     Record(sdk.rewarded(), journal);
@@ -112,7 +117,9 @@ TEST_F(AdsSdkTest, DisplayOutcomesInRealTimeWhileTheGameIsPaused) {
       {"rewarded watched", AdFormat::Rewarded, {Kind::Watch}, {"Displayed", "RevenuePaid", "Reward:3", "Hidden"}},
       {"rewarded closed early", AdFormat::Rewarded, {Kind::CloseEarly, 0.5}, {"Displayed", "RevenuePaid", "Hidden"}},
       {"interstitial display fails", AdFormat::Interstitial, {Kind::Fail}, {"DisplayFailed:7"}},
-      {"clicked, hidden twice", AdFormat::Interstitial, {Kind::Watch, 0, true, true},
+      {"clicked, hidden twice",
+       AdFormat::Interstitial,
+       {Kind::Watch, 0, true, true},
        {"Displayed", "RevenuePaid", "Clicked", "Hidden", "Hidden"}},
   };
   for (const auto& c : cases) {

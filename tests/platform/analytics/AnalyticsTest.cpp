@@ -30,7 +30,7 @@ TEST_F(AnalyticsTest, EventsAreAppendedAsJsonLinesWithZeroOrOneParameter) {
   EXPECT_EQ(events[1].params, (nlohmann::ordered_json{{"placement", "game_scene"}}));
   EXPECT_EQ(events[2].params.size(), 1u);
   EXPECT_EQ(events[2].params["placement"].get<std::string>().substr(0, 10), "main\"menu\n");
-  EXPECT_EQ(events[0].timeMillis, 1'798'761'600'000);  // the party's wall clock, in milliseconds
+  EXPECT_EQ(events[0].timeMillis, 1'798'761'600'000);          // the party's wall clock, in milliseconds
   EXPECT_EQ(events[1].timeMillis - events[0].timeMillis, 16);  // one 1/60 s frame later
   auto text = engine::ReadWholeFile(sink.file());
   EXPECT_EQ(std::count(text->begin(), text->end(), '\n'), 3);
@@ -52,7 +52,8 @@ TEST_F(AnalyticsTest, DependencyCheckAnswersOnALaterFrame) {
     engine::TaskStatus task;
     bool started;
   } cases[] = {
-      {Analytics::CheckOutcome::Answer, DependencyStatus::UnavailableUpdateRequired, engine::TaskStatus::Succeeded, false},
+      {Analytics::CheckOutcome::Answer, DependencyStatus::UnavailableUpdateRequired, engine::TaskStatus::Succeeded,
+       false},
       {Analytics::CheckOutcome::Cancel, DependencyStatus::Available, engine::TaskStatus::Canceled, false},
       {Analytics::CheckOutcome::Fault, DependencyStatus::Available, engine::TaskStatus::Faulted, false},
       {Analytics::CheckOutcome::Answer, DependencyStatus::Available, engine::TaskStatus::Succeeded, true},

@@ -89,10 +89,10 @@ TEST(CameraProjection, WorldPointsLandOnTheScreenAroundTheCameraCentre) {
   cam->transform().SetPosition({2, 0, -10});
   auto p = cam->WorldToScreen({2, 5, 0}, 800, 600);
   EXPECT_FLOAT_EQ(p.x, 400);
-  EXPECT_FLOAT_EQ(p.y, 0);
+  EXPECT_FLOAT_EQ(p.y, 600);
   p = cam->WorldToScreen({3, -5, 0}, 800, 600);
   EXPECT_FLOAT_EQ(p.x, 460);
-  EXPECT_FLOAT_EQ(p.y, 600);
+  EXPECT_FLOAT_EQ(p.y, 0);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ TEST(ServiceSettingsTest, DeviceFileWinsSectionWholeThenShippedFilesThenNothing)
   s.AddFile(shipped);
 
   EXPECT_EQ(s.Section("ads"), (nlohmann::json{{"interstitialUnitId", "mine"}}));  // whole, not merged
-  EXPECT_EQ(settings::ReadString(s.Section("store"), "webHost"), "h");           // a non-object is no section
+  EXPECT_EQ(settings::ReadString(s.Section("store"), "webHost"), "h");            // a non-object is no section
   EXPECT_TRUE(s.Section("analytics").empty());
   EXPECT_GE(dev.log().Lines(engine::LogLevel::Warning).size(), 1u);
 

@@ -37,12 +37,15 @@ TEST(AppUpdateInfoTest, UpdateTypeIsAllowedOnlyWhenAvailableAndPermitted) {
       {R"({"available":true,"flexibleAllowed":true})", AppUpdateOptions::Immediate(), false},
       {R"({"available":true,"flexibleAllowed":true})", AppUpdateOptions::Flexible(), true},
       {R"({"available":false,"immediateAllowed":true})", AppUpdateOptions::Immediate(), false},
-      {R"({"available":true,"immediateAllowed":true,"needsAssetPackDeletion":true})", AppUpdateOptions::Immediate(), false},
-      {R"({"available":true,"immediateAllowed":true,"needsAssetPackDeletion":true})", AppUpdateOptions::Immediate(true), true},
+      {R"({"available":true,"immediateAllowed":true,"needsAssetPackDeletion":true})", AppUpdateOptions::Immediate(),
+       false},
+      {R"({"available":true,"immediateAllowed":true,"needsAssetPackDeletion":true})", AppUpdateOptions::Immediate(true),
+       true},
       {R"({"available":"yes","immediateAllowed":true})", AppUpdateOptions::Immediate(), false},  // wrong type: default
   };
   for (const auto& c : cases)
-    EXPECT_EQ(AppUpdateInfo::FromJson(nlohmann::json::parse(c.json)).IsUpdateTypeAllowed(c.options), c.allowed) << c.json;
+    EXPECT_EQ(AppUpdateInfo::FromJson(nlohmann::json::parse(c.json)).IsUpdateTypeAllowed(c.options), c.allowed)
+        << c.json;
 }
 
 TEST_F(StoreTest, UpdateAnswerComesFromTheDataFileThenTheSettingsOnALaterFrame) {

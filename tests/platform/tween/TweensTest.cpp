@@ -22,15 +22,13 @@ TEST(EaseTest, CurvesMatchTheirFormulas) {
     float t;
     float expected;
   } cases[] = {
-      {Ease::Linear, 0.3f, 0.3f},
-      {Ease::InOutSine, 0.25f, -(std::cos(pi * 0.25f) - 1) / 2},
-      {Ease::InOutSine, 0.5f, 0.5f},
-      {Ease::OutSine, 0.5f, std::sin(pi * 0.25f)},
-      {Ease::Default, 0.5f, 0.75f},
-      {Ease::OutSine, 1.5f, 1.0f},  // clamped
+      {Ease::Linear, 0.3f, 0.3f},     {Ease::InOutSine, 0.25f, -(std::cos(pi * 0.25f) - 1) / 2},
+      {Ease::InOutSine, 0.5f, 0.5f},  {Ease::OutSine, 0.5f, std::sin(pi * 0.25f)},
+      {Ease::Default, 0.5f, 0.75f},   {Ease::OutSine, 1.5f, 1.0f},  // clamped
       {Ease::InOutSine, -1.0f, 0.0f},
   };
-  for (const auto& c : cases) EXPECT_NEAR(tween::Evaluate(c.ease, c.t), c.expected, 1e-5f) << int(c.ease) << " t=" << c.t;
+  for (const auto& c : cases)
+    EXPECT_NEAR(tween::Evaluate(c.ease, c.t), c.expected, 1e-5f) << int(c.ease) << " t=" << c.t;
   for (Ease e : {Ease::Default, Ease::Linear, Ease::InOutSine, Ease::OutSine}) {
     EXPECT_FLOAT_EQ(tween::Evaluate(e, 0), 0);
     EXPECT_FLOAT_EQ(tween::Evaluate(e, 1), 1);

@@ -1,0 +1,141 @@
+#include "scenes/GameAssets.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+#include "platform/anim/CharacterFigure.h"
+#include "platform/audio/AudioDecoder.h"
+
+namespace hummbox::scenes {
+
+namespace {
+
+// Decoded files, shared by every device of the process; decoded once.
+const audio::DecodedAudio* Decoded(const std::filesystem::path& file, std::string& error) {
+  static std::mutex mutex;
+  static std::map<std::filesystem::path, std::unique_ptr<audio::DecodedAudio>> cache;
+  std::lock_guard lock(mutex);
+  auto it = cache.find(file);
+  if (it == cache.end()) {
+    auto decoded = std::make_unique<audio::DecodedAudio>();
+    if (!audio::AudioDecoder::Decode(file, audio::AudioType::OGGVORBIS, *decoded, &error)) decoded.reset();
+    it = cache.emplace(file, std::move(decoded)).first;
+    if (!it->second && error.empty()) error = "could not be decoded";
+  } else if (!it->second) {
+    error = "could not be decoded";
+  }
+  return it->second.get();
+}
+
+audio::AudioClip* MakeClip(const std::filesystem::path& file, std::string& error) {
+  const audio::DecodedAudio* decoded = Decoded(file, error);
+  if (!decoded) return nullptr;
+  auto* clip = audio::AudioClip::Create(file.stem().string(), decoded->frames(), decoded->channels, decoded->frequency);
+  if (clip && !clip->SetData(decoded->samples, 0)) {
+    audio::AudioClip::Destroy(clip);
+    clip = nullptr;
+  }
+  if (!clip) error = "could not be made into a clip";
+  return clip;
+}
+
+std::shared_ptr<const anim::AnimatorController> FigureController() {
+  auto controller = std::make_shared<anim::AnimatorController>();
+  controller->name = "Character";
+  controller->states = {{"Happy Idle", anim::Motion::Idle, 1.6f}, {"Singing", anim::Motion::Sing, 0.35f}};
+  return controller;
+}
+
+}  // namespace
+
+std::filesystem::path AssetsFolder() {
+  if (const char* env = std::getenv("HUMMBOX_ASSETS"); env && *env) return env;
+  return HUMMBOX_DEFAULT_ASSETS;
+}
+
+GameAssets::GameAssets(engine::Device& device) {
+  engine::DeviceScope scope(device);
+  LoadSounds(device);
+  BuildSkins();
+  for (const auto& error : errors_) device.log().Error("[GameAssets] " + error);
+}
+
+GameAssets::~GameAssets() {
+  // A handle reads as none once the device's clip store has gone, whatever the order.
+  for (auto& clip : owned_) audio::AudioClip::Destroy(clip.Get());
+}
+
+GameAssets& GameAssets::Of(engine::Device& device) {
+  if (auto* assets = device.FindService<GameAssets>()) return *assets;
+  return device.AddService<GameAssets>(device);
+}
+
+void GameAssets::LoadSounds(engine::Device&) {
+  std::filesystem::path root = AssetsFolder();
+  for (int c = static_cast<int>(match::SoundCategory::animals); c <= static_cast<int>(match::SoundCategory::beatbox);
+       ++c) {
+    auto category = static_cast<match::SoundCategory>(c);
+    std::filesystem::path folder = root / "sounds" / match::ToString(category);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) continue;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+      if (entry.is_regular_file() && entry.path().extension() == ".ogg") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    auto clips = std::make_shared<match::SoundClipList>();
+    for (const auto& file : files) {
+      std::string error;
+      audio::AudioClip* clip = MakeClip(file, error);
+      if (!clip) {
+        errors_.push_back(file.filename().string() + ": " + error);
+        continue;
+      }
+      owned_.emplace_back(clip);
+      clips->emplace_back(clip);
+    }
+    if (!clips->empty()) soundLibrary_.soundCategoryDataList.emplace_back(category, clips);
+  }
+  if (soundLibrary_.soundCategoryDataList.empty()) errors_.push_back("no built-in sounds under " + root.string());
+
+  std::string error;
+  if (auto* cue = MakeClip(root / "cues" / "prepare_to_record.ogg", error)) {
+    owned_.emplace_back(cue);
+    cue_ = cue;
+  } else {
+    errors_.push_back("prepare_to_record.ogg: " + error);
+  }
+}
+
+void GameAssets::BuildSkins() {
+  struct Look {
+    const char* id;
+    const char* displayName;
+    engine::Color body, head;
+    std::int32_t price;
+  };
+  static const Look kLooks[] = {
+      {"Pabu", "Man 1", {0.95f, 0.55f, 0.25f, 1}, {1.0f, 0.85f, 0.65f, 1}, 0},
+      {"Man2", "Man 2", {0.25f, 0.55f, 0.95f, 1}, {0.85f, 0.65f, 0.5f, 1}, 100},
+      {"WoPabu", "Woman 1", {0.9f, 0.35f, 0.6f, 1}, {1.0f, 0.85f, 0.7f, 1}, 100},
+      {"Woman2", "Woman 2", {0.4f, 0.8f, 0.45f, 1}, {0.7f, 0.5f, 0.35f, 1}, 200},
+  };
+  auto controller = FigureController();
+  for (const Look& look : kLooks) {
+    anim::FigureStyle style;
+    style.body = look.body;
+    style.head = look.head;
+    auto skin = std::make_shared<profile::SkinDefinition>();
+    skin->skinId = look.id;
+    skin->displayName = look.displayName;
+    skin->characterPrefab =
+        std::make_shared<const engine::Prefab>(anim::MakeCharacterPrefab(look.id, style, controller));
+    skin->unlockedByDefault = look.price == 0;
+    skin->price = look.price;
+    if (!defaultSkin_) defaultSkin_ = skin->characterPrefab;
+    skins_.skins.push_back(std::move(skin));
+  }
+}
+
+}  // namespace hummbox::scenes

@@ -1,0 +1,86 @@
+#include "scenes/GameScene.h"
+
+#include <string>
+
+#include "match/ImitorAudioVisualizer.h"
+#include "match/ImitorGameManager.h"
+#include "match/ImitorPlayer.h"
+#include "match/ImitorUIManager.h"
+#include "match/PlayerNamePlate.h"
+#include "platform/anim/Camera.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/net/NetObject.h"
+#include "scenes/GameAssets.h"
+
+namespace hummbox::scenes {
+
+namespace {
+
+// The players stand in a row facing the camera, slot 0 on the left, all four within the
+// width a portrait screen shows of the camera's view.
+constexpr float kSpawnSpacing = 1.4f;
+constexpr float kCameraHalfHeight = 5;
+constexpr int kSpawnPoints = 4;
+
+}  // namespace
+
+void BuildGameScene(engine::Device& device) {
+  GameAssets& assets = GameAssets::Of(device);
+
+  auto* camera = device.CreateObject("Main Camera");
+  camera->transform().SetPosition({0, 1.5f, -10});
+  camera->AddComponent<anim::Camera>()->orthographicSize = kCameraHalfHeight;
+
+  auto* spawnRoot = device.CreateObject("SpawnPoints");
+  std::vector<engine::Handle<engine::GameObject>> spawnPoints;
+  for (int i = 0; i < kSpawnPoints; ++i) {
+    auto* point = device.CreateObject("SpawnPoint " + std::to_string(i + 1), spawnRoot);
+    point->transform().SetLocalPosition({(i - (kSpawnPoints - 1) / 2.0f) * kSpawnSpacing, 0, 0});
+    spawnPoints.emplace_back(point);
+  }
+
+  auto* reference = device.CreateObject("ReferenceAudio");
+  auto* source = reference->AddComponent<audio::AudioSource>();
+
+  auto* hud = device.CreateObject("HUD");
+  hud->AddComponent<match::ImitorUIManager>();
+  auto* referenceView = device.CreateObject("ReferenceWaveform", hud)->AddComponent<match::ImitorAudioVisualizer>();
+  device.CreateObject("RecordingWaveform", hud)->AddComponent<match::ImitorAudioVisualizer>();
+
+  auto* manager = device.CreateObject("ImitorGameManager");
+  manager->AddComponent<net::NetObject>();
+  auto* controller = manager->AddComponent<match::ImitorGameManager>();
+  controller->soundVisualizer = referenceView;
+  controller->spawnPoints = std::move(spawnPoints);
+  controller->prepareToRecordClip = assets.prepareToRecordClip();
+  controller->soundCategory = &assets.soundLibrary();
+  controller->soundAudioSource = source;
+}
+
+void RegisterGameScene(engine::Device& device) { device.scenes().Register(std::string(kGameSceneName), BuildGameScene); }
+
+engine::Prefab PlayerTemplate() {
+  return {std::string(kPlayerTemplateName), [](engine::GameObject& root) {
+            engine::Device& device = root.device();
+            GameAssets& assets = GameAssets::Of(device);
+            root.AddComponent<net::NetObject>();
+            auto* model = device.CreateObject("CharacterModel", &root);
+            auto* plateObject = device.CreateObject("NamePlate", &root);
+            plateObject->transform().SetLocalPosition({0, 2.4f, 0});
+            device.CreateObject("Label", plateObject)->AddComponent<match::TextLabel>();
+            auto* plate = plateObject->AddComponent<match::PlayerNamePlate>();
+            auto* focus = device.CreateObject("CameraFocus", &root);
+            focus->transform().SetLocalPosition({0, 1.5f, 0});
+
+            auto* player = root.AddComponent<match::ImitorPlayer>();
+            player->characterModel = model;
+            player->playerNamePlate = plate;
+            player->skinDatabase = &assets.skins();
+            player->m_DefaultSkin = assets.defaultSkin();
+            player->cameraFocusPoint = focus;
+          }};
+}
+
+std::vector<engine::Prefab> NetworkTemplates() { return {PlayerTemplate()}; }
+
+}  // namespace hummbox::scenes

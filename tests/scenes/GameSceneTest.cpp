@@ -1,0 +1,72 @@
+// The "Game" scene as a whole: loaded networked for a host and three clients, with the built-in
+// sound library, the cue and every player object named and standing at its spawn point.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "match/ImitorGameManager.h"
+#include "match/ImitorPlayer.h"
+#include "platform/anim/CharacterFigure.h"
+#include "platform/net/NetObject.h"
+#include "scenes/GameAssets.h"
+#include "tests/support/MatchParty.h"
+
+namespace hummbox::scenes {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::Ge;
+using ::testing::SizeIs;
+
+TEST(GameScene, BuiltInSoundLibraryIsRealSound) {
+  engine::Device device;
+  engine::DeviceScope scope(device);
+  GameAssets& assets = GameAssets::Of(device);
+  EXPECT_THAT(assets.loadErrors(), SizeIs(0));
+  const auto& categories = assets.soundLibrary().Categories();
+  ASSERT_THAT(categories, SizeIs(Ge(3u)));
+  for (const auto& category : categories) {
+    EXPECT_GE(category.SoundCount(), 6) << match::ToString(category.Category());
+    for (int i = 0; i < category.SoundCount(); ++i) {
+      auto* clip = category.GetSound(i);
+      ASSERT_NE(clip, nullptr);
+      EXPECT_GT(clip->length(), 0.2f) << clip->name();
+      float peak = 0;
+      for (float s : clip->data()) peak = std::max(peak, std::abs(s));
+      EXPECT_GT(peak, 0.1f) << clip->name() << " is silent";
+    }
+  }
+  ASSERT_NE(assets.prepareToRecordClip(), nullptr);
+  EXPECT_NEAR(assets.prepareToRecordClip()->length(), 1.5f, 0.05f);
+}
+
+TEST(GameScene, LoadsNetworkedForHostAndThreeClientsWithPlayersNamedAndPlaced) {
+  testing::MatchParty p(4);
+  p.LoadProfile(0, {.PlayerName = "  Hostess  "});
+  ASSERT_TRUE(p.StartWithPlayers());
+
+  for (std::size_t i = 0; i < 4; ++i) {
+    match::ImitorGameManager* manager = p.controller(i);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->CurrentState(), match::ImitorGameState::Lobby);
+    EXPECT_EQ(manager->SelectedSoundCategory(), match::SoundCategory::animals);
+    EXPECT_EQ(manager->PlayerCount(), 4);
+    ASSERT_THAT(manager->GetPlayers(), SizeIs(4));
+    for (net::ClientId id = 0; id < 4; ++id) {
+      match::ImitorPlayer* player = p.player(i, id);
+      ASSERT_NE(player, nullptr);
+      EXPECT_EQ(player->PlayerIndex(), static_cast<int>(id));
+      EXPECT_EQ(player->IsLocal(), id == i);
+      // Slots 0..3 stand left to right at the four spawn points.
+      EXPECT_FLOAT_EQ(player->transform().position().x, (static_cast<float>(id) - 1.5f) * 1.4f);
+      ASSERT_NE(player->CharacterInstance(), nullptr);
+      EXPECT_NE(player->CharacterInstance()->GetComponent<anim::CharacterFigure>(), nullptr);
+      EXPECT_EQ(player->CharacterInstance()->GetComponentInChildren<net::NetObject>(true), nullptr);
+    }
+    EXPECT_EQ(p.player(i, 0)->PlayerName(), "Hostess");
+    EXPECT_EQ(p.player(i, 0)->gameObject().name(), "Player 1 - Hostess");
+    EXPECT_EQ(p.player(i, 2)->gameObject().name(), "Player 3 - Player 3");
+  }
+}
+
+}  // namespace
+}  // namespace hummbox::scenes
