@@ -156,6 +156,10 @@ class ImitorGameManager : public net::NetBehaviour {
   void TryStartGame();
   void RestartGame();
   void ExitGame();
+  // Host: starts the match loop once the match start has let the match begin.
+  void StartGameLoopServer();
+  // Host: forgets the sounds played in this match (the match start does it).
+  void ClearUsedSoundIndices() { usedSoundIndices.clear(); }
 
  protected:
   void Awake() override;
@@ -174,6 +178,19 @@ class ImitorGameManager : public net::NetBehaviour {
   ImitorUIManager* FindHud() const;
   bool IsConnected(net::ClientId clientId) const;
   bool IsGameLoopRunning() const;
+
+  // Round loop (ImitorGameManagerRounds.cpp).
+  engine::Routine GameLoop();
+  engine::Routine RunRound();
+  float ServerTimeNow() const;
+  bool TryGetUnusedRandomSound(std::int32_t categoryIndex, std::int32_t& soundIndex, audio::AudioClip*& clip);
+  bool HasPlayerObject(net::ClientId clientId) const;
+  bool AreAllPlayersFinishedRecording() const;
+  std::int32_t CountConnectedWithPlayerObject() const;
+  void UseRoundSound(std::int32_t categoryIndex, std::int32_t soundIndex, audio::AudioClip* clip);
+  engine::Routine PlayReferenceSoundLocal(audio::AudioClip* clip);
+  engine::Routine LocalRecordingSequence(audio::AudioClip* referenceSound, float countdownDuration);
+  engine::Routine PlayLocalImitorTimeline(audio::AudioClip* referenceSound, float countdownDuration);
 
   // Message handlers (every peer for ClientRpc, the host for ServerRpc).
   void OnRequestTicketValidation();

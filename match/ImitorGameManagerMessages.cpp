@@ -71,18 +71,7 @@ bool ImitorGameManager::CanLocalPlayerStartGame() const { return false; }
 void ImitorGameManager::StartGame() { NotYetBuilt(device(), "StartGame"); }
 void ImitorGameManager::TryStartGame() { NotYetBuilt(device(), "TryStartGame"); }
 
-// Rounds: NOT YET BUILT (the round loop fills these in) ----------------------------------------
-
-void ImitorGameManager::OnSetRoundSound(std::int32_t, std::int32_t) { NotYetBuilt(device(), "SetRoundSoundClientRpc"); }
-void ImitorGameManager::OnPlayReferenceSound(std::int32_t, std::int32_t) {
-  NotYetBuilt(device(), "PlayReferenceSoundClientRpc");
-}
-void ImitorGameManager::OnBeginRecording(std::int32_t, std::int32_t) { NotYetBuilt(device(), "BeginRecordingClientRpc"); }
-void ImitorGameManager::OnReportRecordingComplete(net::ClientId) {
-  NotYetBuilt(device(), "ReportRecordingCompleteServerRpc");
-}
-void ImitorGameManager::OnShowRoundScore() {}  // nothing to do on any peer
-void ImitorGameManager::OnClearRound() { NotYetBuilt(device(), "ClearRoundClientRpc"); }
+// Rounds: built in ImitorGameManagerRounds.cpp.
 
 // Restart, exit and return ----------------------------------------------------------------------
 

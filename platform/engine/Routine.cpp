@@ -93,8 +93,9 @@ void RoutineRunner::Step(Phase phase) {
       e.done = true;
     }
   }
-  stepping_ = false;
+  // Settle while still stepping, so that none of them erases entries under this loop.
   for (auto& e : entries_) Settle(*e);
+  stepping_ = false;
   std::erase_if(entries_, [](const auto& p) { return p->done && !p->root && p->running == 0; });
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,23 @@ TEST_F(RoutineTest, RoutineCanPollATask) {
   tcs.TrySetResult(7);
   party.StepFrame();
   EXPECT_EQ(log, (std::vector<std::string>{"got 7"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Several routines that end in the same frame, beside one that goes on: the runner frees the
+// finished ones without losing or touching the others.
+TEST_F(RoutineTest, ManyRoutinesEndingInOneFrameLeaveTheOthersRunning) {
+  for (int i = 0; i < 8; ++i) host->StartCoroutine(Waits(log, false, 0.1));
+  RoutineId longer = host->StartCoroutine(Waits(log, false, 1.0));
+  party.StepFrame();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "done"), 8);
+  EXPECT_TRUE(host->IsCoroutineRunning(longer));
+  EXPECT_EQ(dev.routines().Count(), 1u);
+  party.StepFrames(10);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "done"), 9);
 }
 
 }  // namespace

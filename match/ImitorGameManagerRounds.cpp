@@ -1,0 +1,312 @@
+// The match controller's round loop: the host's match loop and its rounds, the choice of the
+// round's sound, the gate on the recording reports, the round messages on every device, the
+// local reference playback and the per-device recording sequence that drives the recorder.
+#include <algorithm>
+#include <vector>
+
+#include "match/ImitorAudioVisualizer.h"
+#include "match/ImitorGameManager.h"
+#include "match/ImitorPlayer.h"
+#include "match/ImitorRecordingManager.h"
+#include "match/ImitorVotingManager.h"
+#include "platform/engine/Device.h"
+#include "platform/engine/Text.h"
+#include "platform/net/NetCore.h"
+#include "platform/net/NetObject.h"
+
+namespace hummbox::match {
+
+using audio::AudioClip;
+using engine::text::Format;
+
+// Match loop (host) ---------------------------------------------------------------------------
+
+void ImitorGameManager::StartGameLoopServer() {
+  if (!IsServer() || IsGameLoopRunning()) return;
+  gameLoopCoroutine = StartCoroutine(GameLoop());
+}
+
+engine::Routine ImitorGameManager::GameLoop() {
+  if (!IsServer()) co_return;
+  Log("Game loop started.");
+  for (std::int32_t round = 1;; ++round) {
+    if (round > totalRounds) break;
+    if (PlayerCount() < minimumPlayersToStart) {
+      device().log().Warning(std::string(kLogTag) + "Not enough players to continue the game.");
+      break;
+    }
+    networkRound = round;
+    Log(Format("Starting round {0}/{1}.", round, totalRounds));
+    co_await RunRound();
+    if (!networkGameStarted.Value()) co_return;
+  }
+  ChangeStateServer(ImitorGameState::FinalScore);
+  networkGameStarted = false;
+  gameLoopCoroutine = 0;
+  Log("Game loop complete.");
+}
+
+engine::Routine ImitorGameManager::RunRound() {
+  ChangeStateServer(ImitorGameState::RoundStart);
+  networkStateEndTime = ServerTimeNow() + roundStartDuration;
+  co_await engine::WaitForSeconds(roundStartDuration);
+
+  ImitorSoundCategory* library = soundCategory.Get();
+  if (!library) {
+    device().log().Error(std::string(kLogTag) + "Imitor Sound Category is not assigned.");
+    co_return;
+  }
+  currentCategoryIndex = networkSelectedSoundCategoryIndex.Value();
+  if (currentCategoryIndex < 0 || currentCategoryIndex >= library->CategoryCount() ||
+      !library->GetCategoryData(currentCategoryIndex).HasSounds())
+    currentCategoryIndex = GetFirstValidSoundCategoryIndex();  // the replicated choice stays as it is
+  AudioClip* clip = nullptr;
+  if (!TryGetUnusedRandomSound(currentCategoryIndex, currentSoundIndex, clip)) {
+    device().log().Error(std::string(kLogTag) +
+                         "No unused sounds remain in the selected sound category. Add more sounds or reduce the "
+                         "number of rounds.");
+    co_return;
+  }
+  currentSound_ = clip;
+  currentSoundCategory_ = library->GetCategoryData(currentCategoryIndex).Category();
+  Log(Format("Selected category: {0}, ", ToString(currentSoundCategory_)) + "Sound: " + clip->name() + ", " +
+      Format("Category Index: {0}, ", currentCategoryIndex) + Format("Sound Index: {0}", currentSoundIndex));
+  SetRoundSoundClientRpc(currentCategoryIndex, currentSoundIndex);
+  ChangeStateServer(ImitorGameState::PlaySound);
+  networkStateEndTime = ServerTimeNow() + clip->length();
+  PlayReferenceSoundClientRpc(currentCategoryIndex, currentSoundIndex);
+  co_await engine::WaitForSeconds(clip->length());
+
+  recordingCompletedClients.clear();
+  ImitorVotingManager* voting = votingManager.Get();
+  if (!voting) {
+    device().log().Error(std::string(kLogTag) + "VotingManager is not assigned.");
+    co_return;
+  }
+  voting->ResetRecordingUploads();
+  ChangeStateServer(ImitorGameState::Recording);
+  BeginRecordingClientRpc(currentCategoryIndex, currentSoundIndex);
+  co_await engine::WaitUntil([this] { return AreAllPlayersFinishedRecording(); });
+
+  Log("All players finished recording.");
+  // Each connection is one ordered stream and a device sends all its chunks before its report,
+  // so a reporter whose take is not whole by now will never complete it: it has no take.
+  if (ImitorVotingManager* v = votingManager.Get()) v->CountReportedWithoutUploadAsNoTake(recordingCompletedClients);
+  co_await engine::WaitUntil([this] {
+    ImitorVotingManager* v = votingManager.Get();
+    return v && v->AllRecordingsUploaded();
+  });
+
+  Log("All recordings uploaded successfully.");
+  ChangeStateServer(ImitorGameState::Voting);
+  if (ImitorVotingManager* v = votingManager.Get()) v->BeginVotingPhase();
+  co_await engine::WaitUntil([this] {
+    ImitorVotingManager* v = votingManager.Get();
+    return v && v->IsComplete();
+  });
+
+  ChangeStateServer(ImitorGameState::RoundScore);
+  networkStateEndTime = ServerTimeNow() + roundScoreDuration;
+  ShowRoundScoreClientRpc();
+  co_await engine::WaitForSeconds(roundScoreDuration);
+
+  ClearRoundClientRpc();
+  currentSound_.Reset();
+  currentSoundIndex = -1;
+  currentSoundCategory_ = SoundCategory::none;
+  currentCategoryIndex = -1;
+}
+
+float ImitorGameManager::ServerTimeNow() const {
+  net::NetCore* net = core();
+  return net ? static_cast<float>(net->ServerTime()) : 0.0f;
+}
+
+bool ImitorGameManager::TryGetUnusedRandomSound(std::int32_t categoryIndex, std::int32_t& soundIndex,
+                                                AudioClip*& clip) {
+  soundIndex = -1;
+  clip = nullptr;
+  ImitorSoundCategory* library = soundCategory.Get();
+  if (!library || categoryIndex < 0 || categoryIndex >= library->CategoryCount()) return false;
+  ImitorSoundCategoryData data = library->GetCategoryData(categoryIndex);
+  std::vector<std::int32_t> unused;
+  for (std::int32_t p = 0; p < data.SoundCount(); ++p)
+    if (data.GetSound(p) && !usedSoundIndices.contains(p)) unused.push_back(p);
+  if (unused.empty()) return false;
+  std::int32_t pick = unused[static_cast<std::size_t>(device().random().Range(0, static_cast<int>(unused.size())))];
+  soundIndex = pick;
+  clip = data.GetSound(pick);
+  usedSoundIndices.insert(pick);
+  return true;
+}
+
+bool ImitorGameManager::HasPlayerObject(net::ClientId clientId) const {
+  net::NetCore* net = core();
+  net::PeerInfo* peer = net ? net->Peer(clientId) : nullptr;
+  return peer && peer->playerObject;
+}
+
+bool ImitorGameManager::AreAllPlayersFinishedRecording() const {
+  net::NetCore* net = core();
+  if (!IsServer() || !net) return false;
+  bool any = false;
+  for (net::ClientId id : net->ConnectedIds()) {
+    if (!HasPlayerObject(id)) continue;
+    any = true;
+    if (!recordingCompletedClients.contains(id)) return false;
+  }
+  return any;
+}
+
+std::int32_t ImitorGameManager::CountConnectedWithPlayerObject() const {
+  net::NetCore* net = core();
+  if (!net) return 0;
+  return static_cast<std::int32_t>(std::count_if(net->ConnectedIds().begin(), net->ConnectedIds().end(),
+                                                 [this](net::ClientId id) { return HasPlayerObject(id); }));
+}
+
+void ImitorGameManager::OnReportRecordingComplete(net::ClientId sender) {
+  if (!IsServer() || !core() || !IsConnected(sender)) return;
+  recordingCompletedClients.insert(sender);
+  Log(Format("Recording complete: {0} | ", sender) + Format("{0}/", recordingCompletedClients.size()) +
+      Format("{0}", CountConnectedWithPlayerObject()));
+}
+
+// Round messages (every peer) -----------------------------------------------------------------
+
+void ImitorGameManager::UseRoundSound(std::int32_t categoryIndex, std::int32_t soundIndex, AudioClip* clip) {
+  currentSound_ = clip;
+  currentCategoryIndex = categoryIndex;
+  currentSoundIndex = soundIndex;
+  ImitorSoundCategory* library = soundCategory.Get();
+  currentSoundCategory_ = library ? library->GetCategoryData(categoryIndex).Category() : SoundCategory::none;
+}
+
+void ImitorGameManager::OnSetRoundSound(std::int32_t categoryIndex, std::int32_t soundIndex) {
+  AudioClip* clip = GetSound(categoryIndex, soundIndex);
+  if (!clip) {
+    device().log().Error(std::string(kLogTag) + "Invalid sound. Category Index: " +
+                         Format("{0}, Sound Index: {1}", categoryIndex, soundIndex));
+    return;
+  }
+  UseRoundSound(categoryIndex, soundIndex, clip);
+  if (ImitorAudioVisualizer* view = soundVisualizer.Get()) {
+    view->SetClip(clip);
+    view->SetProgress(0);
+  }
+}
+
+void ImitorGameManager::OnPlayReferenceSound(std::int32_t categoryIndex, std::int32_t soundIndex) {
+  if (!GetSound(categoryIndex, soundIndex)) {
+    device().log().Error(std::string(kLogTag) + "Cannot play sound. Category: " +
+                         Format("{0}, Sound: {1}", categoryIndex, soundIndex));
+    return;
+  }
+  if (!soundAudioSource) {
+    device().log().Error(std::string(kLogTag) + "Sound Audio Source is not assigned.");
+    return;
+  }
+  OnSetRoundSound(categoryIndex, soundIndex);
+  StartCoroutine(PlayReferenceSoundLocal(CurrentSound()));
+}
+
+void ImitorGameManager::OnBeginRecording(std::int32_t categoryIndex, std::int32_t soundIndex) {
+  AudioClip* clip = GetSound(categoryIndex, soundIndex);
+  if (!clip) {
+    device().log().Error(std::string(kLogTag) + "Could not resolve reference sound " +
+                         Format("for recording. Category: {0}, ", categoryIndex) + Format("Sound: {0}", soundIndex));
+    ReportRecordingCompleteServerRpc();
+    return;
+  }
+  UseRoundSound(categoryIndex, soundIndex, clip);
+  AudioClip* cue = prepareToRecordClip.Get();
+  StartCoroutine(LocalRecordingSequence(clip, cue ? cue->length() : 0.0f));
+}
+
+void ImitorGameManager::OnShowRoundScore() {}  // nothing to do on any peer
+
+void ImitorGameManager::OnClearRound() {
+  currentSound_.Reset();
+  currentSoundIndex = -1;
+  currentSoundCategory_ = SoundCategory::none;
+  currentCategoryIndex = -1;
+  if (audio::AudioSource* source = soundAudioSource.Get()) {
+    source->Stop();
+    source->SetClip(nullptr);
+  }
+  if (ImitorAudioVisualizer* view = soundVisualizer.Get()) view->Clear();
+}
+
+engine::Routine ImitorGameManager::PlayReferenceSoundLocal(AudioClip* clip) {
+  engine::Handle<AudioClip> reference = clip;
+  audio::AudioSource* source = soundAudioSource.Get();
+  if (!reference || !source) co_return;
+  source->Stop();
+  source->SetClip(clip);
+  source->Play();
+  for (;;) {
+    source = soundAudioSource.Get();
+    ImitorAudioVisualizer* view = soundVisualizer.Get();
+    if (!source || !source->isPlaying()) {
+      if (view) view->SetProgress(1);
+      if (source) {
+        source->Stop();
+        source->SetClip(nullptr);
+      }
+      co_return;
+    }
+    AudioClip* playing = source->clip();
+    if (view && playing && playing->length() > 0)
+      view->SetProgress(std::clamp(source->time() / playing->length(), 0.0f, 1.0f));
+    co_await engine::WaitForNextFrame();
+  }
+}
+
+// Per-device recording sequence ---------------------------------------------------------------
+
+engine::Routine ImitorGameManager::LocalRecordingSequence(AudioClip* referenceSound, float countdownDuration) {
+  ImitorRecordingManager* recorder = recordingManager.Get();
+  if (!recorder) {
+    device().log().Error(std::string(kLogTag) + "RecordingManager is not assigned.");
+    ReportRecordingCompleteServerRpc();
+    co_return;
+  }
+  engine::Handle<AudioClip> reference = referenceSound;
+  recorder->BeginRecordingPhase(referenceSound, countdownDuration);
+  for (;;) {
+    recorder = recordingManager.Get();
+    if (!recorder || recorder->IsComplete()) break;
+    co_await PlayLocalImitorTimeline(reference.Get(), countdownDuration);
+  }
+  // Sent whether or not a take was made, so that the host does not wait for this device.
+  ReportRecordingCompleteServerRpc();
+}
+
+engine::Routine ImitorGameManager::PlayLocalImitorTimeline(AudioClip* referenceSound, float countdownDuration) {
+  ImitorRecordingManager* recorder = recordingManager.Get();
+  if (!referenceSound || !recorder) co_return;
+  recorder->BeginPlayerCountdown();
+  // The recording cue would play once on the effects source here; its length is the countdown
+  // whether or not it plays.
+  if (ImitorAudioVisualizer* view = soundVisualizer.Get()) {
+    view->SetClip(referenceSound);
+    view->SetProgress(1);
+  }
+  float elapsed = 0;
+  while (elapsed < countdownDuration) {
+    elapsed += device().time().deltaTime();
+    if (ImitorRecordingManager* r = recordingManager.Get()) r->SetCountdownRemaining(std::max(0.0f, countdownDuration - elapsed));
+    co_await engine::WaitForNextFrame();
+  }
+  recorder = recordingManager.Get();
+  if (!recorder) co_return;
+  recorder->SetCountdownRemaining(0);
+  recorder->StartRecording();
+  if (recorder->CurrentState() != ImitorRecordingState::Recording) co_return;
+  co_await engine::WaitWhile([this] {
+    ImitorRecordingManager* r = recordingManager.Get();
+    return r && r->CurrentState() == ImitorRecordingState::Recording;
+  });
+}
+
+}  // namespace hummbox::match

@@ -1,0 +1,72 @@
+// The local recorder on its own: the take's length, the cap, and a device without a microphone.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "tests/support/RoundsParty.h"
+
+namespace hummbox::match::test {
+namespace {
+
+TEST(ImitorRecordingManager, TakeKeepsTheReferenceLengthCappedAndNeverMore) {
+  struct Case {
+    const char* what;
+    float referenceSeconds;
+    std::optional<int> micPosition;  // none: the microphone follows the clock
+    int minFrames, maxFrames;
+    bool capWarning;
+  };
+  const Case cases[] = {
+      {"2.5 s, the microphone at 0: the expected count", 2.5f, 0, 110250, 110250, false},
+      {"2.5 s, the microphone past the end: the expected count", 2.5f, 4 * 44100, 110250, 110250, false},
+      {"2.5 s, the microphone following the clock: what it wrote", 2.5f, std::nullopt, 109000, 110250, false},
+      {"45 s: capped at 30 s", 45.0f, 31 * 44100, 1323000, 1323000, true},
+  };
+  for (const Case& c : cases) {
+    RoundsParty party({.players = 1});
+    ASSERT_TRUE(party.Connect()) << c.what;
+    party.mic(0).SetPresetPosition(c.micPosition);
+    audio::AudioClip* reference = party.On(0, [&] {
+      return audio::AudioClip::Create("reference", static_cast<int>(c.referenceSeconds * 44100), 1, 44100);
+    });
+    ImitorRecordingManager* recorder = party.recorder(0);
+    party.On(0, [&] {
+      recorder->BeginRecordingPhase(reference, 0);
+      recorder->StartRecording();
+    });
+    ASSERT_EQ(recorder->CurrentState(), ImitorRecordingState::Recording) << c.what;
+    ASSERT_TRUE(party.Run([&] { return recorder->IsComplete(); }, 40)) << c.what;
+    audio::AudioClip* take = party.localPlayer(0)->Recording();
+    ASSERT_NE(take, nullptr) << c.what;
+    EXPECT_GE(take->samples(), c.minFrames) << c.what;
+    EXPECT_LE(take->samples(), c.maxFrames) << c.what;
+    EXPECT_EQ(recorder->RecordingDuration(), c.capWarning ? 30.0f : c.referenceSeconds) << c.what;
+    EXPECT_EQ(party.dev(0).log().Contains("[ImitorRecordingManager] Reference duration 45.00s exceeds the maximum "
+                                          "allowed recording duration 30.00s."),
+              c.capWarning)
+        << c.what;
+  }
+}
+
+TEST(ImitorRecordingManager, NoMicrophoneCompletesThePhaseWithoutATake) {
+  std::vector<ImitorRecordingState> states;  // outlives the recorder, which reports Waiting as it goes
+  RoundsParty party({.players = 1});
+  ASSERT_TRUE(party.Connect());
+  party.mic(0).SetDevices({});
+  audio::AudioClip* reference = party.On(0, [&] { return audio::AudioClip::Create("reference", 44100, 1, 44100); });
+  ImitorRecordingManager* recorder = party.recorder(0);
+  recorder->StateChanged.Subscribe([&](ImitorRecordingState s) { states.push_back(s); });
+  party.On(0, [&] {
+    recorder->BeginRecordingPhase(reference, 0);
+    recorder->BeginPlayerCountdown();
+    recorder->StartRecording();
+  });
+  EXPECT_TRUE(recorder->IsComplete());
+  EXPECT_EQ(states, (std::vector<ImitorRecordingState>{ImitorRecordingState::Countdown, ImitorRecordingState::Complete}));
+  EXPECT_EQ(party.localPlayer(0)->Recording(), nullptr);
+  EXPECT_TRUE(party.dev(0).log().Contains("[ImitorRecordingManager] No microphone was found."));
+  EXPECT_EQ(recorder->RemainingTime(), 0.0f);
+}
+
+}  // namespace
+}  // namespace hummbox::match::test
