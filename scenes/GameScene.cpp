@@ -5,7 +5,9 @@
 #include "match/ImitorAudioVisualizer.h"
 #include "match/ImitorGameManager.h"
 #include "match/ImitorPlayer.h"
+#include "match/ImitorRecordingManager.h"
 #include "match/ImitorUIManager.h"
+#include "match/ImitorVotingManager.h"
 #include "match/PlayerNamePlate.h"
 #include "platform/anim/Camera.h"
 #include "platform/audio/AudioSource.h"
@@ -45,16 +47,35 @@ void BuildGameScene(engine::Device& device) {
   auto* hud = device.CreateObject("HUD");
   hud->AddComponent<match::ImitorUIManager>();
   auto* referenceView = device.CreateObject("ReferenceWaveform", hud)->AddComponent<match::ImitorAudioVisualizer>();
-  device.CreateObject("RecordingWaveform", hud)->AddComponent<match::ImitorAudioVisualizer>();
+  // One view for the live take while recording and for each take played back while voting.
+  auto* recordingView = device.CreateObject("RecordingWaveform", hud)->AddComponent<match::ImitorAudioVisualizer>();
+
+  // Networked: it relays the takes and runs the vote; its own source plays the takes back.
+  auto* votingObject = device.CreateObject("ImitorVotingManager");
+  votingObject->AddComponent<net::NetObject>();
+  auto* voting = votingObject->AddComponent<match::ImitorVotingManager>();
+  auto* playback = votingObject->AddComponent<audio::AudioSource>();
+
+  auto* recorder = device.CreateObject("ImitorRecordingManager")->AddComponent<match::ImitorRecordingManager>();
 
   auto* manager = device.CreateObject("ImitorGameManager");
   manager->AddComponent<net::NetObject>();
   auto* controller = manager->AddComponent<match::ImitorGameManager>();
   controller->soundVisualizer = referenceView;
+  controller->recordingManager = recorder;
+  controller->votingManager = voting;
   controller->spawnPoints = std::move(spawnPoints);
   controller->prepareToRecordClip = assets.prepareToRecordClip();
   controller->soundCategory = &assets.soundLibrary();
   controller->soundAudioSource = source;
+
+  voting->gameManager = controller;
+  voting->audioSource = playback;
+  voting->audioVisualizer = recordingView;
+
+  recorder->gameManager = controller;
+  recorder->votingManager = voting;
+  recorder->audioVisualizer = recordingView;
 }
 
 void RegisterGameScene(engine::Device& device) { device.scenes().Register(std::string(kGameSceneName), BuildGameScene); }
