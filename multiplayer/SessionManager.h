@@ -2,20 +2,26 @@
 // rooms, brings the network up and spawns the players' objects. One long-lived Instance per
 // device.
 //
-// Partial: only what the match calls stands. Lock and unlock answer from the room state held
-// here (a device that hosts a room is told so with BeginHostedRoom; unlocking does not yet ask
-// the match whether it is back in its lobby), and LeaveSession shuts the networking layer down
-// and loads the main menu. Sign-in, the room service, the spawn queue and
-// the readiness waits come with the sessions issues, which fill in this same file.
+// Partial: only what the match and the local party call stands. Lock and unlock answer from the
+// room state held here (a device that hosts a room is told so with BeginHostedRoom; unlocking
+// does not yet ask the match whether it is back in its lobby), and LeaveSession shuts the
+// networking layer down and loads the main menu. TrySpawnPlayer gives one client its player
+// object when the host asks for it; there is no pending-spawn queue, no per-frame spawn pass and
+// no late-client rejection yet. Sign-in, the room service, the spawn queue and the readiness
+// waits come with the sessions issues, which fill in this same file.
 //
-// Needs: platform/engine (Component, Task), platform/net (NetCore).
+// Needs: platform/engine (Component, Task), platform/net (NetCore, NetObject), match
+// (ImitorGameManager for slots and spawn points, ImitorPlayer), profile (PlayerDataManager).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Scene.h"
 #include "platform/engine/Task.h"
+#include "platform/net/NetTypes.h"
 
 namespace hummbox::multiplayer {
 
@@ -23,6 +29,8 @@ class SessionManager : public engine::Component {
  public:
   std::string m_GameSceneName = "Game";
   std::string m_MainMenuSceneName = "MainMenu";
+  // The networked player's template: a NetObject and an ImitorPlayer on its root; none by default.
+  std::shared_ptr<const engine::Prefab> m_PlayerPrefab;
 
   static SessionManager* Instance();
 
@@ -44,11 +52,24 @@ class SessionManager : public engine::Component {
   // Leaves the room, shuts the networking layer down and loads the main menu.
   engine::Task<void> LeaveSession();
 
+  // The trimmed profile name, or "Player" without a profile or with a blank name.
+  static std::string GetLocalPlayerName();
+
+  // Host: gives client `clientId` its player object at the slot and spawn point the match
+  // controller assigns, named after the host's profile for the host's own player and
+  // "Player <slot + 1>" for the others. True when the id is done with (spawned, not connected,
+  // already has one, or failed: a failed client is disconnected, a failed host leaves); false to
+  // try again later (no match controller yet, or no free slot).
+  bool TrySpawnPlayer(net::ClientId clientId);
+
  protected:
   void Awake() override;
   void OnDestroy() override;
 
  private:
+  // The host's own player object could not be made: the host leaves, which ends the room.
+  void HandleFatalHostSpawnError();
+
   bool busy_ = false;
   bool isHost_ = false;
   bool inRoom_ = false;

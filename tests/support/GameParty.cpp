@@ -19,6 +19,7 @@ GameParty::GameParty(int devices, SceneBuilder game) : hub(net::LoopbackHub::Cre
     auto* services = d.CreateObject("Services");
     profiles_.push_back(services->AddComponent<profile::PlayerDataManager>());
     sessions_.push_back(services->AddComponent<multiplayer::SessionManager>());
+    sessions_.back()->m_PlayerPrefab = std::make_shared<const engine::Prefab>(scenes::PlayerTemplate());
     net::NetCore& net = net::NetCore::Install(d);
     net.Config().version = 6;
     net.Config().templates = scenes::NetworkTemplates();
@@ -50,8 +51,9 @@ bool GameParty::StartHost() {
 }
 
 bool GameParty::LoadGame() {
-  bool started =
-      On(0, [&] { return core(0).Scenes()->LoadForAll(std::string(scenes::kGameSceneName)) == net::SceneLoadStatus::Started; });
+  bool started = On(0, [&] {
+    return core(0).Scenes()->LoadForAll(std::string(scenes::kGameSceneName)) == net::SceneLoadStatus::Started;
+  });
   return started && Run([&] { return controller(0) && controller(0)->IsSpawned(); });
 }
 
@@ -78,30 +80,17 @@ bool GameParty::StartAll() {
 int GameParty::SpawnPlayers() {
   return On(0, [&] {
     int spawned = 0;
-    auto* manager = match::ImitorGameManager::Instance();
-    if (!manager) return 0;
     for (net::ClientId clientId : core(0).ConnectedIds()) {
       if (core(0).Peer(clientId)->playerObject) continue;
-      std::int32_t slot = manager->GetPlayerIndexForClient(clientId);
-      if (slot < 0) continue;
-      engine::GameObject* point = manager->GetSpawnPoint(clientId);
-      net::NetObject* object =
-          net::NetObject::Instantiate(scenes::PlayerTemplate(), point ? point->transform().position() : engine::Vec3{},
-                                      point ? point->transform().rotation() : engine::Quat::Identity());
-      if (!object || !object->SpawnAsPlayer(clientId)) continue;
-      // The host's own player takes its profile name; the others a per-slot name until theirs arrives.
-      std::string name = clientId == core(0).LocalId() ? engine::text::Trim(profile(0).PlayerName())
-                                                       : engine::text::Format("Player {0}", slot + 1);
-      if (engine::text::IsBlank(name)) name = "Player";
-      object->GetComponent<match::ImitorPlayer>()->InitializeServer(slot, name);
-      ++spawned;
+      if (session(0).TrySpawnPlayer(clientId) && core(0).Peer(clientId) && core(0).Peer(clientId)->playerObject)
+        ++spawned;
     }
     return spawned;
   });
 }
 
 void GameParty::InjectServerRpc(std::size_t i, const net::NetBehaviour& behaviour, const net::NetSlot& slot,
-                                 const net::ByteWriter& args) {
+                                const net::ByteWriter& args) {
   net::NetObject* object = behaviour.netObject();
   const auto& behaviours = object->Behaviours();
   auto index = std::find(behaviours.begin(), behaviours.end(), &behaviour) - behaviours.begin();
