@@ -27,6 +27,9 @@ namespace hummbox::multiplayer {
 
 class SessionManager : public engine::Component {
  public:
+  // The networking protocol version; only builds of the same code meet.
+  static constexpr std::uint16_t MultiplayerVersionCode = 6;
+
   std::string m_GameSceneName = "Game";
   std::string m_MainMenuSceneName = "MainMenu";
   // The networked player's template: a NetObject and an ImitorPlayer on its root; none by default.

@@ -1,0 +1,145 @@
+#include "scenes/LocalParty.h"
+
+#include "platform/net/NetObject.h"
+#include "scenes/GameScene.h"
+
+namespace hummbox::scenes {
+
+LocalParty::LocalParty(LocalPartyConfig config)
+    : config_(std::move(config)), party_(config_.frameStep), hub_(net::LoopbackHub::Create()) {
+  for (int i = 0; i < config_.players; ++i) AddDevice(static_cast<std::size_t>(i));
+}
+
+LocalParty::~LocalParty() {
+  // Take the network down while every device still stands, so no peer hears of a half-gone one.
+  for (std::size_t i = 0; i < size(); ++i) {
+    engine::DeviceScope scope(dev(i));
+    if (auto* net = dev(i).FindService<net::NetCore>()) net->Shutdown(true);
+  }
+}
+
+void LocalParty::AddDevice(std::size_t index) {
+  engine::DeviceConfig deviceConfig =
+      party_.Config(index == 0 ? std::string("host") : "client" + std::to_string(index));
+  deviceConfig.seed = config_.seed + static_cast<std::uint32_t>(index);
+  engine::Device& d = party_.AddDevice(deviceConfig);
+  engine::DeviceScope scope(d);
+  if (config_.setUpDevice) config_.setUpDevice(d, index);
+
+  d.scenes().Register("MainMenu", [](engine::Device&) {});
+  RegisterGameScene(d);
+  d.scenes().LoadSceneNow("MainMenu");
+
+  auto* services = d.CreateObject("Services");
+  profiles_.push_back(services->AddComponent<profile::PlayerDataManager>());
+  auto* session = services->AddComponent<multiplayer::SessionManager>();
+  session->m_PlayerPrefab = std::make_shared<const engine::Prefab>(PlayerTemplate());
+  sessions_.push_back(session);
+
+  net::NetCore& net = net::NetCore::Install(d);
+  net.Config().version = multiplayer::SessionManager::MultiplayerVersionCode;
+  net.Config().templates = NetworkTemplates();
+  transports_.push_back(hub_->CreateTransport(d));
+}
+
+match::ImitorGameManager* LocalParty::controller(std::size_t i) {
+  return dev(i).FindObjectOfType<match::ImitorGameManager>(true);
+}
+
+match::ImitorVotingManager* LocalParty::voting(std::size_t i) {
+  return dev(i).FindObjectOfType<match::ImitorVotingManager>(true);
+}
+
+match::ImitorRecordingManager* LocalParty::recorder(std::size_t i) {
+  return dev(i).FindObjectOfType<match::ImitorRecordingManager>(true);
+}
+
+match::ImitorPlayer* LocalParty::player(std::size_t i, net::ClientId clientId) {
+  net::PeerInfo* peer = core(i).Peer(clientId);
+  net::NetObject* object = peer ? peer->playerObject.Get() : nullptr;
+  return object ? object->GetComponent<match::ImitorPlayer>() : nullptr;
+}
+
+match::ImitorPlayer* LocalParty::localPlayer(std::size_t i) {
+  return On(i, [&]() -> match::ImitorPlayer* {
+    match::ImitorGameManager* manager = controller(i);
+    return manager ? manager->GetLocalPlayer() : nullptr;
+  });
+}
+
+bool LocalParty::StartHost() {
+  return On(0, [&] {
+    session(0).BeginHostedRoom(config_.roomCode, true);
+    return core(0).StartHost(transports_[0]);
+  });
+}
+
+bool LocalParty::LoadGame() {
+  bool started =
+      On(0, [&] { return core(0).Scenes()->LoadForAll(std::string(kGameSceneName)) == net::SceneLoadStatus::Started; });
+  return started && Run([&] { return controller(0) && controller(0)->IsSpawned(); }, config_.joinSeconds);
+}
+
+bool LocalParty::StartClient(std::size_t i) {
+  return On(i, [&] {
+    session(i).BeginHostedRoom(config_.roomCode, false);
+    return core(i).StartClient(transports_.at(i));
+  });
+}
+
+bool LocalParty::WaitJoined(std::size_t i) {
+  return Run([&] { return core(i).IsConnected() && controller(i) && controller(i)->IsSpawned(); }, config_.joinSeconds);
+}
+
+bool LocalParty::StartAll() {
+  if (!StartHost() || !LoadGame()) return false;
+  for (std::size_t i = 1; i < size(); ++i)
+    if (!StartClient(i)) return false;
+  for (std::size_t i = 1; i < size(); ++i)
+    if (!WaitJoined(i)) return false;
+  return Run([&] { return core(0).ConnectedIds().size() == size(); }, config_.joinSeconds);
+}
+
+int LocalParty::SpawnPlayers() {
+  return On(0, [&] {
+    int spawned = 0;
+    // A copy: a client whose player object fails is disconnected on the spot.
+    std::vector<net::ClientId> ids = core(0).ConnectedIds();
+    for (net::ClientId clientId : ids) {
+      if (player(0, clientId)) continue;
+      session(0).TrySpawnPlayer(clientId);
+      if (player(0, clientId)) ++spawned;
+    }
+    return spawned;
+  });
+}
+
+bool LocalParty::StartWithPlayers() {
+  if (!StartAll()) return false;
+  SpawnPlayers();
+  return Run(
+      [&] {
+        for (std::size_t i = 0; i < size(); ++i)
+          for (net::ClientId clientId : core(0).ConnectedIds()) {
+            match::ImitorPlayer* p = player(i, clientId);
+            if (!p || !p->IsInitialized()) return false;
+          }
+        return true;
+      },
+      config_.joinSeconds);
+}
+
+void LocalParty::StartMatch() {
+  On(0, [&] {
+    match::ImitorGameManager* manager = controller(0);
+    match::ImitorVotingManager* votes = voting(0);
+    if (!manager || !votes) return;
+    manager->networkRound = 0;
+    manager->networkGameStarted = true;
+    votes->ResetMatchScores();
+    manager->ClearUsedSoundIndices();
+    manager->StartGameLoopServer();
+  });
+}
+
+}  // namespace hummbox::scenes

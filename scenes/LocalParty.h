@@ -1,0 +1,116 @@
+// LocalParty: a whole room in one process — a host and its clients as devices of one
+// engine::Party (one manual clock at a fixed frame step), joined by a loopback hub. Each device
+// has its networking set up as a real device's is (protocol version, the network templates), its
+// profile owner and room controller on an object kept across loads, "MainMenu" (a placeholder
+// until the menu exists) and "Game" in its build, and whatever its set-up hook installs (audio,
+// a screen). The game runs it for its local party; tests and benchmarks build on it.
+//
+//   scenes::LocalParty party({.players = 4});
+//   party.StartWithPlayers();   // host up, "Game" everywhere, clients joined, players spawned
+//   party.StartMatch();
+//   party.Run([&] { return party.controller(0)->CurrentState() == match::ImitorGameState::FinalScore; }, 2000);
+//
+// Game code always runs inside its device's frame: calls into it from outside a frame go
+// through On(i, fn), which makes device i current. Every wait here is bounded in clock time.
+//
+// Needs: platform/engine (Party), platform/net (NetCore, loopback transport), match, profile,
+// multiplayer (SessionManager), scenes/GameScene.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "match/ImitorGameManager.h"
+#include "match/ImitorPlayer.h"
+#include "match/ImitorRecordingManager.h"
+#include "match/ImitorVotingManager.h"
+#include "multiplayer/SessionManager.h"
+#include "platform/engine/Device.h"
+#include "platform/engine/Party.h"
+#include "platform/net/LoopbackTransport.h"
+#include "platform/net/NetCore.h"
+#include "profile/PlayerDataManager.h"
+
+namespace hummbox::scenes {
+
+struct LocalPartyConfig {
+  int players = 4;                  // devices; the first hosts
+  double frameStep = 1.0 / 60.0;    // seconds per frame of the shared clock
+  std::uint32_t seed = 7;           // device i draws its random numbers from seed + i
+  std::string roomCode = "LOCAL1";  // the room every device stands in
+  double joinSeconds = 10;          // clock time each step of starting the party may take
+  // Called for each device right after it is made, before any scene loads (install audio, a screen...).
+  std::function<void(engine::Device&, std::size_t index)> setUpDevice;
+};
+
+class LocalParty {
+ public:
+  explicit LocalParty(LocalPartyConfig config = {});
+  ~LocalParty();
+  LocalParty(const LocalParty&) = delete;
+  LocalParty& operator=(const LocalParty&) = delete;
+
+  const LocalPartyConfig& config() const { return config_; }
+  engine::Party& party() { return party_; }
+  engine::Device& dev(std::size_t i) { return party_.device(i); }
+  std::size_t size() const { return party_.size(); }
+  net::NetCore& core(std::size_t i) { return *dev(i).FindService<net::NetCore>(); }
+  net::LoopbackHub& hub() { return *hub_; }
+  net::LoopbackTransport& transport(std::size_t i) { return *transports_.at(i); }
+  // The client id device i has (0 for the host), once connected.
+  net::ClientId id(std::size_t i) { return core(i).LocalId(); }
+
+  // Device i's objects of the loaded "Game" scene, or none.
+  match::ImitorGameManager* controller(std::size_t i);
+  match::ImitorVotingManager* voting(std::size_t i);
+  match::ImitorRecordingManager* recorder(std::size_t i);
+  // Device i's view of client `clientId`'s player object, or none.
+  match::ImitorPlayer* player(std::size_t i, net::ClientId clientId);
+  // Device i's own player object, or none.
+  match::ImitorPlayer* localPlayer(std::size_t i);
+  profile::PlayerDataManager& profile(std::size_t i) { return *profiles_.at(i); }
+  multiplayer::SessionManager& session(std::size_t i) { return *sessions_.at(i); }
+
+  // The steps of StartAll, for callers that join devices one by one.
+  bool StartHost();
+  // Host: networked load of "Game" for everyone, until the host's controller is spawned.
+  bool LoadGame();
+  bool StartClient(std::size_t i);
+  // Until client i is connected and its controller spawned.
+  bool WaitJoined(std::size_t i);
+
+  // Host up, "Game" loaded for everyone, every client joined.
+  bool StartAll();
+  // Host: SessionManager::TrySpawnPlayer for each connected client without a player object.
+  // Returns how many got one; a client without a free slot is left for the next call.
+  int SpawnPlayers();
+  // StartAll, SpawnPlayers, then until every device sees every player initialized.
+  bool StartWithPlayers();
+  // What the match start does once its ticket gate has passed: round 0, started, scores reset,
+  // used sounds cleared, the loop started.
+  void StartMatch();
+
+  template <class F>
+  decltype(auto) On(std::size_t i, F&& f) {
+    engine::DeviceScope scope(dev(i));
+    return f();
+  }
+  // Steps frames until `done` holds (checked after each frame), at most `maxSeconds` of clock time.
+  bool Run(const std::function<bool()>& done, double maxSeconds) { return party_.RunUntil(done, maxSeconds); }
+  void StepFrame() { party_.StepFrame(); }
+
+ private:
+  void AddDevice(std::size_t index);
+
+  LocalPartyConfig config_;
+  engine::Party party_;
+  std::shared_ptr<net::LoopbackHub> hub_;
+  std::vector<std::shared_ptr<net::LoopbackTransport>> transports_;
+  std::vector<profile::PlayerDataManager*> profiles_;
+  std::vector<multiplayer::SessionManager*> sessions_;
+};
+
+}  // namespace hummbox::scenes
