@@ -190,7 +190,7 @@ TEST(ImitorGameManager, RemainingStateTimeCountsDownOnTheSharedClockAndNeverGoes
   float early = p.On(1, [&] { return p.controller(1)->RemainingStateTime(); });
   EXPECT_GT(early, 1.0f);
   EXPECT_LE(early, 2.0f);
-  p.party.StepSeconds(3);
+  p.party().StepSeconds(3);
   for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(p.On(i, [&] { return p.controller(i)->RemainingStateTime(); }), 0.0f);
 
   p.On(0, [&] { p.controller(0)->networkStateEndTime = std::numeric_limits<float>::quiet_NaN(); });

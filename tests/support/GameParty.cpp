@@ -1,92 +1,77 @@
 #include "tests/support/GameParty.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
 
-#include "platform/engine/Text.h"
+#include "match/ImitorSoundCategoryData.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/net/NetObject.h"
 #include "platform/net/Protocol.h"
+#include "scenes/GameAssets.h"
 #include "scenes/GameScene.h"
 
 namespace hummbox::testing {
 
-GameParty::GameParty(int devices, SceneBuilder game) : hub(net::LoopbackHub::Create()) {
-  for (int i = 0; i < devices; ++i) {
-    engine::Device& d = party.AddDevice(i == 0 ? std::string("host") : "client" + std::to_string(i));
-    engine::DeviceScope scope(d);
-    d.scenes().Register("MainMenu", [](engine::Device&) {});
-    d.scenes().Register(std::string(scenes::kGameSceneName), game ? game : scenes::BuildGameScene);
-    d.scenes().LoadSceneNow("MainMenu");
-    auto* services = d.CreateObject("Services");
-    profiles_.push_back(services->AddComponent<profile::PlayerDataManager>());
-    sessions_.push_back(services->AddComponent<multiplayer::SessionManager>());
-    sessions_.back()->m_PlayerPrefab = std::make_shared<const engine::Prefab>(scenes::PlayerTemplate());
-    net::NetCore& net = net::NetCore::Install(d);
-    net.Config().version = 6;
-    net.Config().templates = scenes::NetworkTemplates();
-    transports_.push_back(hub->CreateTransport(d));
-  }
+namespace {
+
+scenes::LocalPartyConfig Config(int devices) {
+  return {.players = devices, .setUpDevice = [](engine::Device& device, std::size_t index) {
+            audio::AudioSystem::Install(device, {});
+            // A sawtooth is cheap to make; a period of its own per device keeps the takes apart.
+            std::int64_t period = 100 + 37 * static_cast<std::int64_t>(index);
+            audio::AudioSystem::Of(device).syntheticMicrophone()->SetFunction([period](std::int64_t frame, int) {
+              return static_cast<float>(frame % period) / static_cast<float>(period) - 0.5f;
+            });
+          }};
 }
 
-GameParty::~GameParty() = default;
-
-match::ImitorGameManager* GameParty::controller(std::size_t i) {
-  return dev(i).FindObjectOfType<match::ImitorGameManager>(true);
+audio::AudioClip* Tone(const std::string& name, float seconds, float hz) {
+  int frames = static_cast<int>(seconds * 44100.0f);
+  audio::AudioClip* clip = audio::AudioClip::Create(name, frames, 1, 44100);
+  std::vector<float> samples(static_cast<std::size_t>(frames));
+  for (int f = 0; f < frames; ++f) samples[f] = 0.25f * std::sin(6.2831853f * hz * static_cast<float>(f) / 44100.0f);
+  clip->SetData(samples, 0);
+  return clip;
 }
 
-match::ImitorPlayer* GameParty::player(std::size_t i, net::ClientId clientId) {
-  net::PeerInfo* peer = core(i).Peer(clientId);
-  net::NetObject* object = peer ? peer->playerObject.Get() : nullptr;
-  return object ? object->GetComponent<match::ImitorPlayer>() : nullptr;
+}  // namespace
+
+GameParty::GameParty(int devices, SceneBuilder game) : LocalParty(Config(devices)) {
+  if (game)
+    for (std::size_t i = 0; i < size(); ++i) dev(i).scenes().Register(std::string(scenes::kGameSceneName), game);
+  party().afterFrame = [this] { CastVotes(); };
+}
+
+audio::SyntheticMicrophone& GameParty::mic(std::size_t i) {
+  return *audio::AudioSystem::Of(dev(i)).syntheticMicrophone();
 }
 
 void GameParty::LoadProfile(std::size_t i, profile::PlayerData data) {
   On(i, [&] { profile(i).Load(std::move(data)); });
 }
 
-bool GameParty::StartHost() {
-  return On(0, [&] {
-    session(0).BeginHostedRoom("ABC123", true);
-    return core(0).StartHost(transports_[0]);
-  });
+void GameParty::UseReferenceSounds(const std::vector<float>& seconds) {
+  for (std::size_t i = 0; i < size(); ++i)
+    On(i, [&] {
+      auto clips = std::make_shared<match::SoundClipList>();
+      for (std::size_t k = 0; k < seconds.size(); ++k)
+        clips->emplace_back(Tone("reference_" + std::to_string(k), seconds[k], 300.0f + 50.0f * static_cast<float>(k)));
+      auto list = std::make_shared<match::SoundCategoryList>();
+      list->emplace_back(match::SoundCategory::animals, clips);
+      scenes::GameAssets::Of(dev(i)).soundLibrary().SetRuntimeCategories(list);
+    });
 }
 
-bool GameParty::LoadGame() {
-  bool started = On(0, [&] {
-    return core(0).Scenes()->LoadForAll(std::string(scenes::kGameSceneName)) == net::SceneLoadStatus::Started;
-  });
-  return started && Run([&] { return controller(0) && controller(0)->IsSpawned(); });
+void GameParty::SetTotalRounds(std::int32_t rounds) {
+  for (std::size_t i = 0; i < size(); ++i)
+    if (match::ImitorGameManager* manager = controller(i)) manager->totalRounds = rounds;
 }
 
-bool GameParty::StartClient(std::size_t i) {
-  return On(i, [&] {
-    session(i).BeginHostedRoom("ABC123", false);
-    return core(i).StartClient(transports_[i]);
-  });
-}
-
-bool GameParty::WaitJoined(std::size_t i) {
-  return Run([&] { return core(i).IsConnected() && controller(i) && controller(i)->IsSpawned(); });
-}
-
-bool GameParty::StartAll() {
-  if (!StartHost() || !LoadGame()) return false;
-  for (std::size_t i = 1; i < size(); ++i)
-    if (!StartClient(i)) return false;
-  for (std::size_t i = 1; i < size(); ++i)
-    if (!WaitJoined(i)) return false;
-  return Run([&] { return core(0).ConnectedIds().size() == size(); });
-}
-
-int GameParty::SpawnPlayers() {
-  return On(0, [&] {
-    int spawned = 0;
-    for (net::ClientId clientId : core(0).ConnectedIds()) {
-      if (core(0).Peer(clientId)->playerObject) continue;
-      if (session(0).TrySpawnPlayer(clientId) && core(0).Peer(clientId) && core(0).Peer(clientId)->playerObject)
-        ++spawned;
-    }
-    return spawned;
-  });
+bool GameParty::RunUntilState(match::ImitorGameState state, double maxSeconds) {
+  return Run([&] { return controller(0) && controller(0)->CurrentState() == state; }, maxSeconds);
 }
 
 void GameParty::InjectServerRpc(std::size_t i, const net::NetBehaviour& behaviour, const net::NetSlot& slot,
@@ -101,20 +86,22 @@ void GameParty::InjectServerRpc(std::size_t i, const net::NetBehaviour& behaviou
   body.WriteRaw(args.data());
   net::ByteWriter frame;
   net::protocol::AppendMessage(frame, net::protocol::Msg::ServerRpc, body.data());
-  hub->InjectToHost(hub->HostSideHandle(transport(i)), frame.Take());
+  hub().InjectToHost(hub().HostSideHandle(transport(i)), frame.Take());
 }
 
-bool GameParty::StartWithPlayers() {
-  if (!StartAll()) return false;
-  SpawnPlayers();
-  return Run([&] {
-    for (std::size_t i = 0; i < size(); ++i)
-      for (net::ClientId clientId : core(0).ConnectedIds()) {
-        auto* p = player(i, clientId);
-        if (!p || !p->IsInitialized()) return false;
-      }
-    return true;
-  });
+void GameParty::CastVotes() {
+  if (!voter) return;
+  for (std::size_t i = 0; i < size(); ++i) {
+    engine::DeviceScope scope(dev(i));
+    match::ImitorVotingManager* votes = voting(i);
+    match::ImitorGameManager* manager = controller(i);
+    if (!votes || !manager || !votes->CanLocalPlayerVote()) continue;
+    std::int32_t round = manager->CurrentRound(), performer = votes->CurrentRecordingIndex();
+    std::optional<bool> choice = voter(i, round, performer);
+    if (!choice) continue;
+    votes->SubmitVote(*choice);
+    castVotes.push_back({i, round, performer, *choice});
+  }
 }
 
 }  // namespace hummbox::testing

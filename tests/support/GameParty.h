@@ -1,93 +1,71 @@
-// GameParty: an in-process party in the real "Game" scene (scenes/) for match and scene tests —
-// a host and clients as devices on one manual clock, joined by a loopback hub, each with "Game"
-// in its build, its own profile owner and room controller kept across loads, and the player
-// template in its networking set-up.
+// GameParty: the local party (scenes::LocalParty) as match and scene tests use it — the real
+// "Game" scene (or a test's variant of it) on a host and its clients, each device with headless
+// audio and a synthetic microphone that hears a sawtooth of its own, so that the takes differ.
 //
-//   GameParty p(4);                 // device 0 hosts
-//   ASSERT_TRUE(p.StartAll());        // host up, "Game" loaded for everyone, clients synchronized
-//   p.SpawnPlayers();                 // the host spawns and names player objects, as the room controller does
-//   ASSERT_TRUE(p.Run([&] { return p.player(2, 3) != nullptr; }));
+//   GameParty p(4);                  // device 0 hosts
+//   ASSERT_TRUE(p.StartWithPlayers());
+//   p.UseReferenceSounds({30, 30, 30, 30, 30});  // before the match: the sounds the rounds draw
+//   p.voter = [](std::size_t device, std::int32_t round, std::int32_t performer) { return true; };
+//   p.StartMatch();
+//   ASSERT_TRUE(p.RunUntilState(match::ImitorGameState::FinalScore, 2000));
 //
-// Game code always runs inside its device's frame: set-up and checks that call it go through
-// On(i, fn), which makes device i current.
+// Votes go through the voting screen's calls (CanLocalPlayerVote, SubmitVote): every device
+// asks `voter` once per frame while it may vote, and what it cast is kept in `castVotes`.
+// Beyond the party itself: raw messages injected at the host, dropped links, loaded profiles.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <string>
+#include <optional>
 #include <vector>
 
-#include "match/ImitorGameManager.h"
-#include "match/ImitorPlayer.h"
-#include "multiplayer/SessionManager.h"
-#include "platform/engine/Device.h"
-#include "platform/engine/Party.h"
-#include "platform/net/LoopbackTransport.h"
-#include "platform/net/NetCore.h"
-#include "profile/PlayerDataManager.h"
+#include "platform/audio/SyntheticMicrophone.h"
+#include "platform/net/NetBehaviour.h"
+#include "scenes/LocalParty.h"
 
 namespace hummbox::testing {
 
-class GameParty {
+class GameParty : public scenes::LocalParty {
  public:
   // The scene builder of "Game" (the real one unless a test needs a variant).
   using SceneBuilder = std::function<void(engine::Device&)>;
+  // What a device decides when it may vote: true like, false dislike, nullopt abstain.
+  using Voter = std::function<std::optional<bool>(std::size_t device, std::int32_t round, std::int32_t performer)>;
 
   explicit GameParty(int devices, SceneBuilder game = {});
-  ~GameParty();
 
-  engine::Device& dev(std::size_t i) { return party.device(i); }
-  std::size_t size() { return party.size(); }
-  net::NetCore& core(std::size_t i) { return *dev(i).FindService<net::NetCore>(); }
-  profile::PlayerDataManager& profile(std::size_t i) { return *profiles_.at(i); }
-  multiplayer::SessionManager& session(std::size_t i) { return *sessions_.at(i); }
-  // Device i's match controller, or none.
-  match::ImitorGameManager* controller(std::size_t i);
-  // Device i's view of client `id`'s player object, or none.
-  match::ImitorPlayer* player(std::size_t i, net::ClientId id);
-  // The client id device i has (0 for the host), once connected.
-  net::ClientId id(std::size_t i) { return core(i).LocalId(); }
-
+  audio::SyntheticMicrophone& mic(std::size_t i);
   // Loads `data` as device i's profile.
   void LoadProfile(std::size_t i, profile::PlayerData data);
 
-  bool StartHost();
-  // Host: networked load of "Game" for everyone.
-  bool LoadGame();
-  bool StartClient(std::size_t i);
-  // Until client i is connected and its controller spawned.
-  bool WaitJoined(std::size_t i);
-  // Host up, "Game" loaded, every client joined.
-  bool StartAll();
-  // Host: gives every connected client without a player object one, at its slot, as the room
-  // controller does; a client without a free slot is left for the next call. Returns how many.
-  int SpawnPlayers();
-  // StartAll, SpawnPlayers, then until every device sees every player initialized.
-  bool StartWithPlayers();
-  net::LoopbackTransport& transport(std::size_t i) { return *transports_.at(i); }
+  // Every device's sound library draws from one "animals" category of tones this many seconds
+  // long, set as the sound-pack updater sets its list. Before the match.
+  void UseReferenceSounds(const std::vector<float>& seconds);
+  // The designer's number of rounds, on every device's controller. Before the match.
+  void SetTotalRounds(std::int32_t rounds);
+
   // Delivers a raw ServerRpc to the host as if client device i had sent it: `args` are the
   // message's encoded arguments, addressed to `slot` of `behaviour` on the host's object.
   void InjectServerRpc(std::size_t i, const net::NetBehaviour& behaviour, const net::NetSlot& slot,
                        const net::ByteWriter& args);
   // Cuts client i's link as a lost connection.
-  void Drop(std::size_t i) { hub->Drop(*transports_.at(i)); }
+  void Drop(std::size_t i) { hub().Drop(transport(i)); }
 
-  bool Run(const std::function<bool()>& done, double maxSeconds = 5) { return party.RunUntil(done, maxSeconds); }
-  void Frames(int n) { party.StepFrames(n); }
-  template <class F>
-  decltype(auto) On(std::size_t i, F&& f) {
-    engine::DeviceScope scope(dev(i));
-    return f();
-  }
+  bool Run(const std::function<bool()>& done, double maxSeconds = 5) { return LocalParty::Run(done, maxSeconds); }
+  bool RunUntilState(match::ImitorGameState state, double maxSeconds);
+  void Frames(int n) { party().StepFrames(n); }
 
-  engine::Party party;
-  std::shared_ptr<net::LoopbackHub> hub;
+  Voter voter;
+  struct CastVote {
+    std::size_t device;
+    std::int32_t round, performer;
+    bool liked;
+  };
+  // Votes cast, in order.
+  std::vector<CastVote> castVotes;
 
  private:
-  std::vector<std::shared_ptr<net::LoopbackTransport>> transports_;
-  std::vector<profile::PlayerDataManager*> profiles_;
-  std::vector<multiplayer::SessionManager*> sessions_;
+  void CastVotes();
 };
 
 }  // namespace hummbox::testing
