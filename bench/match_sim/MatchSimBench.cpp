@@ -1,6 +1,7 @@
-// A whole in-process match: 4 players, 5 rounds of 30 s reference sounds, synthetic microphones
-// and scripted votes, stepped on one manual clock at 60 frames per second. Measures the match's
-// game time against the CPU time it takes, and the process's peak memory. The last line is
+// A whole in-process match in the real "Game" scene: 4 players, 5 rounds of 30 s reference
+// sounds, synthetic microphones and scripted votes, stepped on one manual clock at 60 frames a
+// second. Measures the match's game time against the CPU time it takes, and the process's peak
+// memory. The last line is
 //   match_sim speedup=<game seconds / CPU seconds> peak_mb=<n>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -8,7 +9,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "tests/support/RoundsParty.h"
+#include "tests/support/GameParty.h"
 
 using namespace hummbox;
 using match::ImitorGameState;
@@ -25,11 +26,12 @@ double gameSeconds = 0, cpuSeconds = 0;
 
 void BM_WholeMatch(benchmark::State& state) {
   for (auto _ : state) {
-    match::test::RoundsParty party({.players = 4, .referenceSeconds = {30, 30, 30, 30, 30, 30}});
-    if (!party.Connect()) {
+    testing::GameParty party(4);
+    if (!party.StartWithPlayers()) {
       state.SkipWithError("the party did not connect");
       return;
     }
+    party.UseReferenceSounds({30, 30, 30, 30, 30, 30});
     party.voter = [&](std::size_t device, std::int32_t round, std::int32_t performer) -> std::optional<bool> {
       return (static_cast<std::int32_t>(device) + round + performer) % 2 == 0;
     };

@@ -3,10 +3,12 @@
 
 #include <optional>
 
-#include "tests/support/RoundsParty.h"
+#include "tests/support/GameParty.h"
 
 namespace hummbox::match::test {
 namespace {
+
+using testing::GameParty;
 
 TEST(ImitorRecordingManager, TakeKeepsTheReferenceLengthCappedAndNeverMore) {
   struct Case {
@@ -23,8 +25,8 @@ TEST(ImitorRecordingManager, TakeKeepsTheReferenceLengthCappedAndNeverMore) {
       {"45 s: capped at 30 s", 45.0f, 31 * 44100, 1323000, 1323000, true},
   };
   for (const Case& c : cases) {
-    RoundsParty party({.players = 1});
-    ASSERT_TRUE(party.Connect()) << c.what;
+    GameParty party(1);
+    ASSERT_TRUE(party.StartWithPlayers()) << c.what;
     party.mic(0).SetPresetPosition(c.micPosition);
     audio::AudioClip* reference = party.On(0, [&] {
       return audio::AudioClip::Create("reference", static_cast<int>(c.referenceSeconds * 44100), 1, 44100);
@@ -50,8 +52,8 @@ TEST(ImitorRecordingManager, TakeKeepsTheReferenceLengthCappedAndNeverMore) {
 
 TEST(ImitorRecordingManager, NoMicrophoneCompletesThePhaseWithoutATake) {
   std::vector<ImitorRecordingState> states;  // outlives the recorder, which reports Waiting as it goes
-  RoundsParty party({.players = 1});
-  ASSERT_TRUE(party.Connect());
+  GameParty party(1);
+  ASSERT_TRUE(party.StartWithPlayers());
   party.mic(0).SetDevices({});
   audio::AudioClip* reference = party.On(0, [&] { return audio::AudioClip::Create("reference", 44100, 1, 44100); });
   ImitorRecordingManager* recorder = party.recorder(0);

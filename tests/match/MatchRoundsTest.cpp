@@ -10,10 +10,12 @@
 
 #include "match/Pcm16Codec.h"
 #include "platform/engine/Text.h"
-#include "tests/support/RoundsParty.h"
+#include "tests/support/GameParty.h"
 
 namespace hummbox::match::test {
 namespace {
+
+using testing::GameParty;
 
 std::uint64_t Fnv(std::span<const std::uint8_t> bytes) {
   std::uint64_t h = 1469598103934665603ull;
@@ -27,9 +29,9 @@ std::uint64_t FnvOf(std::span<const float> samples) {
 // Every state each device's controller announces, in order, from the moment of subscription.
 struct StateLog {
   std::vector<std::vector<ImitorGameState>> states;
-  explicit StateLog(RoundsParty& party) : states(party.size()) {
+  explicit StateLog(GameParty& party) : states(party.size()) {
     for (std::size_t i = 0; i < party.size(); ++i)
-      party.game(i)->StateChanged.Subscribe([this, i](ImitorGameState s) { states[i].push_back(s); });
+      party.controller(i)->StateChanged.Subscribe([this, i](ImitorGameState s) { states[i].push_back(s); });
   }
 };
 
@@ -44,8 +46,9 @@ std::vector<ImitorGameState> RoundStates(int rounds) {
 }
 
 TEST(WholeMatch, FourPlayersFiveRoundsOfThirtySecondSounds) {
-  RoundsParty party({.players = 4, .referenceSeconds = {30, 30, 30, 30, 30, 30}});
-  ASSERT_TRUE(party.Connect());
+  GameParty party(4);
+  ASSERT_TRUE(party.StartWithPlayers());
+  party.UseReferenceSounds({30, 30, 30, 30, 30, 30});
   // The microphones report a full capture, so every take is exactly 30 s long.
   for (std::size_t i = 0; i < party.size(); ++i) party.mic(i).SetPresetPosition(31 * 44100);
   // Lower player indices like higher ones and dislike lower ones; player 4 never votes, so the
@@ -65,9 +68,10 @@ TEST(WholeMatch, FourPlayersFiveRoundsOfThirtySecondSounds) {
   std::vector<std::vector<engine::Handle<audio::AudioClip>>> rebuiltLastRound(party.size());
   int rebuiltStillAlive = 0;
   for (std::size_t i = 0; i < party.size(); ++i) {
-    party.game(i)->StateChanged.Subscribe([&, i](ImitorGameState s) {
-      int round = party.game(i)->CurrentRound();
-      if (s == ImitorGameState::PlaySound && i == 0) soundsPlayed.insert(party.game(0)->CurrentSound()->name());
+    party.controller(i)->StateChanged.Subscribe([&, i](ImitorGameState s) {
+      int round = party.controller(i)->CurrentRound();
+      if (s == ImitorGameState::PlaySound && i == 0)
+        soundsPlayed.insert(party.controller(0)->CurrentSound()->name());
       if (s == ImitorGameState::Recording) {
         for (auto& h : rebuiltLastRound[i]) rebuiltStillAlive += h ? 1 : 0;
         rebuiltLastRound[i].clear();

@@ -5,21 +5,23 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/RoundsParty.h"
+#include "tests/support/GameParty.h"
 
 namespace hummbox::match::test {
 namespace {
 
+using testing::GameParty;
+
 class TakeTransfer : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(party.Connect()); }
+  void SetUp() override { ASSERT_TRUE(party.StartWithPlayers()); }
 
   // A silent clip on device i.
   audio::AudioClip* Clip(std::size_t i, int frames, int channels) {
     return party.On(i, [&] { return audio::AudioClip::Create("take", frames, channels, 44100); });
   }
 
-  RoundsParty party{{.players = 2}};
+  GameParty party{2};
 };
 
 TEST_F(TakeTransfer, SenderRefusesTakesThatCannotTravel) {

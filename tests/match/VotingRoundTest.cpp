@@ -3,15 +3,17 @@
 
 #include <vector>
 
-#include "tests/support/RoundsParty.h"
+#include "tests/support/GameParty.h"
 
 namespace hummbox::match::test {
 namespace {
 
+using testing::GameParty;
+
 // Frames each vote window stood open on the host, in order.
 struct WindowLog {
   std::vector<int> frames;
-  explicit WindowLog(RoundsParty& party) {
+  explicit WindowLog(GameParty& party) {
     party.voting(0)->StateChanged.Subscribe([this, &party](ImitorVotingState s) {
       std::int64_t now = party.dev(0).time().frameCount();
       if (s == ImitorVotingState::Voting) opened = now;
@@ -21,8 +23,12 @@ struct WindowLog {
   std::int64_t opened = -1;
 };
 
-RoundsPartyConfig ShortMatch(int players, int rounds) {
-  return {.players = players, .referenceSeconds = {1, 1, 1, 1, 1}, .cueSeconds = 0, .totalRounds = rounds};
+// The party joined, its players spawned, for a match of `rounds` rounds of 1 s sounds.
+bool ReadyShortMatch(GameParty& party, int rounds) {
+  if (!party.StartWithPlayers()) return false;
+  party.UseReferenceSounds({1, 1, 1, 1, 1});
+  party.SetTotalRounds(rounds);
+  return true;
 }
 
 TEST(VotingRound, WindowClosesAfterTheLastRequiredVoteOrAtItsEndTime) {
@@ -38,8 +44,8 @@ TEST(VotingRound, WindowClosesAfterTheLastRequiredVoteOrAtItsEndTime) {
       {"nobody votes: 5 s", 3, false, 299, 302},
   };
   for (const Case& c : cases) {
-    RoundsParty party(ShortMatch(c.players, 1));
-    ASSERT_TRUE(party.Connect()) << c.what;
+    GameParty party(c.players);
+    ASSERT_TRUE(ReadyShortMatch(party, 1)) << c.what;
     party.voter = [&](std::size_t, std::int32_t, std::int32_t) {
       return c.everyoneVotes ? std::optional<bool>(true) : std::nullopt;
     };
@@ -55,8 +61,8 @@ TEST(VotingRound, WindowClosesAfterTheLastRequiredVoteOrAtItsEndTime) {
 }
 
 TEST(VotingRound, WindowClosesAtOnceWhenTheMissingVoterLeaves) {
-  RoundsParty party(ShortMatch(3, 1));
-  ASSERT_TRUE(party.Connect());
+  GameParty party(3);
+  ASSERT_TRUE(ReadyShortMatch(party, 1));
   party.voter = [](std::size_t device, std::int32_t, std::int32_t) {
     return device == 2 ? std::nullopt : std::optional<bool>(true);
   };
@@ -64,15 +70,15 @@ TEST(VotingRound, WindowClosesAtOnceWhenTheMissingVoterLeaves) {
   party.StartMatch();
   ASSERT_TRUE(party.Run([&] { return party.voting(0)->CurrentState() == ImitorVotingState::Voting; }, 60));
   party.party().StepFrames(30);
-  party.DropClient(2);
+  party.Drop(2);
   ASSERT_TRUE(party.RunUntilState(ImitorGameState::RoundScore, 60));
   ASSERT_FALSE(windows.frames.empty());
   EXPECT_LT(windows.frames[0], 40) << "the window waited for a voter who had left";
 }
 
 TEST(VotingRound, SelfRepeatAndStaleVotesAreDropped) {
-  RoundsParty party(ShortMatch(3, 1));
-  ASSERT_TRUE(party.Connect());
+  GameParty party(3);
+  ASSERT_TRUE(ReadyShortMatch(party, 1));
   party.StartMatch();
   // The first performance: player 1's take, voted on by players 2 and 3.
   ASSERT_TRUE(party.Run([&] { return party.voting(0)->CurrentState() == ImitorVotingState::Voting; }, 60));
@@ -101,14 +107,14 @@ TEST(VotingRound, SelfRepeatAndStaleVotesAreDropped) {
 }
 
 TEST(RoundLoop, PlayerLeavingMidRoundEndsTheMatchAtTheNextRoundStart) {
-  RoundsParty party(ShortMatch(2, 5));
-  ASSERT_TRUE(party.Connect());
+  GameParty party(2);
+  ASSERT_TRUE(ReadyShortMatch(party, 5));
   party.StartMatch();
-  ASSERT_TRUE(party.Run([&] { return party.game(0)->CurrentRound() == 2 &&
-                                     party.game(0)->CurrentState() == ImitorGameState::Recording; }, 120));
-  party.DropClient(1);
+  ASSERT_TRUE(party.Run([&] { return party.controller(0)->CurrentRound() == 2 &&
+                                     party.controller(0)->CurrentState() == ImitorGameState::Recording; }, 120));
+  party.Drop(1);
   ASSERT_TRUE(party.RunUntilState(ImitorGameState::FinalScore, 60));
-  EXPECT_EQ(party.game(0)->CurrentRound(), 2);
+  EXPECT_EQ(party.controller(0)->CurrentRound(), 2);
   EXPECT_TRUE(party.dev(0).log().Contains("[ImitorGameManager] Not enough players to continue the game."));
   // Round 2 still went through its voting and score with the one player left.
   EXPECT_EQ(party.dev(0).log().Count("[ImitorVotingManager] Voting requires at least 2 players."), 1u);
@@ -120,13 +126,13 @@ TEST(RoundLoop, RoundsCompleteWhenADeviceHasNoTake) {
   struct Case {
     const char* what;
     float referenceSeconds;
-    std::function<void(RoundsParty&)> breakDevice1;
+    std::function<void(GameParty&)> breakDevice1;
     const char* device1Says;
   };
   const Case cases[] = {
-      {"no microphone", 1, [](RoundsParty& p) { p.mic(1).SetDevices({}); },
+      {"no microphone", 1, [](GameParty& p) { p.mic(1).SetDevices({}); },
        "[ImitorRecordingManager] No microphone was found."},
-      {"a take too large to travel (17 s at 96 kHz)", 17, [](RoundsParty& p) {
+      {"a take too large to travel (17 s at 96 kHz)", 17, [](GameParty& p) {
          p.recorder(1)->sampleRate = 96000;
          p.mic(1).SetPresetPosition(18 * 96000);  // a full capture: the take is the whole 17 s
        },
@@ -134,8 +140,10 @@ TEST(RoundLoop, RoundsCompleteWhenADeviceHasNoTake) {
   };
   for (const Case& c : cases) {
     float r = c.referenceSeconds;
-    RoundsParty party({.players = 3, .referenceSeconds = {r, r, r}, .cueSeconds = 0, .totalRounds = 2});
-    ASSERT_TRUE(party.Connect()) << c.what;
+    GameParty party(3);
+    ASSERT_TRUE(party.StartWithPlayers()) << c.what;
+    party.UseReferenceSounds({r, r, r});
+    party.SetTotalRounds(2);
     c.breakDevice1(party);
     party.voter = [](std::size_t, std::int32_t, std::int32_t) { return std::optional<bool>(true); };
     party.StartMatch();

@@ -93,9 +93,10 @@ void GameParty::CastVotes() {
   if (!voter) return;
   for (std::size_t i = 0; i < size(); ++i) {
     engine::DeviceScope scope(dev(i));
-    match::ImitorVotingManager* votes = voting(i);
-    match::ImitorGameManager* manager = controller(i);
-    if (!votes || !manager || !votes->CanLocalPlayerVote()) continue;
+    // Asked every frame: the scene's own references, not a search of every object.
+    match::ImitorGameManager* manager = match::ImitorGameManager::Instance();
+    match::ImitorVotingManager* votes = manager ? manager->votingManager.Get() : nullptr;
+    if (!votes || !votes->CanLocalPlayerVote()) continue;
     std::int32_t round = manager->CurrentRound(), performer = votes->CurrentRecordingIndex();
     std::optional<bool> choice = voter(i, round, performer);
     if (!choice) continue;
