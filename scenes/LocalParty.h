@@ -37,13 +37,13 @@
 namespace hummbox::scenes {
 
 struct LocalPartyConfig {
-  int players = 4;                  // devices; the first hosts
-  double frameStep = 1.0 / 60.0;    // seconds per frame of the shared clock
-  std::uint32_t seed = 7;           // device i draws its random numbers from seed + i
-  std::string roomCode = "LOCAL1";  // the room every device stands in
-  double joinSeconds = 10;          // clock time each step of starting the party may take
+  int players = 4;                // devices; the first hosts
+  double frameStep = 1.0 / 60.0;  // seconds per frame of the shared clock
+  std::uint32_t seed = 7;         // device i draws its random numbers from seed + i
   // Called for each device right after it is made, before any scene loads (install audio, a screen...).
   std::function<void(engine::Device&, std::size_t index)> setUpDevice;
+  std::string roomCode = "LOCAL1";  // the room every device stands in
+  double joinSeconds = 10;          // clock time each step of starting the party may take
 };
 
 class LocalParty {
