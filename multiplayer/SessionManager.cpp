@@ -1,6 +1,7 @@
 #include "multiplayer/SessionManager.h"
 
 #include <exception>
+#include <stdexcept>
 
 #include "match/ImitorGameManager.h"
 #include "match/ImitorPlayer.h"
@@ -88,7 +89,7 @@ bool SessionManager::TrySpawnPlayer(net::ClientId clientId) {
     object = net::NetObject::Instantiate(*m_PlayerPrefab, point ? point->transform().position() : engine::Vec3{},
                                          point ? point->transform().rotation() : engine::Quat::Identity());
     auto* player = object ? object->GetComponent<match::ImitorPlayer>() : nullptr;
-    if (!player) throw std::runtime_error("the player template has no NetObject and ImitorPlayer");
+    if (!player) throw std::runtime_error("the player template lacks a NetObject or an ImitorPlayer");
     if (!object->SpawnAsPlayer(clientId)) throw std::runtime_error("it could not be spawned");
     std::string name = isHost ? GetLocalPlayerName() : engine::text::Format("Player {0}", slot + 1);
     player->InitializeServer(slot, name);
