@@ -7,6 +7,7 @@
 #include "match/ImitorPlayer.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Singleton.h"
 #include "platform/engine/Text.h"
 #include "platform/net/NetCore.h"
 #include "platform/net/NetObject.h"
@@ -14,19 +15,9 @@
 
 namespace hummbox::multiplayer {
 
-SessionManager* SessionManager::Instance() {
-  auto* device = engine::Device::CurrentOrNull();
-  return device ? device->GetInstance<SessionManager>() : nullptr;
-}
+SessionManager* SessionManager::Instance() { return engine::CurrentInstance<SessionManager>(); }
 
-void SessionManager::Awake() {
-  if (auto* existing = device().GetInstance<SessionManager>(); existing && existing != this) {
-    device().Destroy(&gameObject());
-    return;
-  }
-  device().SetInstance(this);
-  device().DontDestroyOnLoad(&gameObject());
-}
+void SessionManager::Awake() { engine::ClaimPersistentInstance(this); }
 
 void SessionManager::OnDestroy() {
   device().ClearInstance(this);

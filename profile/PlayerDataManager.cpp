@@ -4,25 +4,16 @@
 
 #include "platform/engine/Device.h"
 #include "platform/engine/Exceptions.h"
+#include "platform/engine/Singleton.h"
 #include "platform/engine/Text.h"
 
 namespace hummbox::profile {
 
 namespace text = engine::text;
 
-PlayerDataManager* PlayerDataManager::Instance() {
-  auto* device = engine::Device::CurrentOrNull();
-  return device ? device->GetInstance<PlayerDataManager>() : nullptr;
-}
+PlayerDataManager* PlayerDataManager::Instance() { return engine::CurrentInstance<PlayerDataManager>(); }
 
-void PlayerDataManager::Awake() {
-  if (auto* existing = device().GetInstance<PlayerDataManager>(); existing && existing != this) {
-    device().Destroy(&gameObject());
-    return;
-  }
-  device().SetInstance(this);
-  device().DontDestroyOnLoad(&gameObject());
-}
+void PlayerDataManager::Awake() { engine::ClaimPersistentInstance(this); }
 
 void PlayerDataManager::OnDestroy() { device().ClearInstance(this); }
 

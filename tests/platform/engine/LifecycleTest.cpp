@@ -5,6 +5,7 @@
 
 #include "platform/engine/Device.h"
 #include "platform/engine/Party.h"
+#include "platform/engine/Singleton.h"
 
 using namespace hummbox::engine;
 
@@ -182,6 +183,26 @@ TEST(DeviceLocalInstance, EachDeviceHasItsOwnSlot) {
     a.DestroyImmediate(&ma->gameObject());
   }
   EXPECT_EQ(a.GetInstance<Manager>(), nullptr);  // destroyed reads as none
+}
+
+TEST(PersistentInstance, FirstCopyStaysAcrossLoadsAndALaterCopyGoes) {
+  struct Service : Component {
+    void Awake() override { ClaimPersistentInstance(this); }
+    void OnDestroy() override { device().ClearInstance(this); }
+  };
+  Party party;
+  Device& d = party.AddDevice("a");
+  DeviceScope s(d);
+  d.scenes().Register("A", [](Device& dev) { dev.CreateObject("first")->AddComponent<Service>(); });
+  d.scenes().Register("B", [](Device& dev) { dev.CreateObject("second")->AddComponent<Service>(); });
+  d.scenes().LoadSceneNow("A");
+  Service* first = CurrentInstance<Service>();
+  ASSERT_NE(first, nullptr);
+  d.scenes().LoadSceneNow("B");
+  party.StepFrame();
+  EXPECT_EQ(CurrentInstance<Service>(), first);
+  EXPECT_EQ(d.FindObjectByName("second"), nullptr);
+  EXPECT_EQ(d.FindObjectsOfType<Service>().size(), 1u);
 }
 
 }  // namespace
