@@ -40,6 +40,8 @@ struct WaitCase {
   int framesUntilDone;  // -1: never within 20 frames
 };
 
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
+
 class WaitTable : public RoutineTest, public ::testing::WithParamInterface<WaitCase> {};
 
 TEST_P(WaitTable, ResumesOnTheFirstFrameWhoseTimeHasPassed) {
