@@ -2,25 +2,36 @@
 
 namespace hummbox::engine {
 
-Task<void> AsyncLock::LockAsync() {
-  if (!state_->held) {
-    state_->held = true;
-    return Task<void>::CompletedTask();
-  }
-  state_->waiters.emplace_back();
-  return state_->waiters.back().GetTask();
+AsyncLock::Holder::Token::~Token() {
+  if (lock) PassOn(lock);
 }
 
-void AsyncLock::Release() { ReleaseState(*state_); }
+AsyncLock::~AsyncLock() {
+  // Nobody can hand these waiters the slot any more.
+  auto waiters = std::move(state_->waiters);
+  state_->waiters.clear();
+  for (auto& w : waiters)
+    if (auto s = w.lock()) s->Cancel();
+}
 
-void AsyncLock::ReleaseState(State& s) {
-  while (!s.waiters.empty()) {
-    auto next = std::move(s.waiters.front());
-    s.waiters.pop_front();
-    // The slot passes straight to the next waiter; a waiter that went away is skipped.
-    if (next.TrySetResult()) return;
+Task<AsyncLock::Holder> AsyncLock::LockAsync() {
+  if (!state_->held) {
+    state_->held = true;
+    return Task<Holder>::FromResult(Holder(state_));
   }
-  s.held = false;
+  auto waiting = std::make_shared<TaskState<Holder>>();
+  state_->waiters.push_back(waiting);
+  return Task<Holder>(waiting);
+}
+
+void AsyncLock::PassOn(const std::shared_ptr<State>& s) {
+  while (!s->waiters.empty()) {
+    auto next = s->waiters.front().lock();
+    s->waiters.pop_front();
+    // The slot passes straight to the next waiter still there.
+    if (next && next->SetResult(Holder(s))) return;
+  }
+  s->held = false;
 }
 
 }  // namespace hummbox::engine

@@ -1,7 +1,10 @@
 // AsyncLock: a one-slot asynchronous lock. Waiters get the slot in the order they asked.
 //
-//   co_await lock.LockAsync();
-//   AsyncLock::Guard guard(lock);   // released when the guard goes
+//   auto held = co_await lock.LockAsync();   // the slot is ours while `held` (or a copy) lives
+//
+// The slot belongs to the lock's result, not to the caller's good behaviour: a waiter that goes
+// away (its coroutine destroyed with its component, before or after its turn came) lets the slot
+// pass on as soon as nothing holds its result any more.
 #pragma once
 
 #include <deque>
@@ -12,35 +15,46 @@
 namespace hummbox::engine {
 
 class AsyncLock {
+  struct State;
+
  public:
+  // Proof of holding the slot; the slot is freed when the last copy goes (or on Release()).
+  class Holder {
+   public:
+    Holder() = default;
+    bool Holds() const { return token_ != nullptr; }
+    void Release() { token_.reset(); }
+
+   private:
+    friend class AsyncLock;
+    struct Token {
+      std::shared_ptr<State> lock;
+      Token() = default;
+      Token(const Token&) = delete;
+      ~Token();
+    };
+    explicit Holder(std::shared_ptr<State> lock) : token_(std::make_shared<Token>()) { token_->lock = std::move(lock); }
+    std::shared_ptr<Token> token_;
+  };
+
   AsyncLock() : state_(std::make_shared<State>()) {}
+  ~AsyncLock();
+  AsyncLock(const AsyncLock&) = delete;
+  AsyncLock& operator=(const AsyncLock&) = delete;
 
   // Finishes when the caller holds the slot.
-  Task<void> LockAsync();
-  // Gives the slot to the next waiter, or frees it.
-  void Release();
+  Task<Holder> LockAsync();
   bool IsHeld() const { return state_->held; }
   std::size_t WaiterCount() const { return state_->waiters.size(); }
-
 
  private:
   struct State {
     bool held = false;
-    std::deque<TaskCompletionSource<void>> waiters;
+    // Held weakly: only the waiting caller keeps its task alive.
+    std::deque<std::weak_ptr<TaskState<Holder>>> waiters;
   };
-  static void ReleaseState(State& s);
+  static void PassOn(const std::shared_ptr<State>& s);
   std::shared_ptr<State> state_;
-
- public:
-  class Guard {
-   public:
-    explicit Guard(AsyncLock& lock) : state_(lock.state_) {}
-    Guard(const Guard&) = delete;
-    ~Guard() { ReleaseState(*state_); }
-
-   private:
-    std::shared_ptr<State> state_;
-  };
 };
 
 }  // namespace hummbox::engine

@@ -150,8 +150,7 @@ TEST_F(TaskTest, SingleFlightSharesARunAndReplacesAFailedOne) {
 TEST_F(TaskTest, AsyncLockServesWaitersFirstComeFirstServed) {
   AsyncLock lock;
   auto user = [](AsyncLock& lock, std::string name, Task<void> hold, std::vector<std::string>& log) -> Task<void> {
-    co_await lock.LockAsync();
-    AsyncLock::Guard guard(lock);
+    auto held = co_await lock.LockAsync();
     log.push_back(name + ".in");
     co_await hold;
     log.push_back(name + ".out");
@@ -166,6 +165,28 @@ TEST_F(TaskTest, AsyncLockServesWaitersFirstComeFirstServed) {
   h1.TrySetResult();
   party.StepFrames(6);
   EXPECT_EQ(log, (std::vector<std::string>{"a.in", "a.out", "b.in", "b.out", "c.in", "c.out"}));
+  EXPECT_FALSE(lock.IsHeld());
+}
+
+TEST_F(TaskTest, AsyncLockPassesOverAWaiterWhoseComponentWentAway) {
+  class Saver : public Component {
+   public:
+    Task<void> Save(AsyncLock& lock, std::vector<std::string>& log) {
+      auto held = co_await lock.LockAsync();
+      log.push_back(name() + ".saved");
+    }
+  };
+  AsyncLock lock;
+  Task<AsyncLock::Holder> holding = lock.LockAsync();  // the slot is taken
+  auto* gone = dev.CreateObject("gone")->AddComponent<Saver>();
+  auto* stays = dev.CreateObject("stays")->AddComponent<Saver>();
+  Task<void> a = gone->Save(lock, log);
+  Task<void> b = stays->Save(lock, log);
+  holding = {};  // freed: the slot goes to "gone", whose component goes before it can resume
+  dev.DestroyImmediate(&gone->gameObject());
+  a = Task<void>();
+  party.StepFrames(3);
+  EXPECT_EQ(log, (std::vector<std::string>{"stays.saved"}));
   EXPECT_FALSE(lock.IsHeld());
 }
 
