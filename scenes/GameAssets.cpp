@@ -1,5 +1,7 @@
 #include "scenes/GameAssets.h"
 
+#include "platform/engine/FileUtil.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -50,11 +52,6 @@ std::shared_ptr<const anim::AnimatorController> FigureController() {
 
 }  // namespace
 
-std::filesystem::path AssetsFolder() {
-  if (const char* env = std::getenv("HUMMBOX_ASSETS"); env && *env) return env;
-  return HUMMBOX_DEFAULT_ASSETS;
-}
-
 GameAssets::GameAssets(engine::Device& device) {
   engine::DeviceScope scope(device);
   LoadSounds(device);
@@ -73,7 +70,7 @@ GameAssets& GameAssets::Of(engine::Device& device) {
 }
 
 void GameAssets::LoadSounds(engine::Device&) {
-  std::filesystem::path root = AssetsFolder();
+  std::filesystem::path root = engine::AssetsFolder();
   for (int c = static_cast<int>(match::SoundCategory::animals); c <= static_cast<int>(match::SoundCategory::beatbox);
        ++c) {
     auto category = static_cast<match::SoundCategory>(c);

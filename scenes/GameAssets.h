@@ -23,9 +23,6 @@
 
 namespace hummbox::scenes {
 
-// The folder the game's assets are read from: $HUMMBOX_ASSETS when set, else the build's own.
-std::filesystem::path AssetsFolder();
-
 class GameAssets final : public engine::Service {
  public:
   explicit GameAssets(engine::Device& device);

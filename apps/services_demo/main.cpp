@@ -16,6 +16,7 @@
 #include "platform/anim/Camera.h"
 #include "platform/anim/CharacterFigure.h"
 #include "platform/anim/VirtualCamera.h"
+#include "platform/engine/FileUtil.h"
 #include "platform/engine/Party.h"
 #include "platform/overlays/FigureStage.h"
 #include "platform/overlays/HouseAdView.h"
@@ -101,7 +102,7 @@ struct Options {
 };
 
 void Install(engine::Device& d) {
-  settings::ServiceSettings::Of(d).AddFile(std::filesystem::path(HUMMBOX_SOURCE_ASSETS_DIR) / "services.json");
+  settings::ServiceSettings::Of(d).AddFile(engine::FindAsset("services.json"));
   auto& sdk = ads::AdsSdk::Of(d);
   sdk.Configure(ads::AdsSettings::ForDevice(d));
   // Keep one ad of each format loaded, as the game's front does.

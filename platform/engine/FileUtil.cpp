@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <vector>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -54,6 +56,40 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
   std::stringstream buf;
   buf << in.rdbuf();
   return buf.str();
+}
+
+namespace {
+std::vector<std::filesystem::path> AssetBases() {
+  std::vector<std::filesystem::path> bases;
+  for (const char* name : {"HUMMBOX_ASSETS", "HUMMBOX_ASSETS_DIR"})
+    if (const char* env = std::getenv(name); env && *env) bases.emplace_back(env);
+#ifdef HUMMBOX_SOURCE_ASSETS_DIR
+  bases.emplace_back(HUMMBOX_SOURCE_ASSETS_DIR);
+#endif
+  bases.emplace_back("assets");
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec)
+    for (auto dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
+      bases.push_back(dir / "assets");
+  return bases;
+}
+}  // namespace
+
+std::filesystem::path AssetsFolder() {
+  auto bases = AssetBases();
+  std::error_code ec;
+  for (auto& b : bases)
+    if (std::filesystem::is_directory(b, ec)) return b;
+  return bases.front();
+}
+
+std::filesystem::path FindAsset(const std::string& relative) {
+  auto bases = AssetBases();
+  std::error_code ec;
+  for (auto& b : bases)
+    if (std::filesystem::exists(b / relative, ec)) return b / relative;
+  return bases.front() / relative;
 }
 
 }  // namespace hummbox::engine

@@ -13,4 +13,11 @@ namespace hummbox::engine {
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string& error);
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 
+// The game's assets folder: $HUMMBOX_ASSETS (or $HUMMBOX_ASSETS_DIR) when set, else the first of
+// the source tree's assets, ./assets and an "assets" folder beside or above the executable that
+// exists.
+std::filesystem::path AssetsFolder();
+// A file in the assets folder ("fonts/DejaVuSans.ttf"): the first of those folders that holds it.
+std::filesystem::path FindAsset(const std::string& relative);
+
 }  // namespace hummbox::engine

@@ -23,23 +23,6 @@ std::uint8_t Channel(float v) {
 }
 }  // namespace
 
-std::filesystem::path FindAsset(const std::string& relative) {
-  std::vector<std::filesystem::path> bases;
-  if (const char* env = std::getenv("HUMMBOX_ASSETS_DIR"); env && *env) bases.emplace_back(env);
-#ifdef HUMMBOX_SOURCE_ASSETS_DIR
-  bases.emplace_back(HUMMBOX_SOURCE_ASSETS_DIR);
-#endif
-  bases.emplace_back("assets");
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec)
-    for (auto dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
-      bases.push_back(dir / "assets");
-  for (auto& b : bases)
-    if (std::filesystem::exists(b / relative, ec)) return b / relative;
-  return bases.front() / relative;
-}
-
 Painter::Painter(SDL_Renderer* renderer, std::filesystem::path fontFile, engine::Log& log)
     : renderer_(renderer), fontFile_(std::move(fontFile)), log_(log) {
   if (renderer_) SDL_GetRendererOutputSize(renderer_, &width_, &height_);

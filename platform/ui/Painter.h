@@ -81,8 +81,4 @@ class Painter {
   bool meshWarned_ = false;
 };
 
-// The path of a file under the repository's assets folder ("fonts/DejaVuSans.ttf"): from
-// HUMMBOX_ASSETS_DIR when set, else the source tree's assets, else ./assets.
-std::filesystem::path FindAsset(const std::string& relative);
-
 }  // namespace hummbox::ui

@@ -1,5 +1,7 @@
 #include "platform/ui/Screen.h"
 
+#include "platform/engine/FileUtil.h"
+
 #include <cmath>
 
 #include "platform/ui/Canvas.h"
@@ -59,7 +61,7 @@ Screen::Screen(engine::Device& device, ScreenConfig config)
     config_.dpi = 160;
     config_.dragThreshold = 10;
   }
-  if (config_.fontFile.empty()) config_.fontFile = FindAsset("fonts/DejaVuSans.ttf");
+  if (config_.fontFile.empty()) config_.fontFile = engine::FindAsset("fonts/DejaVuSans.ttf");
   width_ = config_.width;
   height_ = config_.height;
   if (mode_ == ScreenMode::Window) {
