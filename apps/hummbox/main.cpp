@@ -15,18 +15,17 @@
 //     --screenshot FILE write what the player's screen shows, as PNG, when the run ends
 #include <SDL.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "apps/hummbox/PartyHud.h"
 #include "match/ImitorGameManager.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/SyntheticMicrophone.h"
+#include "platform/engine/Party.h"
 #include "platform/engine/Text.h"
 #include "platform/overlays/FigureStage.h"
 #include "platform/ui/Screen.h"
@@ -170,20 +169,12 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < party.size(); ++i)
       if (auto* gm = party.controller(i)) gm->totalRounds = o.rounds;
 
-  using clock = std::chrono::steady_clock;
-  auto last = clock::now();
-  auto next = last;
+  engine::FramePacer pacer(60);
   long frame = 0;
   double startAt = party.party().clock().Now() + 2.0, endAt = -1;
   bool started = false;
   ui::Screen& screen = ui::Screen::Of(me);
   while (true) {
-    if (!o.fast) {
-      auto now = clock::now();
-      double dt = std::chrono::duration<double>(now - last).count();
-      last = now;
-      party.party().SetFrameStep(std::clamp(dt, 1.0 / 240, 0.1));
-    }
     party.StepFrame();
     ++frame;
     double t = party.party().clock().Now();
@@ -204,11 +195,8 @@ int main(int argc, char** argv) {
     if (endAt >= 0 && t >= endAt) break;
     if (window && !screen.windowOpen()) break;
     if (me.app().quitRequested()) break;
-    if (!o.fast) {
-      next += std::chrono::microseconds(16667);
-      if (next < clock::now() - std::chrono::milliseconds(250)) next = clock::now();
-      std::this_thread::sleep_until(next);
-    }
+    // The shared clock follows real time: each frame steps by the real time since the last.
+    if (!o.fast) party.party().SetFrameStep(std::clamp(pacer.Wait(), 1.0 / 240, 0.1));
   }
   if (!o.screenshot.empty()) {
     engine::DeviceScope scope(me);

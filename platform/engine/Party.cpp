@@ -55,9 +55,21 @@ bool Party::RunUntil(const std::function<bool()>& done, double maxSeconds) {
   return done();
 }
 
+FramePacer::FramePacer(int fps) : next_(Clock::now()), last_(next_) { SetFrameRate(fps); }
+
+double FramePacer::Wait() {
+  next_ += period_;
+  auto now = Clock::now();
+  if (next_ < now - std::chrono::milliseconds(250)) next_ = now;  // fell far behind: do not race
+  std::this_thread::sleep_until(next_);
+  now = Clock::now();
+  double elapsed = std::chrono::duration<double>(now - last_).count();
+  last_ = now;
+  return elapsed;
+}
+
 void RunRealtime(const std::vector<Device*>& devices, const std::function<bool()>& keepGoing) {
-  using clock = std::chrono::steady_clock;
-  auto next = clock::now();
+  FramePacer pacer;
   while (keepGoing()) {
     bool quit = false;
     for (Device* d : devices) {
@@ -65,12 +77,8 @@ void RunRealtime(const std::vector<Device*>& devices, const std::function<bool()
       quit = quit || d->app().quitRequested();
     }
     if (quit) break;
-    int fps = devices.empty() ? 60 : devices.front()->app().targetFrameRate();
-    if (fps <= 0) fps = 60;
-    next += std::chrono::nanoseconds(1'000'000'000 / fps);
-    auto now = clock::now();
-    if (next < now - std::chrono::milliseconds(250)) next = now;  // fell far behind: do not race
-    std::this_thread::sleep_until(next);
+    pacer.SetFrameRate(devices.empty() ? 60 : devices.front()->app().targetFrameRate());
+    pacer.Wait();
   }
 }
 

@@ -3,6 +3,7 @@
 // frame rate instead.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,6 +45,20 @@ class Party {
   std::shared_ptr<ManualClock> clock_;
   std::shared_ptr<ManualWallClock> wall_;
   std::vector<std::unique_ptr<Device>> devices_;
+};
+
+// Paces a real-time loop: Wait() sleeps until the next frame at `fps` (never racing to catch up
+// after a stall) and answers the real seconds since the previous call.
+class FramePacer {
+ public:
+  explicit FramePacer(int fps = 60);
+  void SetFrameRate(int fps) { period_ = std::chrono::nanoseconds(1'000'000'000 / (fps > 0 ? fps : 60)); }
+  double Wait();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  std::chrono::nanoseconds period_;
+  Clock::time_point next_, last_;
 };
 
 // Steps the devices in real time at the first device's target frame rate (60 by default) until
