@@ -5,6 +5,7 @@
 #include "match/ImitorPlayer.h"
 #include "match/ImitorUIManager.h"
 #include "platform/engine/Device.h"
+#include "platform/engine/Singleton.h"
 #include "platform/engine/Text.h"
 #include "platform/net/NetCore.h"
 #include "platform/net/NetObject.h"
@@ -13,10 +14,7 @@ namespace hummbox::match {
 
 using engine::text::Format;
 
-ImitorGameManager* ImitorGameManager::Instance() {
-  auto* device = engine::Device::CurrentOrNull();
-  return device ? device->GetInstance<ImitorGameManager>() : nullptr;
-}
+ImitorGameManager* ImitorGameManager::Instance() { return engine::CurrentInstance<ImitorGameManager>(); }
 
 void ImitorGameManager::SetInstance(ImitorGameManager* controller) {
   if (auto* device = engine::Device::CurrentOrNull()) {
