@@ -33,7 +33,11 @@ const char* StateText(match::ImitorGameState s) {
   return "";
 }
 
-match::ImitorVotingManager* Voting(engine::Device& d) { return d.FindObjectOfType<match::ImitorVotingManager>(); }
+// The voting manager of the loaded "Game" scene, looked up again only after a scene change.
+match::ImitorVotingManager* Voting(engine::Device& d, engine::Handle<match::ImitorVotingManager>& cache) {
+  if (!cache) cache = d.FindObjectOfType<match::ImitorVotingManager>();
+  return cache.Get();
+}
 
 }  // namespace
 
@@ -53,9 +57,9 @@ PartyHud* PartyHud::Install(engine::Device& device, bool human) {
     ui::RectTransform::Of(row->gameObject()).Place({0.5f, 0}, {0, 560.0f - 70.0f * i}, {1000, 64});
     hud->rows_.push_back(row);
   }
-  auto vote = [&device](bool liked) {
+  auto vote = [&device, hud](bool liked) {
     engine::DeviceScope scope(device);
-    if (auto* vm = Voting(device); vm && vm->CanLocalPlayerVote()) vm->SubmitVote(liked);
+    if (auto* vm = Voting(device, hud->voting_); vm && vm->CanLocalPlayerVote()) vm->SubmitVote(liked);
   };
   hud->like_ = overlays::TextButton(canvas, "Like", "Like", {0.2f, 0.62f, 0.4f, 1}, ink, [vote] { vote(true); });
   ui::RectTransform::Of(hud->like_->gameObject()).Place({0.5f, 0}, {-230, 140}, {400, 130});
@@ -68,7 +72,7 @@ PartyHud* PartyHud::Install(engine::Device& device, bool human) {
 void PartyHud::Update() {
   engine::Device& d = device();
   auto* gm = match::ImitorGameManager::Instance();
-  auto* vm = Voting(d);
+  auto* vm = Voting(d, voting_);
   bool canVote = human_ && vm && vm->CanLocalPlayerVote();
   like_->gameObject().SetActive(canVote);
   dislike_->gameObject().SetActive(canVote);
@@ -114,7 +118,7 @@ BotVoter* BotVoter::Install(engine::Device& device) {
 
 void BotVoter::Update() {
   engine::Device& d = device();
-  auto* vm = Voting(d);
+  auto* vm = Voting(d, voting_);
   if (!vm || !vm->CanLocalPlayerVote()) {
     decideAt_ = -1;
     return;

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "match/ImitorVotingManager.h"
 #include "platform/engine/Component.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -29,6 +30,7 @@ class PartyHud : public engine::Component {
   ui::Button* like_ = nullptr;
   ui::Button* dislike_ = nullptr;
   bool human_ = false;
+  engine::Handle<match::ImitorVotingManager> voting_;
 };
 
 // Votes for a bot: once it may vote, it waits a moment as a person would, then likes or dislikes.
@@ -41,6 +43,7 @@ class BotVoter : public engine::Component {
 
  private:
   double decideAt_ = -1;
+  engine::Handle<match::ImitorVotingManager> voting_;
 };
 
 }  // namespace hummbox::app
