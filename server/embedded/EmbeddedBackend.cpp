@@ -1,0 +1,44 @@
+#include "server/embedded/EmbeddedBackend.h"
+
+#include <chrono>
+#include <stdexcept>
+
+#include "server/common/Crypto.h"
+#include "server/storage/OpenStorage.h"
+
+namespace hummbox::server::embedded {
+
+bool EmbeddedBackendConfig::Validate(std::string& error) const {
+  auth::AuthConfig a;
+  a.tokenLifetimeSeconds = tokenLifetimeSeconds;
+  a.tokenKey = std::string(32, 'k');
+  if (!a.Validate(error) || !limits.Validate(error)) return false;
+  if ((storageUrl.empty() || storageUrl == "sqlite:") && dataFolder.empty()) {
+    error = "a SQLite file in the data folder needs a data folder";
+    return false;
+  }
+  return true;
+}
+
+EmbeddedBackend::EmbeddedBackend(EmbeddedBackendConfig config) {
+  std::string error;
+  if (!config.Validate(error)) throw std::invalid_argument("embedded backend: " + error);
+  storage_ = storage::OpenStorage(config.storageUrl, config.dataFolder, 1);
+  // Tokens never leave this process, so a key made at start is enough.
+  auth::AuthConfig ac;
+  ac.tokenLifetimeSeconds = config.tokenLifetimeSeconds;
+  ac.tokenKey = crypto::RandomHex(32);
+  auth_ = std::make_unique<auth::AuthService>(*storage_, ac, [this] { return Now(); });
+  records_ = std::make_unique<records::RecordService>(*storage_, config.limits);
+}
+
+std::int64_t EmbeddedBackend::Now() const {
+  auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  return now.count() + clockOffset_.load();
+}
+
+void EmbeddedBackend::SeedRecords(const std::string& playerId, const std::map<std::string, std::string>& texts) {
+  storage_->SaveRecords(playerId, texts);
+}
+
+}  // namespace hummbox::server::embedded

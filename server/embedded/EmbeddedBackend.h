@@ -1,0 +1,54 @@
+// EmbeddedBackend: the backend's services in this process, with no sockets: the storage, the
+// sign-in service and the record service the server runs, shared by every device of a local
+// party (or a test). The in-process clients (EmbeddedSignInService, EmbeddedCloudStore) call it.
+//
+// Needs: server/storage, server/auth, server/records.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "server/auth/AuthService.h"
+#include "server/records/RecordService.h"
+#include "server/storage/Storage.h"
+
+namespace hummbox::server::embedded {
+
+struct EmbeddedBackendConfig {
+  std::string storageUrl = "sqlite::memory:";  // a storage URL (OpenStorage.h); "sqlite:" is dataFolder/hummbox.db
+  std::filesystem::path dataFolder;            // the backend's folder, for "sqlite:"
+  std::int64_t tokenLifetimeSeconds = 3600;    // session token lifetime
+  records::RecordLimits limits;                // what a record request may hold
+  bool Validate(std::string& error) const;
+};
+
+class EmbeddedBackend {
+ public:
+  // Throws std::invalid_argument for a bad config and storage::StorageError when the storage
+  // cannot be opened.
+  explicit EmbeddedBackend(EmbeddedBackendConfig config = {});
+
+  auth::AuthService& Auth() { return *auth_; }
+  records::RecordService& Records() { return *records_; }
+  storage::Storage& Storage() { return *storage_; }
+
+  // Test hooks ---------------------------------------------------------------------------
+  // Stores texts under a player as they stand, unchecked (older keys, nulls, broken records).
+  void SeedRecords(const std::string& playerId, const std::map<std::string, std::string>& texts);
+  // Moves the backend's clock (token expiry) by `seconds`.
+  void AdvanceClock(std::int64_t seconds) { clockOffset_ += seconds; }
+
+ private:
+  std::int64_t Now() const;
+
+  std::atomic<std::int64_t> clockOffset_{0};
+  std::unique_ptr<storage::Storage> storage_;
+  std::unique_ptr<auth::AuthService> auth_;
+  std::unique_ptr<records::RecordService> records_;
+};
+
+}  // namespace hummbox::server::embedded

@@ -1,0 +1,36 @@
+// PostgresServer: a PostgreSQL server of a test's own — initdb on a temporary folder, pg_ctl
+// start on a free loopback port (as the "postgres" user when the test runs as root, since the
+// server refuses root), fresh databases on demand, stopped and removed at the end.
+// Unavailable (with the reason) when the PostgreSQL binaries are not installed.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace hummbox::testing {
+
+class PostgresServer {
+ public:
+  // The one server of this test program, started on first use; none when unavailable.
+  static PostgresServer* Shared();
+  // Why Shared() is none.
+  static const std::string& UnavailableReason();
+
+  ~PostgresServer();
+  // A URL of a new, empty database.
+  std::string NewDatabase();
+  int port() const { return port_; }
+
+ private:
+  PostgresServer() = default;
+  bool Start(std::string& error);
+  void Stop();
+
+  std::string bin_, folder_;
+  int port_ = 0;
+  int databases_ = 0;
+  bool asPostgres_ = false;
+  bool started_ = false;
+};
+
+}  // namespace hummbox::testing
