@@ -45,6 +45,8 @@ ApiServer::ApiServer(Routes& routes, ApiConfig config, LogLine log)
     server_ = std::make_unique<httplib::Server>();
   int threads = config_.threads;
   server_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+  // Answers go out in more than one write; without this, Nagle waits for the client's delayed ACK.
+  server_->set_tcp_nodelay(true);
   server_->set_payload_max_length(config_.maxBodyBytes);
   server_->set_read_timeout(config_.readTimeoutSeconds, 0);
   server_->set_write_timeout(config_.readTimeoutSeconds, 0);
