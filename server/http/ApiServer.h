@@ -54,6 +54,7 @@ class ApiServer {
   LogLine log_;
   std::unique_ptr<httplib::Server> server_;
   int port_ = 0;
+  std::atomic<bool> running_{false}, stopRequested_{false};
 };
 
 }  // namespace hummbox::server::http
