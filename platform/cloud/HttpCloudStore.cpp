@@ -35,15 +35,19 @@ HttpCloudStore::HttpCloudStore(std::shared_ptr<http::HttpClient> http, std::stri
     : link_(std::make_shared<Link>(Link{std::move(http), std::move(baseUrl), std::move(token), timeoutSeconds})) {}
 
 engine::Task<json> HttpCloudStore::Call(std::shared_ptr<Link> link, std::string path, std::string body) {
-  SessionToken session = co_await link->token();
-  if (session.status != 200) std::rethrow_exception(CloudFailure(session.status, ""));
-  http::HttpRequest request;
-  request.method = "POST";
-  request.url = link->baseUrl + path;
-  request.headers = {{"Authorization", "Bearer " + session.token}, {"Content-Type", "application/json"}};
-  request.body = std::move(body);
-  request.timeoutSeconds = link->timeoutSeconds;
-  http::HttpResponse answer = co_await link->http->SendAsync(std::move(request));
+  http::HttpResponse answer;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SessionToken session = co_await link->token(attempt > 0);
+    if (session.status != 200) std::rethrow_exception(CloudFailure(session.status, ""));
+    http::HttpRequest request;
+    request.method = "POST";
+    request.url = link->baseUrl + path;
+    request.headers = {{"Authorization", "Bearer " + session.token}, {"Content-Type", "application/json"}};
+    request.body = body;
+    request.timeoutSeconds = link->timeoutSeconds;
+    answer = co_await link->http->SendAsync(std::move(request));
+    if (answer.status != 401) break;
+  }
   json parsed = json::parse(answer.body, nullptr, false);
   if (answer.status != 200) std::rethrow_exception(CloudFailure(answer.status, MessageOf(parsed)));
   if (!parsed.is_object()) throw BadAnswer();

@@ -1,6 +1,8 @@
 // HttpCloudStore: the CloudStore of a device that talks to a hummbox-server. Each call is one
 // request with the session token of the device's sign-in (from `token`, which renews it ahead of
-// its expiry); records travel as their JSON texts, so the server keeps exactly what was written.
+// its expiry); a request the server refuses for its token (the device slept past its expiry,
+// say) is sent once more with a renewed one, which is safe since loads read and saves replace
+// whole. Records travel as their JSON texts, so the server keeps exactly what was written.
 //
 // Needs: platform/http (HttpClient), platform/cloud (CloudFailure).
 #pragma once
@@ -20,7 +22,8 @@ struct SessionToken {
   int status = 200;
   std::string token;
 };
-using TokenSource = std::function<engine::Task<SessionToken>()>;
+// `renew`: the server refused the last token, so get a new one whatever the clock says.
+using TokenSource = std::function<engine::Task<SessionToken>(bool renew)>;
 
 class HttpCloudStore final : public CloudStore {
  public:

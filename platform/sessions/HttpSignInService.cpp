@@ -133,9 +133,9 @@ engine::Task<void> HttpSignInService::SignIn(std::shared_ptr<Account> a) {
   if (!Accept(*a, answer.body)) throw BadAnswer();
 }
 
-engine::Task<cloud::SessionToken> HttpSignInService::FreshToken(std::shared_ptr<Account> a) {
+engine::Task<cloud::SessionToken> HttpSignInService::FreshToken(std::shared_ptr<Account> a, bool renew) {
   if (!a->playerId) co_return cloud::SessionToken{401, ""};
-  if (Clock::now() < a->renewAt) co_return cloud::SessionToken{200, a->token};
+  if (!renew && Clock::now() < a->renewAt) co_return cloud::SessionToken{200, a->token};
   Answer answer = co_await Send(a, "POST", "/v1/auth/refresh", "", true);
   if (answer.status == 200 && Accept(*a, answer.body)) co_return cloud::SessionToken{200, a->token};
   if (answer.status != 401) co_return cloud::SessionToken{answer.status == 200 ? 502 : answer.status, ""};
@@ -149,7 +149,7 @@ engine::Task<cloud::SessionToken> HttpSignInService::FreshToken(std::shared_ptr<
 }
 
 cloud::TokenSource HttpSignInService::TokenSource() const {
-  return [a = account_] { return FreshToken(a); };
+  return [a = account_](bool renew) { return FreshToken(a, renew); };
 }
 
 engine::Task<std::string> HttpSignInService::UpdatePlayerNameAsync(std::string name) {
@@ -160,7 +160,7 @@ engine::Task<std::string> HttpSignInService::UpdatePlayerNameAsync(std::string n
 }
 
 engine::Task<std::string> HttpSignInService::SetName(std::shared_ptr<Account> a, std::string name) {
-  cloud::SessionToken session = co_await FreshToken(a);
+  cloud::SessionToken session = co_await FreshToken(a, false);
   if (session.status != 200) std::rethrow_exception(SignInFailure(session.status, "", ""));
   json body;
   try {

@@ -63,7 +63,7 @@ class HttpSignInService final : public SignInService {
                                    bool withToken);
   static engine::Task<void> Initialize(std::shared_ptr<Account> a);
   static engine::Task<void> SignIn(std::shared_ptr<Account> a);
-  static engine::Task<cloud::SessionToken> FreshToken(std::shared_ptr<Account> a);
+  static engine::Task<cloud::SessionToken> FreshToken(std::shared_ptr<Account> a, bool renew);
   static engine::Task<std::string> SetName(std::shared_ptr<Account> a, std::string name);
   // Takes a sign-in or refresh answer; false when it makes no sense.
   static bool Accept(Account& a, const nlohmann::json& body);
