@@ -55,45 +55,15 @@ engine::Task<HttpSignInService::Answer> HttpSignInService::Send(std::shared_ptr<
 }
 
 engine::Task<void> HttpSignInService::InitializeServicesAsync() {
-  if (account_->state == ServicesState::Initialized) return engine::Task<void>::CompletedTask();
-  if (initializing_.IsValid() && !initializing_.IsCompleted()) return initializing_;
-  account_->state = ServicesState::Initializing;
-  initializing_ = Initialize(account_);
-  return initializing_;
+  return InitializeOnce(account_, initializing_, [a = account_] { return Initialize(a); });
 }
 
+// The services are up when the server answers its status as a hummbox server.
 engine::Task<void> HttpSignInService::Initialize(std::shared_ptr<Account> a) {
-  Answer answer;
-  try {
-    answer = co_await Send(a, "GET", "/v1/status", "", false);
-  } catch (...) {
-    a->state = ServicesState::Uninitialized;
-    throw;
-  }
-  if (answer.status != 200 || !answer.body.is_object() || answer.body.value("service", "") != "hummbox") {
-    a->state = ServicesState::Uninitialized;
+  Answer answer = co_await Send(a, "GET", "/v1/status", "", false);
+  if (answer.status != 200 || !answer.body.is_object() || answer.body.value("service", "") != "hummbox")
     throw SessionServiceException("services", answer.status == 0 ? "Could not reach the online services."
                                                                  : "The online services are not available.");
-  }
-  a->state = ServicesState::Initialized;
-}
-
-bool HttpSignInService::IsSignedIn() const {
-  return account_->state == ServicesState::Initialized && account_->playerId.has_value();
-}
-
-std::optional<std::string> HttpSignInService::PlayerId() const {
-  return IsSignedIn() ? account_->playerId : std::nullopt;
-}
-
-std::optional<std::string> HttpSignInService::PlayerName() const {
-  return IsSignedIn() ? account_->name : std::nullopt;
-}
-
-void HttpSignInService::SignOut() {
-  account_->playerId.reset();
-  account_->name.reset();
-  account_->token.clear();
 }
 
 bool HttpSignInService::Accept(Account& a, const json& body) {
