@@ -1,5 +1,7 @@
 #include "server/embedded/EmbeddedSignInService.h"
 
+#include <filesystem>
+
 #include "platform/sessions/SessionServiceException.h"
 #include "platform/sessions/SignInFailure.h"
 
@@ -14,6 +16,12 @@ EmbeddedSignInService::EmbeddedSignInService(engine::Device& device, std::shared
 
 engine::Task<void> EmbeddedSignInService::InitializeServicesAsync() {
   return InitializeOnce(account_, initializing_, [this] { return calls_.Run<void>("InitializeServices", "", [] {}); });
+}
+
+void EmbeddedSignInService::ForgetDevice() {
+  SignOut();
+  std::error_code ec;
+  std::filesystem::remove(credential_.path(), ec);
 }
 
 namespace {

@@ -39,6 +39,9 @@ class EmbeddedSignInService final : public sessions::SignInService {
   void SignOut() override { account_->SignOut(); }
 
   ServiceHooks& Hooks() { return calls_.hooks(); }
+  // Test hook: forgets this device's account and its credential, so the next sign-in makes a
+  // new player (an account change under the game's feet).
+  void ForgetDevice();
   const std::shared_ptr<EmbeddedAccount>& account() const { return account_; }
   // The player of the account's session, signing in again with the device credential when the
   // token has expired. Throws ServiceError 401 when not signed in. For the cloud store.

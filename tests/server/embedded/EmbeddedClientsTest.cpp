@@ -215,6 +215,10 @@ TEST_F(EmbeddedClientsTest, NamesAndSessionsFailAsTheSessionServiceKind) {
   EXPECT_EQ(FailureOf<sessions::SessionServiceException>(failed), "Could not reach the sign-in service.");
   EXPECT_FALSE(SignIn(0).IsSignedIn());
   EXPECT_EQ(SignedIn(0), id);
+
+  clients[0]->signIn.ForgetDevice();
+  EXPECT_FALSE(SignIn(0).PlayerId());
+  EXPECT_NE(SignedIn(0), id);  // another player now
 }
 
 }  // namespace
