@@ -130,16 +130,21 @@ engine::Task<std::string> HttpSignInService::UpdatePlayerNameAsync(std::string n
 }
 
 engine::Task<std::string> HttpSignInService::SetName(std::shared_ptr<Account> a, std::string name) {
-  cloud::SessionToken session = co_await FreshToken(a, false);
-  if (session.status != 200) std::rethrow_exception(SignInFailure(session.status, "", ""));
-  json body;
+  std::string body;
   try {
-    body = json{{"name", name}};
-    (void)body.dump();
+    body = json{{"name", name}}.dump();
   } catch (const json::exception&) {
     throw SessionServiceException("invalid_name", "Invalid player name.");
   }
-  Answer answer = co_await Send(a, "PUT", "/v1/players/me/name", body.dump(), true);
+  Answer answer;
+  // A token the server refuses (the device slept past its expiry) is renewed once; setting a
+  // name twice is harmless.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    cloud::SessionToken session = co_await FreshToken(a, attempt > 0);
+    if (session.status != 200) std::rethrow_exception(SignInFailure(session.status, "", ""));
+    answer = co_await Send(a, "PUT", "/v1/players/me/name", body, true);
+    if (answer.status != 401) break;
+  }
   if (answer.status != 200) std::rethrow_exception(SignInFailure(answer.status, answer.code, answer.message));
   if (!answer.body.is_object() || !answer.body.contains("name") || !answer.body["name"].is_string()) throw BadAnswer();
   a->name = answer.body["name"].get<std::string>();

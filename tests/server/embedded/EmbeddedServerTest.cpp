@@ -69,6 +69,8 @@ TEST_F(EmbeddedServerTest, SignInSaveLoadAndNameOverHttp) {
   std::map<std::string, ordered_json> later = {{"PlayerWalletV1", {{"Z", 2}}}};
   EXPECT_TRUE(Settle(online.Cloud().SaveAsync(later)).IsCompletedSuccessfully());
   EXPECT_EQ(online.SignIn().PlayerId(), id);
+  backend->AdvanceClock(2 * 3600);
+  EXPECT_EQ(Settle(online.SignIn().UpdatePlayerNameAsync("Bo")).Result(), "Bo");
   EXPECT_EQ(backend->Storage().LoadRecords(id, {"PlayerWalletV1"}).at("PlayerWalletV1"), R"({"Z":2})");
 }
 
