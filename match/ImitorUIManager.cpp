@@ -464,6 +464,9 @@ void ImitorUIManager::ShowPlaybackView() {
 void ImitorUIManager::RefreshVoteButtons() {
   ImitorVotingManager* vm = votingManager.Get();
   SetVoteButtonsInteractable(vm && vm->CanLocalPlayerVote());
+  // The state line says at once that the vote went, not only at the next refresh.
+  ImitorGameManager* gm = gameManager.Get();
+  if (vm && gm && gm->CurrentState() == S::Voting && vm->CurrentState() == ImitorVotingState::Voting) ShowVotingView();
 }
 
 void ImitorUIManager::SetVoteButtonsInteractable(bool on) {
