@@ -159,7 +159,9 @@ TEST_F(WaveformTest, LiveTakeGrowsFromTheLeftUpToTheProgressWithoutSmoothing) {
   for (std::size_t i = 0; i < bars; ++i) {
     Quad q = QuadAt(m, i);
     EXPECT_LE(q.x1, p) << i;
-    if (i == 2 || i == 4) EXPECT_EQ(q.color, ui::Color32::From(view->playedColor)) << i;
+    if (i == 2 || i == 4) {
+      EXPECT_EQ(q.color, ui::Color32::From(view->playedColor)) << i;
+    }
   }
 
   view->SetRecording(capture);  // the finished take: static again
