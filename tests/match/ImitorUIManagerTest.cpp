@@ -13,10 +13,6 @@ namespace {
 
 using testing::GameParty;
 
-ImitorUIManager* Hud(GameParty& p, std::size_t i) {
-  return p.dev(i).FindObjectOfType<ImitorUIManager>(true);
-}
-
 std::string Text(GameParty& p, std::size_t i, const char* name) {
   return ui::UiDriver(p.dev(i)).Text(name);
 }
