@@ -24,7 +24,7 @@ using ui::Vec2;
 constexpr Color kInk{0.95f, 0.95f, 0.98f, 1};
 constexpr Color kMuted{0.70f, 0.74f, 0.84f, 1};
 constexpr Color kGold{1, 0.84f, 0.3f, 1};
-constexpr Color kBox{0.07f, 0.08f, 0.12f, 0.86f};
+constexpr Color kBox{0.07f, 0.08f, 0.12f, 1};
 constexpr Color kShade{0.02f, 0.02f, 0.04f, 0.72f};
 constexpr Color kGreen{0.20f, 0.62f, 0.40f, 1};
 constexpr Color kRed{0.78f, 0.27f, 0.32f, 1};
@@ -51,10 +51,27 @@ GameObject* Box(GameObject* parent, const std::string& name, Color color, Vec2 a
   return g;
 }
 
+// A one-line label over its parent. Lines are not wrapped: a wrapped text is drawn as wide as
+// its box, which costs the software renderer several times the pixels.
+ui::Label* Line(GameObject* parent, const std::string& name, const std::string& text, float size, Color color,
+                bool bold = true) {
+  ui::Label* l = overlays::Text(parent, name, text, size, color, bold);
+  l->wrap = false;
+  return l;
+}
+
 ui::Label* Text(GameObject* parent, const std::string& name, const std::string& text, float size, Color color,
                 Vec2 anchor, Vec2 position, Vec2 box, bool bold = false) {
-  ui::Label* l = overlays::Text(parent, name, text, size, color, bold);
+  ui::Label* l = Line(parent, name, text, size, color, bold);
   ui::RectTransform::Of(l->gameObject()).Place(anchor, position, box);
+  return l;
+}
+
+// A label that may run over several lines (status lines, dialog texts).
+ui::Label* Wrapped(GameObject* parent, const std::string& name, const std::string& text, float size, Color color,
+                   Vec2 anchor, Vec2 position, Vec2 box) {
+  ui::Label* l = Text(parent, name, text, size, color, anchor, position, box);
+  l->wrap = true;
   return l;
 }
 
@@ -62,7 +79,7 @@ ui::Label* Text(GameObject* parent, const std::string& name, const std::string& 
 ui::Button* Button(GameObject* parent, const std::string& name, const std::string& caption, Color color, Vec2 anchor,
                    Vec2 position, Vec2 size, float captionSize = 48) {
   GameObject* g = Box(parent, name, color, anchor, position, size);
-  overlays::Text(g, "Caption", caption, captionSize, kInk, true);
+  Line(g, "Caption", caption, captionSize, kInk);
   return g->AddComponent<ui::Button>();
 }
 
@@ -112,7 +129,7 @@ void BuildLobby(match::ImitorUIManager& hud, GameObject* canvas) {
   hud.lobbyUI = lobby;
   Text(lobby, "Title", "Hummbox", 110, kGold, kTop, {0, -170}, {1000, 140}, true);
   hud.playersNumberText = Text(lobby, "PlayersNumber", "", 56, kInk, kTop, {0, -320}, {1000, 80}, true);
-  hud.m_LobbyStatusText = Text(lobby, "LobbyStatus", "", 42, kMuted, kTop, {0, -400}, {1000, 70});
+  hud.m_LobbyStatusText = Wrapped(lobby, "LobbyStatus", "", 42, kMuted, kTop, {0, -400}, {1000, 70});
 
   GameObject* theme = Box(lobby, "SoundThemeSelection", kBox, kTop, {0, -500}, {900, 170});
   hud.soundThemeSelectionUI = theme;
@@ -134,7 +151,7 @@ void BuildGame(match::ImitorUIManager& hud, GameObject* canvas) {
   hud.stateText = Text(game, "StateText", "", 84, kInk, kTop, {0, -225}, {1040, 110}, true);
   GameObject* timer = Box(game, "Timer", kBox, kTop, {0, -350}, {240, 96});
   hud.timer = timer;
-  hud.timeText = overlays::Text(timer, "TimeText", "", 56, kGold, true);
+  hud.timeText = Line(timer, "TimeText", "", 56, kGold);
 
   hud.countdownText = Text(game, "CountdownText", "", 300, kGold, kCenter, {0, 260}, {600, 340}, true);
   hud.goText = Text(game, "GoText", "", 220, kGreen, kCenter, {0, 260}, {800, 300}, true);
@@ -179,7 +196,7 @@ void BuildFinal(match::ImitorUIManager& hud, GameObject* canvas) {
   board->rowsParent = rows;
   board->rowPrefab = FinalScoreRowTemplate();
 
-  hud.m_FinalScorePanelStatusText = Text(panel, "FinalScoreStatus", "", 44, kMuted, kBottom, {0, 330}, {1000, 70});
+  hud.m_FinalScorePanelStatusText = Wrapped(panel, "FinalScoreStatus", "", 44, kMuted, kBottom, {0, 330}, {1000, 70});
   hud.finalScoreRestartButton =
       Button(panel, "RestartButton", "Play Again", kGreen, kBottom, {-240, 150}, {460, 150}, 54);
   hud.finalScoreExitButton = Button(panel, "FinalExitButton", "Exit", kGrey, kBottom, {240, 150}, {460, 150}, 54);
@@ -188,16 +205,16 @@ void BuildFinal(match::ImitorUIManager& hud, GameObject* canvas) {
 void BuildDialogs(match::ImitorUIManager& hud, GameObject* canvas) {
   GameObject* box = nullptr;
   hud.m_SettingsPanel = Dialog(canvas, "SettingsPanel", "Settings", box);
-  Text(box, "Body", "Sound and profile settings arrive with the menus.", 40, kInk, kCenter, {0, 20}, {760, 200});
+  Wrapped(box, "Body", "Sound and profile settings arrive with the menus.", 40, kInk, kCenter, {0, 20}, {760, 200});
   hud.m_SettingsCloseButton = Button(box, "SettingsCloseButton", "Close", kBlue, kBottom, {0, 50}, {400, 130});
 
   hud.m_SureExitPanel = Dialog(canvas, "SureExitPanel", "Leave the party?", box);
-  Text(box, "Body", "Your place in this match is given up.", 42, kInk, kCenter, {0, 30}, {760, 160});
+  Wrapped(box, "Body", "Your place in this match is given up.", 42, kInk, kCenter, {0, 30}, {760, 160});
   hud.m_SureExit = Button(box, "SureExit", "Leave", kRed, kBottom, {-200, 50}, {360, 130});
   hud.m_NotSureExit = Button(box, "NotSureExit", "Stay", kGrey, kBottom, {200, 50}, {360, 130});
 
   hud.m_NoTicketsPopup = Dialog(canvas, "NoTicketsPopup", "No tickets", box);
-  hud.m_NoticketPopupDescription = Text(box, "Description", "", 42, kInk, kCenter, {0, -30}, {760, 300});
+  hud.m_NoticketPopupDescription = Wrapped(box, "Description", "", 42, kInk, kCenter, {0, -30}, {760, 300});
 }
 
 }  // namespace
@@ -210,7 +227,7 @@ engine::Prefab FinalScoreRowTemplate() {
             auto* row = root.AddComponent<match::ImitorFinalScorePlayerRow>();
             auto badge = [&](const std::string& name, const std::string& text, Color color) {
               GameObject* b = Box(&root, name, color, {0, 0.5f}, {30, 0}, {96, 96});
-              overlays::Text(b, "Caption", text, 52, {0.08f, 0.08f, 0.1f, 1}, true);
+              Line(b, "Caption", text, 52, {0.08f, 0.08f, 0.1f, 1});
               b->SetActive(false);
               return b;
             };
@@ -219,13 +236,12 @@ engine::Prefab FinalScoreRowTemplate() {
             row->thirdPlaceBadge = badge("ThirdPlace", "3", {0.80f, 0.55f, 0.32f, 1});
             row->fourthPlaceBadge = badge("FourthPlace", "4", {0.45f, 0.48f, 0.56f, 1});
             GameObject* winner = Box(&root, "WinnerBadge", kGold, {0, 0}, {150, 8}, {170, 40});
-            overlays::Text(winner, "Caption", "WINNER", 26, {0.08f, 0.08f, 0.1f, 1}, true);
+            Line(winner, "Caption", "WINNER", 26, {0.08f, 0.08f, 0.1f, 1});
             winner->SetActive(false);
             row->m_WinnerBadge = winner;
             auto cell = [&](const std::string& name, float x, float w, float size, Color color, ui::TextAnchor a) {
               ui::Label* l = Text(&root, name, "", size, color, {0, 0.5f}, {x, 8}, {w, 90}, true);
               l->alignment = a;
-              l->wrap = false;
               return l;
             };
             row->playerNameText = cell("PlayerName", 150, 420, 48, kInk, ui::TextAnchor::MiddleLeft);

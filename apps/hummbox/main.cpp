@@ -146,6 +146,7 @@ int Loop(Game& game) {
       endAt = t + (game.window ? 1e9 : 3.0);
     }
     if (o.frames > 0 && frame >= o.frames) return 0;
+    if (game.tour && game.tour->done()) return 0;
     if (!game.window && endAt < 0 && t > kMaxHeadlessSeconds) {
       me.log().Error("[Hummbox] The match did not finish.");
       return 1;
