@@ -95,8 +95,8 @@ GameObject* Dialog(GameObject* canvas, const std::string& name, const std::strin
 // A waveform view with its caption above it, one entry of the frame's column.
 match::ImitorAudioVisualizer* Waveform(GameObject* parent, const std::string& name, const std::string& caption,
                                        Color sound, Color played) {
-  GameObject* g = Node(parent, name, kTop, {0, 0}, {960, 140});
-  g->AddComponent<ui::LayoutElement>()->preferredHeight = 140;
+  GameObject* g = Node(parent, name, kTop, {0, 0}, {960, 120});
+  g->AddComponent<ui::LayoutElement>()->preferredHeight = 120;
   Text(g, "Caption", caption, 30, kMuted, kTopLeft, {24, 44}, {600, 40})->alignment = ui::TextAnchor::MiddleLeft;
   auto* view = g->AddComponent<match::ImitorAudioVisualizer>();
   view->raycastTarget = false;
@@ -157,11 +157,11 @@ void BuildGame(match::ImitorUIManager& hud, GameObject* canvas) {
   hud.goText = Text(game, "GoText", "", 220, kGreen, kCenter, {0, 260}, {800, 300}, true);
 
   // The frame is as tall as the views it shows: one while listening or voting, both while recording.
-  GameObject* frame = Box(game, "AudioVisualizerFrame", kBox, kBottom, {0, 310}, {1000, 240});
+  GameObject* frame = Box(game, "AudioVisualizerFrame", kBox, kBottom, {0, 270}, {1000, 240});
   hud.audioVisualizerFrame = frame;
   auto* column = frame->AddComponent<ui::VerticalLayoutGroup>();
-  column->padding = {20, 20, 56, 24};
-  column->spacing = 56;
+  column->padding = {20, 20, 50, 16};
+  column->spacing = 46;
   column->childControlWidth = true;
   frame->AddComponent<ui::ContentSizeFitter>();
   // Played sound is bright, what is still to come dim; a live take is all played.
@@ -169,10 +169,10 @@ void BuildGame(match::ImitorUIManager& hud, GameObject* canvas) {
       Waveform(frame, "ReferenceWaveform", "REFERENCE", {0.28f, 0.42f, 0.62f, 1}, {0.3f, 0.78f, 1, 1});
   hud.recordingVisualizer = Waveform(frame, "RecordingWaveform", "TAKE", {0.6f, 0.4f, 0.25f, 1}, {1, 0.66f, 0.3f, 1});
 
-  GameObject* voting = Node(game, "VotingAction", kBottom, {0, 90}, {1000, 200});
+  GameObject* voting = Node(game, "VotingAction", kBottom, {0, 80}, {1000, 170});
   hud.votingAction = voting;
-  hud.likeButton = Button(voting, "LikeButton", "Like", kGreen, {0, 0.5f}, {0, 0}, {480, 180}, 60);
-  hud.dislikeButton = Button(voting, "DislikeButton", "Dislike", kRed, {1, 0.5f}, {0, 0}, {480, 180}, 60);
+  hud.likeButton = Button(voting, "LikeButton", "Like", kGreen, {0, 0.5f}, {0, 0}, {480, 160}, 60);
+  hud.dislikeButton = Button(voting, "DislikeButton", "Dislike", kRed, {1, 0.5f}, {0, 0}, {480, 160}, 60);
 }
 
 void BuildFinal(match::ImitorUIManager& hud, GameObject* canvas) {
