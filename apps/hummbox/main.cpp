@@ -169,7 +169,10 @@ int ShutDown(Game& game, int code) {
     else
       me.log().Info("[Hummbox] Wrote " + game.options.screenshot);
   }
-  if (game.tour && !game.tour->ok()) code = 1;
+  if (game.tour && !(game.tour->ok() && game.tour->done())) {
+    me.log().Error("[Hummbox] The tour did not write every screen.");
+    code = 1;
+  }
   game.tour.reset();
   game.party.reset();
   return code;
