@@ -18,6 +18,7 @@ void ImitorAudioVisualizer::SetProgressVisible(bool visible) {
 }
 
 void ImitorAudioVisualizer::SetClip(audio::AudioClip* clip) {
+  analysed_ = {};
   audioClip_ = clip;
   live_ = false;
   recordedSampleCount_ = clip ? clip->samples() : 0;
@@ -40,6 +41,7 @@ void ImitorAudioVisualizer::SetRecording(audio::AudioClip* clip, float visualDur
     Clear();
     return;
   }
+  analysed_ = {};
   audioClip_ = clip;
   recordedSampleCount_ = 0;
   live_ = true;
@@ -67,6 +69,7 @@ void ImitorAudioVisualizer::UpdateRecording(audio::AudioClip* clip, int samplePo
 }
 
 void ImitorAudioVisualizer::Clear() {
+  analysed_ = {};
   audioClip_.Reset();
   waveformData_.clear();
   soundBars_.clear();
@@ -84,39 +87,55 @@ void ImitorAudioVisualizer::ResetTimeline() {
 void ImitorAudioVisualizer::BuildBars(int available) {
   SetVerticesDirty();
   const audio::AudioClip* clip = audioClip_.Get();
-  if (!clip) {
-    waveformData_.clear();
-    soundBars_.clear();
-    return;
-  }
   const int n = std::max(1, sampleCount);
-  waveformData_.assign(static_cast<std::size_t>(n), 0.0f);
-  soundBars_.assign(static_cast<std::size_t>(n), false);
-  const int frames = clip->samples(), channels = clip->channels();
-  if (frames < 1 || channels < 1) {
+  const int frames = clip ? clip->samples() : 0, channels = clip ? clip->channels() : 0;
+  int span = frames;
+  if (clip && live_ && timelineClipDuration_ > 0 && clip->frequency() > 0)
+    span = std::clamp(LiveSpan(*clip), 1, frames);
+  // A live take only grows: the bars that were whole at the last update keep their peaks, so each
+  // update reads only the frames from the first bar still open (the result is the same).
+  const bool grows = live_ && clip == analysed_.clip && n == analysed_.bars && span == analysed_.span &&
+                     channels == analysed_.channels && available >= analysed_.available &&
+                     static_cast<int>(waveformData_.size()) == n;
+  const int whole = grows ? analysed_.available : 0;  // frames already measured
+  analysed_ = {};
+  if (!clip || frames < 1 || channels < 1) {
     waveformData_.clear();
     soundBars_.clear();
     return;
   }
+  if (!grows) waveformData_.assign(static_cast<std::size_t>(n), 0.0f);
+  soundBars_.assign(static_cast<std::size_t>(n), false);
   available = std::clamp(available, 0, frames);
   if (available == 0) return;
-  int span = frames;
-  if (live_ && timelineClipDuration_ > 0 && clip->frequency() > 0) span = std::clamp(LiveSpan(*clip), 1, frames);
   available = std::min(available, span);
   recordedSampleCount_ = available;
-  samples_.resize(static_cast<std::size_t>(available) * static_cast<std::size_t>(channels));
-  if (!clip->GetData(samples_, 0)) return;
+
   const float s = static_cast<float>(span), nf = static_cast<float>(n);
-  for (int i = 0; i < n; ++i) {
-    int j = static_cast<int>(std::floor(static_cast<float>(i) / nf * s));
-    if (j >= available) continue;
-    int e = static_cast<int>(std::floor(static_cast<float>(i + 1) / nf * s));
-    e = e <= j ? j + 1 : std::min(e, available);
+  auto sliceStart = [&](int i) { return static_cast<int>(std::floor(static_cast<float>(i) / nf * s)); };
+  auto sliceEnd = [&](int i, int j) {
+    return std::max(j + 1, static_cast<int>(std::floor(static_cast<float>(i + 1) / nf * s)));
+  };
+  int first = 0;  // the first bar to measure
+  while (first < n && sliceEnd(first, sliceStart(first)) <= whole) ++first;
+  const int readFrom = first < n ? std::min(sliceStart(first), available) : available;
+  samples_.resize(static_cast<std::size_t>(available - readFrom) * static_cast<std::size_t>(channels));
+  if (!clip->GetData(samples_, readFrom)) {
+    waveformData_.assign(static_cast<std::size_t>(n), 0.0f);
+    return;
+  }
+  for (int i = first; i < n; ++i) {
+    int j = sliceStart(i);
     float peak = 0;
-    for (std::size_t k = static_cast<std::size_t>(j) * channels; k < static_cast<std::size_t>(e) * channels; ++k)
-      peak = std::max(peak, std::fabs(samples_[k]));
+    if (j < available) {
+      int e = std::min(sliceEnd(i, j), std::max(available, j + 1));
+      for (std::size_t k = static_cast<std::size_t>(j - readFrom) * channels;
+           k < static_cast<std::size_t>(e - readFrom) * channels; ++k)
+        peak = std::max(peak, std::fabs(samples_[k]));
+    }
     waveformData_[static_cast<std::size_t>(i)] = std::clamp(peak, 0.0f, 1.0f);
   }
+  analysed_ = {clip, n, span, channels, available};
   MarkSoundRegions(available);
 }
 

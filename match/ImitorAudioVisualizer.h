@@ -3,8 +3,9 @@
 // Bars are coloured by sound or silence and, for sound, by whether the progress line has passed
 // them. Static mode shows a whole clip (the reference sound, a take played back); live mode
 // grows a take from the left while the microphone still records, up to the recording progress.
-// It never owns the clips it shows; a clip is analysed once per call, never per frame, and the
-// mesh is rebuilt only when something changed.
+// It never owns the clips it shows; a clip is analysed once per call, never per frame (a live take
+// reads only the frames added since its last update), and the mesh is rebuilt only when something
+// changed.
 //
 // Needs: platform/ui (Graphic), platform/audio (AudioClip).
 #pragma once
@@ -76,6 +77,12 @@ class ImitorAudioVisualizer : public ui::Graphic {
   std::vector<float> waveformData_;
   std::vector<bool> soundBars_;
   std::vector<float> samples_;  // read buffer, kept between live updates
+  // What the last measure covered, so that a growing live take reads only its new frames.
+  struct Analysis {
+    const audio::AudioClip* clip = nullptr;
+    int bars = 0, span = 0, channels = 0, available = 0;
+  };
+  Analysis analysed_;
   float timelineDuration_ = 0;
   float timelineClipDuration_ = 0;
   int recordedSampleCount_ = 0;

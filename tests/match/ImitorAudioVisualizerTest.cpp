@@ -169,6 +169,20 @@ TEST_F(WaveformTest, LiveTakeGrowsFromTheLeftUpToTheProgressWithoutSmoothing) {
   EXPECT_EQ(view->recordedSampleCount(), capture->samples());
 }
 
+TEST_F(WaveformTest, ALiveTakeUpdatedFrameByFrameEndsWithTheBarsOfOneWholeMeasure) {
+  auto* capture = Keep(PatternClip("#.##-#...##.#", 10, 60));
+  view->SetRecording(capture, 4);
+  for (int at = 0; at <= 4 * kRate; at += 37) view->UpdateRecording(capture, at, at / (4.0f * kRate));
+  view->UpdateRecording(capture, 4 * kRate, 1);
+  std::vector<float> stepwise = view->waveformData();
+  std::vector<bool> stepwiseSound = view->soundBars();
+
+  view->SetRecording(capture, 4);
+  view->UpdateRecording(capture, 4 * kRate, 1);
+  EXPECT_EQ(view->waveformData(), stepwise);
+  EXPECT_EQ(view->soundBars(), stepwiseSound);
+}
+
 TEST_F(WaveformTest, ClearForgetsTheClipAndLeavesTheLineAtTheLeftInset) {
   view->SetClip(Keep(PatternClip("###", 4)));
   view->SetProgress(0.7f);
