@@ -1,21 +1,39 @@
-// ImitorAudioVisualizer: the waveform view of a clip — the round's reference sound or a take,
-// static or growing live while it records — with a progress line. It never owns the clips it
-// shows.
+// ImitorAudioVisualizer: the waveform view of a clip, a screen graphic drawing one vertical bar
+// per equal slice of the clip's time line, each as tall as the loudest sample in its slice.
+// Bars are coloured by sound or silence and, for sound, by whether the progress line has passed
+// them. Static mode shows a whole clip (the reference sound, a take played back); live mode
+// grows a take from the left while the microphone still records, up to the recording progress.
+// It never owns the clips it shows; a clip is analysed once per call, never per frame (a live take
+// reads only the frames added since its last update), and the mesh is rebuilt only when something
+// changed.
 //
-// Partial: the view's state (clip, live flag, frames available, timeline, progress) stands, so
-// the rounds and the recorder can drive it; the bars and their drawing come with the waveform
-// view's issue, which fills in this same file.
+// Needs: platform/ui (Graphic), platform/audio (AudioClip).
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/audio/AudioClip.h"
-#include "platform/engine/Component.h"
 #include "platform/engine/Object.h"
+#include "platform/ui/Graphic.h"
 
 namespace hummbox::match {
 
-class ImitorAudioVisualizer : public engine::Component {
+class ImitorAudioVisualizer : public ui::Graphic {
  public:
+  // Designer-set.
+  std::int32_t sampleCount = 120;        // bars; below 1 counts as 1
+  float waveformPadding = 8;             // pixels at the left and right ends
+  float minimumBarHeight = 2;            // pixels
+  float silenceThreshold = 0.08f;        // a bar whose peak reaches this holds sound
+  float minimumSoundDuration = 0.05f;    // seconds: shorter runs of sound become silence
+  float minimumSilenceDuration = 0.05f;  // seconds: inner silences up to this long become sound
+  float progressLineWidth = 3;           // pixels
   bool showProgressLine = true;
+  ui::Color soundColor{0.2f, 0.7f, 1, 1};
+  ui::Color playedColor{0.2f, 0.65f, 0.95f, 1};
+  ui::Color silenceColor{0.12f, 0.12f, 0.16f, 1};
+  ui::Color progressLineColor{1, 0.05f, 0.05f, 1};
 
   float Progress() const { return progress_; }
   void SetProgress(float progress);  // clamped to [0, 1]
@@ -29,19 +47,46 @@ class ImitorAudioVisualizer : public engine::Component {
   void SetRecording(audio::AudioClip* clip, float visualDuration);
   void UpdateRecording(audio::AudioClip* clip, int samplePosition, float recordingProgress);
   void Clear();
-  void SetProgressVisible(bool visible) { showProgressLine = visible; }
+  void SetProgressVisible(bool visible);
   float TimelineDuration() const { return timelineDuration_; }
+
+  // The time line has no pre-roll.
+  void SetTimeline(audio::AudioClip* clip, float /*preRollDuration*/) { SetClip(clip); }
+  void SetPreRollDuration(float /*duration*/) { ResetTimeline(); }
+  void ResetTimeline();
+  float ClipStartNormalized() const { return 0; }
+  float TimelinePreRollDuration() const { return 0; }
 
   audio::AudioClip* clip() const { return audioClip_.Get(); }
   bool isLive() const { return live_; }
   int recordedSampleCount() const { return recordedSampleCount_; }
+  // One peak in [0, 1] per bar, and whether each bar holds sound (empty without a clip).
+  const std::vector<float>& waveformData() const { return waveformData_; }
+  const std::vector<bool>& soundBars() const { return soundBars_; }
+
+ protected:
+  void OnPopulateMesh(ui::VertexHelper& vh) override;
 
  private:
+  void BuildBars(int available);
+  void MarkSoundRegions(int available);
+  int BarsFor(float seconds) const;
+  int LiveSpan(const audio::AudioClip& clip) const;
+
   engine::Handle<audio::AudioClip> audioClip_;
-  bool live_ = false;
-  int recordedSampleCount_ = 0;
-  float timelineClipDuration_ = 0;
+  std::vector<float> waveformData_;
+  std::vector<bool> soundBars_;
+  std::vector<float> samples_;  // read buffer, kept between live updates
+  // What the last measure covered, so that a growing live take reads only its new frames.
+  struct Analysis {
+    const audio::AudioClip* clip = nullptr;
+    int bars = 0, span = 0, channels = 0, available = 0;
+  };
+  Analysis analysed_;
   float timelineDuration_ = 0;
+  float timelineClipDuration_ = 0;
+  int recordedSampleCount_ = 0;
+  bool live_ = false;
   float progress_ = 0;
 };
 

@@ -5,14 +5,17 @@
 #include "match/ImitorAudioVisualizer.h"
 #include "match/ImitorGameManager.h"
 #include "match/ImitorPlayer.h"
+#include "match/ImitorPortraitCameraController.h"
 #include "match/ImitorRecordingManager.h"
 #include "match/ImitorUIManager.h"
 #include "match/ImitorVotingManager.h"
 #include "match/PlayerNamePlate.h"
 #include "platform/anim/Camera.h"
+#include "platform/anim/VirtualCamera.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/net/NetObject.h"
 #include "scenes/GameAssets.h"
+#include "scenes/GameHud.h"
 
 namespace hummbox::scenes {
 
@@ -32,6 +35,14 @@ void BuildGameScene(engine::Device& device) {
   auto* camera = device.CreateObject("Main Camera");
   camera->transform().SetPosition({0, 1.5f, -10});
   camera->AddComponent<anim::Camera>()->orthographicSize = kCameraHalfHeight;
+  // The rig the portrait camera points: it starts where the main camera stands and glides to
+  // the character in focus.
+  auto* rig = device.CreateObject("PortraitCamera");
+  rig->transform().SetPosition({0, 1.5f, -10});
+  auto* virtualCamera = rig->AddComponent<anim::VirtualCamera>();
+  virtualCamera->followOffset = {0, 0, -10};
+  virtualCamera->damping = 0.25f;
+  auto* portrait = rig->AddComponent<match::ImitorPortraitCameraController>();
 
   auto* spawnRoot = device.CreateObject("SpawnPoints");
   std::vector<engine::Handle<engine::GameObject>> spawnPoints;
@@ -44,11 +55,10 @@ void BuildGameScene(engine::Device& device) {
   auto* reference = device.CreateObject("ReferenceAudio");
   auto* source = reference->AddComponent<audio::AudioSource>();
 
-  auto* hud = device.CreateObject("HUD");
-  hud->AddComponent<match::ImitorUIManager>();
-  auto* referenceView = device.CreateObject("ReferenceWaveform", hud)->AddComponent<match::ImitorAudioVisualizer>();
+  match::ImitorUIManager* hud = BuildGameHud(device);
+  match::ImitorAudioVisualizer* referenceView = hud->referenceVisualizer.Get();
   // One view for the live take while recording and for each take played back while voting.
-  auto* recordingView = device.CreateObject("RecordingWaveform", hud)->AddComponent<match::ImitorAudioVisualizer>();
+  match::ImitorAudioVisualizer* recordingView = hud->recordingVisualizer.Get();
 
   // Networked: it relays the takes and runs the vote; its own source plays the takes back.
   auto* votingObject = device.CreateObject("ImitorVotingManager");
@@ -76,6 +86,13 @@ void BuildGameScene(engine::Device& device) {
   recorder->gameManager = controller;
   recorder->votingManager = voting;
   recorder->audioVisualizer = recordingView;
+
+  hud->gameManager = controller;
+  hud->recordingManager = recorder;
+  hud->votingManager = voting;
+
+  portrait->gameManager = controller;
+  portrait->votingManager = voting;
 }
 
 void RegisterGameScene(engine::Device& device) { device.scenes().Register(std::string(kGameSceneName), BuildGameScene); }

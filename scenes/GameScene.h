@@ -1,13 +1,15 @@
 // GameScene: the designer data of the match scene "Game" — the match controller with its
 // references, four spawn points, the reference audio source and its waveform view, the networked
 // voting manager with its playback source, the local recorder, the recording waveform view they
-// share, the HUD and the main camera; and the player template ("Player"), a networked
-// object with ImitorPlayer, a name plate, a character-model parent and a camera focus point.
+// share, the HUD with its panels (GameHud), the main camera and the portrait camera rig; and
+// the player template ("Player"), a networked object with ImitorPlayer, a name plate, a
+// character-model parent and a camera focus point.
 //
 //   scenes::RegisterGameScene(device);         // "Game" joins the device's build
 //   net.Config().templates = scenes::NetworkTemplates();
 //
-// Needs: match, profile, platform/net, platform/audio, platform/anim, scenes/GameAssets.
+// Needs: match, profile, platform/net, platform/audio, platform/anim, scenes/GameAssets,
+// scenes/GameHud.
 #pragma once
 
 #include <string_view>

@@ -1,86 +1,41 @@
-// hummbox: the game on this machine. init -> loop -> shutdown.
+// hummbox: the game on this machine — set-up, loop, shut-down.
 //
 // Until the menus and online rooms exist, it starts a local party at once: up to four players in
 // one process, joined over the in-process network. You play on the first device (a window, the
-// speakers and the microphone, when the machine has them); bots play the others, humming into
-// synthetic microphones and voting as they like. Without a display it runs headless: four bots
-// play the match at machine speed and the log tells how it went.
-//
-//   hummbox [--players N] [--rounds N] [--headless] [--fast] [--frames N] [--screenshot FILE]
-//     --players N       2 to 4 players in the party (default 4)
-//     --rounds N        rounds of the match (default: the game's own)
-//     --headless        no window, no sound card; every player is a bot, at machine speed
-//     --fast            run the clock as fast as the machine can
-//     --frames N        stop after N frames (default: when the match is over, or the window closes)
-//     --screenshot FILE write what the player's screen shows, as PNG, when the run ends
-//     --server URL      use that shared hummbox-server (default: the backend inside the game)
+// speakers and the microphone, when the machine has them) through the game's screens; bots play
+// the others, humming into synthetic microphones and voting as they like. Without a display it
+// runs headless: every player is a bot, the match runs at machine speed and the log tells how it
+// went. The options are in Options.cpp (a command line it cannot read prints them).
 #include <SDL.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "apps/hummbox/OnlineBackend.h"
-#include "apps/hummbox/PartyHud.h"
+#include "apps/hummbox/Options.h"
+#include "apps/hummbox/ScreenTour.h"
 #include "match/ImitorGameManager.h"
 #include "platform/audio/AudioSystem.h"
-#include "platform/audio/SyntheticMicrophone.h"
 #include "platform/engine/Party.h"
 #include "platform/engine/Text.h"
 #include "platform/overlays/FigureStage.h"
 #include "platform/ui/Screen.h"
 #include "profile/PlayerData.h"
 #include "scenes/LocalParty.h"
+#include "scenes/PartyBot.h"
 
 using namespace hummbox;
 
 namespace {
 
-struct Options {
-  int players = 4;
-  int rounds = 0;
-  bool headless = false;
-  bool fast = false;
-  long frames = 0;
-  std::string screenshot;
-  std::string server;
-};
-
 // A headless match that has not ended after this much game time never will.
 constexpr double kMaxHeadlessSeconds = 4 * 3600;
-
-bool Parse(int argc, char** argv, Options& o) {
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto next = [&](long& out) {
-      if (i + 1 >= argc) return false;
-      char* end = nullptr;
-      out = std::strtol(argv[++i], &end, 10);
-      return end && *end == '\0';
-    };
-    long v = 0;
-    if (a == "--players" && next(v) && v >= 2 && v <= 4) {
-      o.players = static_cast<int>(v);
-    } else if (a == "--rounds" && next(v) && v >= 1 && v <= 99) {
-      o.rounds = static_cast<int>(v);
-    } else if (a == "--frames" && next(v) && v >= 0) {
-      o.frames = v;
-    } else if (a == "--headless") {
-      o.headless = true;
-    } else if (a == "--fast") {
-      o.fast = true;
-    } else if (a == "--screenshot" && i + 1 < argc) {
-      o.screenshot = argv[++i];
-    } else if (a == "--server" && i + 1 < argc) {
-      o.server = argv[++i];
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
+// The lobby shows for this long before the match starts by itself.
+constexpr double kLobbySeconds = 2.0;
 
 bool HasDisplay() {
   const char* x = std::getenv("DISPLAY");
@@ -97,79 +52,67 @@ bool HasMicrophone() {
   return any;
 }
 
-// A voice-like hum for a bot: a pitch with a slow vibrato and a breathy edge, its own per bot.
-audio::SyntheticMicrophone::SampleFunction Hum(std::size_t bot) {
-  double pitch = 140.0 + 45.0 * static_cast<double>(bot);
-  return [pitch](std::int64_t frame, int frequency) {
-    double t = static_cast<double>(frame) / frequency;
-    double f = pitch * (1.0 + 0.03 * std::sin(2 * M_PI * 5.0 * t));
-    double phase = 2 * M_PI * f * t;
-    double envelope = 0.5 + 0.5 * std::sin(2 * M_PI * 0.7 * t);
-    return static_cast<float>(0.3 * envelope * (std::sin(phase) + 0.3 * std::sin(2 * phase)));
-  };
+struct Game {
+  app::Options options;
+  bool window = false;      // the player's device has a window
+  bool human = false;       // a person plays on device 1 (only where there is a window to play in)
+  bool microphone = false;  // ... with the machine's microphone
+  std::unique_ptr<app::OnlineBackend> online;  // outlives the party that uses it
+  std::unique_ptr<scenes::LocalParty> party;
+  std::unique_ptr<app::ScreenTour> tour;
+};
+
+// Audio for every device, the screen for the player's own, a bot for every other seat.
+void SetUpDevice(Game& game, engine::Device& d, std::size_t index) {
+  game.online->Install(d);
+  d.log().SetEcho(index == 0);
+  audio::AudioConfig ac;
+  if (index == 0 && game.human) {
+    ac.output = audio::AudioConfig::Output::Sdl;
+    if (game.microphone) ac.capture = audio::AudioConfig::Capture::Sdl;
+  }
+  audio::AudioSystem::Install(d, ac);
+  if (index == 0) {
+    ui::ScreenConfig sc;
+    sc.mode = game.window ? ui::ScreenMode::Window : ui::ScreenMode::Headless;
+    sc.width = game.options.width;
+    sc.height = game.options.height;
+    sc.title = "Hummbox";
+    d.AddService<ui::Screen>(d, sc);
+    engine::DeviceScope scope(d);
+    overlays::FigureStage::Install(d);
+  }
+  if (index > 0 || !game.human) scenes::PartyBot::Install(d, index);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options o;
-  if (!Parse(argc, argv, o)) {
-    std::fprintf(stderr,
-                 "usage: hummbox [--players 2-4] [--rounds N] [--headless] [--fast] [--frames N] "
-                 "[--screenshot FILE] [--server URL]\n");
-    return 2;
-  }
-  bool window = !o.headless && HasDisplay();
-  bool human = window;  // a person plays only where there is a window to play in
-  if (!window) o.fast = true;  // nobody is watching: play the match at machine speed
-  bool microphone = human && HasMicrophone();
-
-  std::unique_ptr<app::OnlineBackend> online;
+bool SetUp(Game& game) {
+  const app::Options& o = game.options;
+  game.window = !o.headless && HasDisplay();
+  game.human = game.window;
+  if (!game.window) game.options.fast = true;  // nobody is watching: play at machine speed
+  game.microphone = game.human && HasMicrophone();
   try {
-    online = std::make_unique<app::OnlineBackend>(o.server);
+    game.online = std::make_unique<app::OnlineBackend>(o.server);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "hummbox: %s\n", e.what());
-    return 1;
+    return false;
   }
 
   scenes::LocalPartyConfig config;
   config.players = o.players;
-  config.setUpDevice = [&](engine::Device& d, std::size_t index) {
-    online->Install(d);
-    d.log().SetEcho(index == 0);
-    audio::AudioConfig ac;
-    if (index == 0 && human) {
-      ac.output = audio::AudioConfig::Output::Sdl;
-      if (microphone) ac.capture = audio::AudioConfig::Capture::Sdl;
-    }
-    audio::AudioSystem::Install(d, ac);
-    if (auto* mic = audio::AudioSystem::Of(d).syntheticMicrophone()) mic->SetFunction(Hum(index));
-    if (index == 0) {
-      ui::ScreenConfig sc;
-      sc.mode = window ? ui::ScreenMode::Window : ui::ScreenMode::Headless;
-      sc.width = 540;
-      sc.height = 960;
-      sc.title = "Hummbox";
-      d.AddService<ui::Screen>(d, sc);
-      engine::DeviceScope scope(d);
-      overlays::FigureStage::Install(d);
-      app::PartyHud::Install(d, human);
-    }
-    if (index > 0 || !human) {
-      engine::DeviceScope scope(d);
-      app::BotVoter::Install(d);
-    }
-  };
-  scenes::LocalParty party(config);
+  config.setUpDevice = [&game](engine::Device& d, std::size_t index) { SetUpDevice(game, d, index); };
+  game.party = std::make_unique<scenes::LocalParty>(config);
+  scenes::LocalParty& party = *game.party;
   engine::Device& me = party.dev(0);
-  me.log().Info(engine::text::Format("[Hummbox] Local party of {0}: {1}, {2}, microphone {3}.", o.players,
-                                     window ? "window" : "headless", human ? "you play on device 1" : "all bots",
-                                     microphone ? "on" : "synthetic"));
-  me.log().Info("[Hummbox] Online services: " + online->Describe() + ".");
+  me.log().Info(engine::text::Format(
+      "[Hummbox] Local party of {0}: {1}, {2}, microphone {3}.", o.players, game.window ? "window" : "headless",
+      game.human ? "you play on device 1" : "all bots", game.microphone ? "on" : "synthetic"));
+  me.log().Info("[Hummbox] Online services: " + game.online->Describe() + ".");
 
   for (std::size_t i = 0; i < party.size(); ++i) {
     profile::PlayerData data;
-    data.PlayerName = i == 0 && human ? "You" : engine::text::Format("Bot {0}", static_cast<int>(i) + (human ? 0 : 1));
+    data.PlayerName =
+        i == 0 && game.human ? "You" : engine::text::Format("Bot {0}", static_cast<int>(i) + (game.human ? 0 : 1));
     // Everyone owns one of the four built-in figures, so the party is told apart at a glance.
     static const char* const kSkins[] = {"Pabu", "Man2", "WoPabu", "Woman2"};
     data.SelectedSkin = kSkins[i % 4];
@@ -178,45 +121,85 @@ int main(int argc, char** argv) {
   }
   if (!party.StartWithPlayers()) {
     me.log().Error("[Hummbox] The party did not come together.");
-    return 1;
+    return false;
   }
   if (o.rounds > 0)
     for (std::size_t i = 0; i < party.size(); ++i)
       if (auto* gm = party.controller(i)) gm->totalRounds = o.rounds;
+  if (!o.tour.empty()) game.tour = std::make_unique<app::ScreenTour>(party, o.tour);
+  return true;
+}
 
+// Frames until the match is over, the window closes or the frame budget is spent; the exit code.
+int Loop(Game& game) {
+  const app::Options& o = game.options;
+  scenes::LocalParty& party = *game.party;
+  engine::Device& me = party.dev(0);
+  ui::Screen& screen = ui::Screen::Of(me);
   engine::FramePacer pacer(60);
   long frame = 0;
-  double startAt = party.party().clock().Now() + 2.0, endAt = -1;
+  double startAt = party.party().clock().Now() + kLobbySeconds, endAt = -1;
   bool started = false;
-  ui::Screen& screen = ui::Screen::Of(me);
   while (true) {
     party.StepFrame();
     ++frame;
     double t = party.party().clock().Now();
-    auto* gm = party.controller(0);
+    if (game.tour) game.tour->AfterFrame(!started && t + party.config().frameStep >= startAt);
     if (!started && t >= startAt) {
       party.StartMatch();
       started = true;
     }
+    auto* gm = party.controller(0);
     if (gm && endAt < 0 && gm->CurrentState() == match::ImitorGameState::FinalScore) {
       me.log().Info("[Hummbox] The match is over.");
-      endAt = t + (window ? 1e9 : 3.0);
+      // A player reads the board in the window; headless, the board still gets a moment to build.
+      endAt = t + (game.window ? 1e9 : 3.0);
     }
-    if (o.frames > 0 && frame >= o.frames) break;
-    if (o.fast && !window && endAt < 0 && t > kMaxHeadlessSeconds) {
+    if (o.frames > 0 && frame >= o.frames) return 0;
+    if (game.tour && game.tour->done()) return 0;
+    if (!game.window && endAt < 0 && t > kMaxHeadlessSeconds) {
       me.log().Error("[Hummbox] The match did not finish.");
       return 1;
     }
-    if (endAt >= 0 && t >= endAt) break;
-    if (window && !screen.windowOpen()) break;
-    if (me.app().quitRequested()) break;
+    if (endAt >= 0 && t >= endAt) return 0;
+    if (game.window && !screen.windowOpen()) return 0;
+    if (me.app().quitRequested()) return 0;
     // The shared clock follows real time: each frame steps by the real time since the last.
     if (!o.fast) party.party().SetFrameStep(std::clamp(pacer.Wait(), 1.0 / 240, 0.1));
   }
-  if (!o.screenshot.empty()) {
+}
+
+// The last screenshot, then the party goes down; the exit code.
+int ShutDown(Game& game, int code) {
+  engine::Device& me = game.party->dev(0);
+  if (!game.options.screenshot.empty()) {
     engine::DeviceScope scope(me);
-    if (!screen.SaveScreenshot(o.screenshot)) return 1;
-    me.log().Info("[Hummbox] Wrote " + o.screenshot);
+    if (!ui::Screen::Of(me).SaveScreenshot(game.options.screenshot))
+      code = 1;
+    else
+      me.log().Info("[Hummbox] Wrote " + game.options.screenshot);
   }
-  return 0;
+  if (game.tour && !(game.tour->ok() && game.tour->done())) {
+    me.log().Error("[Hummbox] The tour did not write every screen.");
+    code = 1;
+  }
+  game.tour.reset();
+  game.party.reset();
+  game.online.reset();
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  std::optional<app::Options> options = app::ParseOptions(argc, argv, &error);
+  if (!options) {
+    std::fprintf(stderr, "hummbox: %s\n%s", error.c_str(), app::Usage().c_str());
+    return 2;
+  }
+  Game game;
+  game.options = *options;
+  if (!SetUp(game)) return 1;
+  return ShutDown(game, Loop(game));
 }

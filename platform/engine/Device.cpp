@@ -248,9 +248,14 @@ void Device::UnregisterUpdate(Component* c) {
   auto pos = std::lower_bound(updates_.begin(), updates_.end(), key, [](const UpdateEntry& a, const UpdateEntry& b) {
     return a.order != b.order ? a.order < b.order : a.seq < b.seq;
   });
-  if (pos != updates_.end() && pos->c == c) {
-    pos->c = nullptr;
-    updatesHaveHoles_ = true;
+  // A component disabled and enabled again within a frame has its old hole before its new
+  // entry under the same key: look past the holes.
+  for (; pos != updates_.end() && pos->order == key.order && pos->seq == key.seq; ++pos) {
+    if (pos->c == c) {
+      pos->c = nullptr;
+      updatesHaveHoles_ = true;
+      break;
+    }
   }
   std::erase_if(pendingUpdates_, [c](const UpdateEntry& e) { return e.c == c; });
 }

@@ -21,6 +21,28 @@ constexpr int kMaxFontPixels = 512;  // a runaway font size must not ask for a h
 std::uint8_t Channel(float v) {
   return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
 }
+// Whether the six indices at `q` are a solid, axis-aligned quad as AddQuad lays it out (four
+// corners of one colour, triangles (0,1,2) (0,2,3)); its rectangle and colour when so. The
+// software renderer fills rectangles many times faster than it rasterizes triangles.
+bool SolidQuadAt(const std::vector<SDL_Vertex>& v, const std::vector<int>& idx, std::size_t q, SDL_FRect& rect,
+                 SDL_Color& color) {
+  if (q + 6 > idx.size()) return false;
+  int f = idx[q];
+  if (idx[q + 1] != f + 1 || idx[q + 2] != f + 2 || idx[q + 3] != f || idx[q + 4] != f + 2 || idx[q + 5] != f + 3 ||
+      static_cast<std::size_t>(f) + 3 >= v.size())
+    return false;
+  auto same = [](const SDL_Color& a, const SDL_Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; };
+  const SDL_Vertex &a = v[f], &b = v[f + 1], &c = v[f + 2], &d = v[f + 3];
+  if (a.position.x != b.position.x || c.position.x != d.position.x || a.position.y != d.position.y ||
+      b.position.y != c.position.y || !same(a.color, b.color) || !same(a.color, c.color) || !same(a.color, d.color))
+    return false;
+  float x0 = std::min(a.position.x, c.position.x), x1 = std::max(a.position.x, c.position.x);
+  float y0 = std::min(a.position.y, c.position.y), y1 = std::max(a.position.y, c.position.y);
+  rect = {x0, y0, x1 - x0, y1 - y0};
+  color = a.color;
+  return true;
+}
+
 }  // namespace
 
 Painter::Painter(SDL_Renderer* renderer, std::filesystem::path fontFile, engine::Log& log)
@@ -130,6 +152,34 @@ void Painter::DrawMesh(const DrawItem& item) {
       SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
       return;
     }
+  }
+  if (!tex) {
+    // Solid rectangles as fills, the other triangles in batches between them, in mesh order.
+    batch_.clear();
+    auto flush = [&] {
+      if (batch_.empty()) return;
+      SDL_RenderGeometry(renderer_, nullptr, verts.data(), n, batch_.data(), static_cast<int>(batch_.size()));
+      batch_.clear();
+    };
+    SDL_FRect rect;
+    SDL_Color c;
+    for (std::size_t q = 0; q < m.indices.size();) {
+      if (SolidQuadAt(verts, m.indices, q, rect, c)) {
+        flush();
+        // An opaque fill needs no blending: it is a plain copy.
+        SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRectF(renderer_, &rect);
+        q += 6;
+      } else {
+        batch_.insert(batch_.end(), m.indices.begin() + static_cast<std::ptrdiff_t>(q),
+                      m.indices.begin() + static_cast<std::ptrdiff_t>(q + 3));
+        q += 3;
+      }
+    }
+    flush();
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    return;
   }
   SDL_RenderGeometry(renderer_, tex, verts.data(), n, m.indices.data(), static_cast<int>(m.indices.size()));
 }

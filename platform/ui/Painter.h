@@ -1,5 +1,6 @@
-// Painter: draws a device's screens with an SDL renderer — rectangles and meshes through the
-// geometry call, pictures as textures, text through SDL2_ttf — and reads the result back.
+// Painter: draws a device's screens with an SDL renderer — the solid rectangles of meshes as
+// fills, their other triangles through the geometry call, pictures as textures, text through
+// SDL2_ttf — and reads the result back.
 // Either on a window's renderer, or on its own off-screen software surface. Internal to the
 // screen layer (Screen owns it).
 #pragma once
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -79,6 +81,7 @@ class Painter {
   std::uint64_t frame_ = 0;
   bool fontWarned_ = false;
   bool meshWarned_ = false;
+  std::vector<int> batch_;  // DrawMesh's triangles between solid rectangles, kept between draws
 };
 
 }  // namespace hummbox::ui

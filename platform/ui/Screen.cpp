@@ -231,8 +231,8 @@ void Screen::PumpWindowEvents() {
 }
 
 bool Screen::Draw() {
-  if (mode_ != ScreenMode::Window || !painter_ || !painter_->ok()) return false;
   engine::DeviceScope scope(device_);
+  if (!EnsurePainter()) return false;
   painter_->DrawFrame(device_, width_, height_, config_.clearColor);
   drawnThisFrame_ = true;
   ++framesDrawn_;

@@ -104,7 +104,8 @@ class Screen : public engine::Service {
   // Layout and drawing ---------------------------------------------------------------------
   // Layout groups and fitters, then the meshes of graphics marked dirty.
   void UpdateLayout();
-  // Draws the screen now (window mode), without showing it; false when there is nothing to draw to.
+  // Draws the screen now without showing it (headless: on the off-screen surface); false when
+  // there is nothing to draw to.
   bool Draw();
   // The finished frame as RGB: in window mode what the window shows, headless the current
   // screen drawn off-screen. Empty when drawing is not possible (the reason is logged).

@@ -65,6 +65,21 @@ TEST_F(LifecycleTest, InactiveObjectDefersAwakeUntilActivated) {
   EXPECT_EQ(j.calls.back(), "p.OnDisable");
 }
 
+TEST_F(LifecycleTest, ObjectShownAndHiddenAgainWithinAFrameGetsNoMoreUpdatesOnceGone) {
+  DeviceScope s(dev);
+  auto* g = dev.CreateObject("g");
+  g->AddComponent<Probe>(j, "p");
+  party.StepFrame();
+  // Hidden, shown and hidden again before the frame tidies its update list (a screen refresh).
+  g->SetActive(false);
+  g->SetActive(true);
+  g->SetActive(false);
+  dev.DestroyImmediate(g);
+  j.calls.clear();
+  party.StepFrames(2);
+  EXPECT_TRUE(j.calls.empty());
+}
+
 TEST_F(LifecycleTest, ConstructionWakesTheWholeTemplateTogetherInExecutionOrder) {
   DeviceScope s(dev);
   Prefab prefab{"tpl", [this](GameObject& root) {

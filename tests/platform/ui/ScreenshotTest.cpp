@@ -86,6 +86,34 @@ TEST_F(UiFixture, AHeadlessCaptureShowsPanelsMeshesTextAlphaAndClipping) {
   ExpectNear(Pixel(screen_->CaptureFrame(), 50, 50), bg, "hidden panel");
 }
 
+// Rectangles and a triangle in one mesh: green, then a red triangle over its left part, then a
+// half-transparent blue rectangle over everything.
+class Layers : public Graphic {
+ protected:
+  void OnPopulateMesh(VertexHelper& vh) override {
+    vh.Clear();
+    vh.AddQuad({0, 0}, {100, 100}, {0, 255, 0, 255});
+    int f = vh.currentVertCount();
+    vh.AddVert({0, 0, 0}, {255, 0, 0, 255});
+    vh.AddVert({0, 100, 0}, {255, 0, 0, 255});
+    vh.AddVert({50, 0, 0}, {255, 0, 0, 255});
+    vh.AddTriangle(f, f + 1, f + 2);
+    vh.AddQuad({0, 60}, {100, 100}, {0, 0, 255, 128});
+  }
+};
+
+TEST_F(UiFixture, AMeshOfRectanglesAndTrianglesKeepsItsDrawingOrder) {
+  auto* g = device_.CreateObject("Layers", canvasObject_);
+  RectTransform::Of(*g).Place({0, 0}, {0, 0}, {100, 100});
+  RectTransform::Of(*g).SetPivot({0, 0});
+  g->AddComponent<Layers>();
+  FrameImage img = screen_->CaptureFrame();
+  ExpectNear(Pixel(img, 90, 20), {0, 255, 0, 255}, "the first rectangle");
+  ExpectNear(Pixel(img, 5, 20), {255, 0, 0, 255}, "the triangle over it");
+  ExpectNear(Pixel(img, 90, 80), {0, 127, 128, 255}, "the translucent rectangle over green");
+  ExpectNear(Pixel(img, 2, 62), {127, 0, 128, 255}, "... and over the triangle");
+}
+
 TEST(Screen, AWindowWithoutADisplayFallsBackToHeadless) {
   const char* old = std::getenv("SDL_VIDEODRIVER");
   std::string saved = old ? old : "";

@@ -1,0 +1,102 @@
+#include "apps/hummbox/Options.h"
+
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace hummbox::app {
+
+namespace {
+
+struct Option {
+  const char* name;
+  const char* value;  // the value's placeholder, or null for a switch
+  const char* help;
+  // Takes the value (empty for a switch); false when it is not acceptable.
+  std::function<bool(Options&, const std::string&)> apply;
+};
+
+bool ToLong(const std::string& s, long min, long max, long& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  out = std::strtol(s.c_str(), &end, 10);
+  return end && *end == '\0' && out >= min && out <= max;
+}
+
+bool ToInt(const std::string& s, long min, long max, int& out) {
+  long v = 0;
+  if (!ToLong(s, min, max, v)) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+// "WIDTHxHEIGHT", each side 200 to 8192 pixels.
+bool ToSize(const std::string& s, Options& o) {
+  auto x = s.find('x');
+  return x != std::string::npos && ToInt(s.substr(0, x), 200, 8192, o.width) &&
+         ToInt(s.substr(x + 1), 200, 8192, o.height);
+}
+
+const std::vector<Option>& Table() {
+  static const std::vector<Option> table = {
+      {"--players", "N", "2 to 4 players in the party (default 4)",
+       [](Options& o, const std::string& v) { return ToInt(v, 2, 4, o.players); }},
+      {"--rounds", "N", "rounds of the match (default: the game's own)",
+       [](Options& o, const std::string& v) { return ToInt(v, 1, 99, o.rounds); }},
+      {"--headless", nullptr, "no window, no sound card; every player is a bot, at machine speed",
+       [](Options& o, const std::string&) { return o.headless = true; }},
+      {"--fast", nullptr, "run the clock as fast as the machine can",
+       [](Options& o, const std::string&) { return o.fast = true; }},
+      {"--frames", "N", "stop after N frames (default: when the match is over, or the window closes)",
+       [](Options& o, const std::string& v) { return ToLong(v, 0, 1L << 40, o.frames); }},
+      {"--screenshot", "FILE", "write what the player's screen shows, as PNG, when the run ends",
+       [](Options& o, const std::string& v) { return !(o.screenshot = v).empty(); }},
+      {"--tour", "DIR", "write a PNG of every screen of the match into DIR as it first appears",
+       [](Options& o, const std::string& v) { return !(o.tour = v).empty(); }},
+      {"--size", "WxH", "the screen size in pixels (default 540x960, a portrait phone)",
+       [](Options& o, const std::string& v) { return ToSize(v, o); }},
+      {"--server", "URL", "use that shared hummbox-server (default: the backend inside the game)",
+       [](Options& o, const std::string& v) { return !(o.server = v).empty(); }},
+  };
+  return table;
+}
+
+}  // namespace
+
+std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string name = argv[i];
+    const Option* option = nullptr;
+    for (const Option& row : Table())
+      if (name == row.name) option = &row;
+    if (!option) {
+      if (error) *error = "unknown option " + name;
+      return std::nullopt;
+    }
+    std::string value;
+    if (option->value) {
+      if (i + 1 >= argc) {
+        if (error) *error = name + " needs " + option->value;
+        return std::nullopt;
+      }
+      value = argv[++i];
+    }
+    if (!option->apply(o, value)) {
+      if (error) *error = "bad value for " + name + ": " + value;
+      return std::nullopt;
+    }
+  }
+  return o;
+}
+
+std::string Usage() {
+  std::string text = "usage: hummbox [options]\n";
+  for (const Option& row : Table()) {
+    std::string left = std::string(row.name) + (row.value ? std::string(" ") + row.value : "");
+    text += "  " + left + std::string(left.size() < 18 ? 18 - left.size() : 1, ' ') + row.help + "\n";
+  }
+  return text;
+}
+
+}  // namespace hummbox::app
