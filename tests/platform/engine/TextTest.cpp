@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <stdexcept>
+
 #include "platform/engine/Text.h"
 
 using namespace hummbox::engine::text;
@@ -16,14 +19,24 @@ TEST(Text, FormatFixedAndPatternsIgnoreTheLocale) {
   std::vector<FormatCase> cases = {
       {"{0:0.00}", 1.005, "1.00"},  // 1.005 is stored just below the tie
       {"{0:0.00}", 0.125, "0.13"},  // an exact tie goes away from zero
-      {"{0:0.0}", 2.25, "2.3"},     {"{0:0.0}", -0.04, "0.0"}, {"{0:0.00}", 9.999, "10.00"},
-      {"{0:0}", 2.5, "3"},          {"{0:F2}", 3.14159, "3.14"},
+      {"{0:0.0}", 2.25, "2.3"},    {"{0:0.0}", -0.04, "0.0"},   {"{0:0.00}", 9.999, "10.00"},
+      {"{0:0}", 2.5, "3"},         {"{0:F2}", 3.14159, "3.14"},
   };
   for (auto& c : cases) EXPECT_EQ(Format(c.fmt, c.value), c.expected) << c.fmt << " " << c.value;
   EXPECT_EQ(FormatFixed(-0.004, 2), "0.00");
   EXPECT_EQ(Format("Player {0} has {1} likes, {{ok}}", 3, -2), "Player 3 has -2 likes, {ok}");
   EXPECT_EQ(Format("{0}|{1}|{2}", 0.1f, 1.0, true), "0.1|1|True");
   EXPECT_EQ(Format("{0:D3}", 7), "007");
+}
+
+// Patterns come from settings files too: every malformed one is the same catchable error.
+TEST(Text, MalformedPatternsAreOneCatchableError) {
+  for (const std::string& fmt :
+       std::vector<std::string>{"{99999999999999999999999}", "{0", "{1}", "{x}", "{-1}", "{}", "{0:D999999999}",
+                                "{0:Fx}", "{0:" + std::string(200, '0') + "}", "{0:0." + std::string(5000, '0') + "}"})
+    EXPECT_THROW(Format(fmt, 1), std::invalid_argument) << fmt.substr(0, 40);
+  EXPECT_EQ(Format("{0:D3}", INT64_MIN), "-9223372036854775808");
+  EXPECT_EQ(Format("{0:0." + std::string(99, '0') + "}", 1e308).size(), 309u + 1 + 99);
 }
 
 TEST(Text, RoundHalfToEven) {
