@@ -9,6 +9,15 @@
 
 namespace hummbox::analytics {
 
+namespace {
+bool EndsWithNewline(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  if (!in || in.tellg() <= 0) return true;
+  in.seekg(-1, std::ios::end);
+  return in.get() == '\n';
+}
+}  // namespace
+
 std::string_view DependencyStatusName(DependencyStatus status) {
   switch (status) {
     case DependencyStatus::Available:
@@ -85,6 +94,8 @@ void Analytics::Write(const std::string& name, nlohmann::ordered_json params) {
   const auto size = std::filesystem::file_size(file_, ec);
   if (!ec && size + text.size() > fileCap_) std::filesystem::rename(file_, OlderFile(), ec);
   std::ofstream out(file_, std::ios::app | std::ios::binary);
+  // A line cut short (a write the process did not finish) must not swallow this event.
+  if (!ec && size > 0 && !EndsWithNewline(file_)) out << '\n';
   out << text;
   out.flush();
   if (!out && !warnedWrite_) {

@@ -69,6 +69,13 @@ TEST_F(AnalyticsTest, TheFileIsCappedAndReadWithinTheCap) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].name, "tail");
   EXPECT_EQ(events[0].timeMillis, 0);  // out of range, not -1
+
+  // A last line cut short does not swallow the next event.
+  ASSERT_TRUE(engine::WriteFileAtomically(sink.file(), "{\"name\": \"cut", err));
+  sink.LogEvent("after_cut");
+  events = sink.ReadEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].name, "after_cut");
 }
 
 TEST_F(AnalyticsTest, DependencyCheckAnswersOnALaterFrame) {
