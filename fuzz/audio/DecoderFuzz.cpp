@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DecodedAudio out;
     std::string error;
     const bool ok = AudioDecoder::DecodeBytes(bytes, type, "input", out, &error);
-    if (ok == error.empty() && !ok) std::abort();  // a failure always says why
+    if (!ok && error.empty()) std::abort();  // a failure always says why
     if (ok && (out.channels < 1 || out.samples.size() % static_cast<std::size_t>(out.channels) != 0)) std::abort();
   }
   return 0;

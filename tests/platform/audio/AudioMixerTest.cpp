@@ -101,4 +101,36 @@ TEST(AudioMixer, GroupLevelsScaleWhatTheirSourcesPlay) {
   EXPECT_TRUE(music->isPlaying());  // muted by the mixer, not stopped
 }
 
+// Voices add up; what reaches the output is clipped to full scale either way, never beyond.
+TEST(AudioMixer, TheMixIsClippedToFullScale) {
+  engine::Party party;
+  engine::Device& device = party.AddDevice("phone");
+  AudioConfig config;
+  config.frequency = 8000;
+  config.channels = 1;
+  config.keepNullOutput = true;
+  AudioSystem& audio = AudioSystem::Install(device, config);
+  engine::DeviceScope scope(device);
+  struct Case {
+    float level;
+    float heard;
+  };
+  for (Case c : {Case{0.3f, 0.6f}, Case{0.8f, 1.0f}, Case{-0.8f, -1.0f}, Case{4.0f, 1.0f}}) {
+    AudioClip* tone = AudioClip::Create("tone", 8000, 1, 8000);
+    for (float& x : tone->mutableData()) x = c.level;
+    auto* go = device.CreateObject("Voices");
+    for (int i = 0; i < 2; ++i) {
+      auto* source = go->AddComponent<AudioSource>();
+      source->SetClip(tone);
+      source->Play();
+    }
+    audio.nullOutput()->ClearKept();
+    party.StepFrame();
+    const auto& kept = audio.nullOutput()->kept();
+    ASSERT_FALSE(kept.empty());
+    for (float x : kept) ASSERT_FLOAT_EQ(x, c.heard) << "two voices at " << c.level;
+    device.DestroyImmediate(go);
+  }
+}
+
 }  // namespace
