@@ -9,7 +9,7 @@
 //
 // Needs: platform/net (NetBehaviour, NetCore), platform/audio (AudioClip, AudioSource),
 // match/ImitorSoundCategory, match/ImitorPlayer, match/ImitorUIManager (found per message),
-// match/ImitorAudioVisualizer, multiplayer/SessionManager, profile/PlayerDataManager.
+// match/ImitorAudioVisualizer, match/ImitorRecordingManager, profile/PlayerDataManager.
 #pragma once
 
 #include <cstdint>
@@ -100,6 +100,8 @@ class ImitorGameManager : public net::NetBehaviour {
   engine::Event<ImitorGameState> StateChanged;
   engine::Event<std::int32_t> RoundChanged;
   engine::Event<std::int32_t> SoundThemeChanged;
+  // Raised on every peer when the host shows the round's scores (the screens show them).
+  engine::Event<> RoundScoreShown;
 
   // Properties -------------------------------------------------------------------------------
   std::int32_t MinimumPlayersToStart() const { return minimumPlayersToStart; }

@@ -9,6 +9,8 @@
 #include "match/ImitorPlayer.h"
 #include "match/ImitorRecordingManager.h"
 #include "match/ImitorVotingManager.h"
+#include "match/MatchRoster.h"
+#include "match/PlaybackProgress.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/Text.h"
 #include "platform/net/NetCore.h"
@@ -141,9 +143,7 @@ bool ImitorGameManager::TryGetUnusedRandomSound(std::int32_t categoryIndex, std:
 }
 
 bool ImitorGameManager::HasPlayerObject(net::ClientId clientId) const {
-  net::NetCore* net = core();
-  net::PeerInfo* peer = net ? net->Peer(clientId) : nullptr;
-  return peer && peer->playerObject;
+  return MatchRoster::HasPlayerObject(core(), clientId);
 }
 
 bool ImitorGameManager::AreAllPlayersFinishedRecording() const {
@@ -159,10 +159,7 @@ bool ImitorGameManager::AreAllPlayersFinishedRecording() const {
 }
 
 std::int32_t ImitorGameManager::CountConnectedWithPlayerObject() const {
-  net::NetCore* net = core();
-  if (!net) return 0;
-  return static_cast<std::int32_t>(std::count_if(net->ConnectedIds().begin(), net->ConnectedIds().end(),
-                                                 [this](net::ClientId id) { return HasPlayerObject(id); }));
+  return MatchRoster::CountConnectedWithPlayerObject(core());
 }
 
 void ImitorGameManager::OnReportRecordingComplete(net::ClientId sender) {
@@ -223,7 +220,7 @@ void ImitorGameManager::OnBeginRecording(std::int32_t categoryIndex, std::int32_
   StartCoroutine(LocalRecordingSequence(clip, cue ? cue->length() : 0.0f));
 }
 
-void ImitorGameManager::OnShowRoundScore() {}  // nothing to do on any peer
+void ImitorGameManager::OnShowRoundScore() { RoundScoreShown.Invoke(); }
 
 void ImitorGameManager::OnClearRound() {
   currentSound_.Reset();
@@ -244,21 +241,10 @@ engine::Routine ImitorGameManager::PlayReferenceSoundLocal(AudioClip* clip) {
   source->Stop();
   source->SetClip(clip);
   source->Play();
-  for (;;) {
-    source = soundAudioSource.Get();
-    ImitorAudioVisualizer* view = soundVisualizer.Get();
-    if (!source || !source->isPlaying()) {
-      if (view) view->SetProgress(1);
-      if (source) {
-        source->Stop();
-        source->SetClip(nullptr);
-      }
-      co_return;
-    }
-    AudioClip* playing = source->clip();
-    if (view && playing && playing->length() > 0)
-      view->SetProgress(std::clamp(source->time() / playing->length(), 0.0f, 1.0f));
-    co_await engine::WaitForNextFrame();
+  co_await PlaybackProgress::Follow(soundAudioSource, soundVisualizer);
+  if (audio::AudioSource* ended = soundAudioSource.Get()) {
+    ended->Stop();
+    ended->SetClip(nullptr);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "match/ImitorAudioVisualizer.h"
 #include "match/ImitorGameManager.h"
 #include "match/ImitorPlayer.h"
+#include "match/PlaybackProgress.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Text.h"
 #include "platform/net/NetCore.h"
@@ -253,18 +254,8 @@ void ImitorVotingManager::PlayRecording(AudioClip* clip) {
 }
 
 engine::Routine ImitorVotingManager::UpdatePlaybackVisualizer() {
-  for (;;) {
-    audio::AudioSource* source = audioSource.Get();
-    if (!source || !source->isPlaying()) {
-      if (auto* view = audioVisualizer.Get()) view->SetProgress(1);
-      playbackVisualizerCoroutine = 0;
-      co_return;
-    }
-    AudioClip* clip = source->clip();
-    if (auto* view = audioVisualizer.Get(); view && clip && clip->length() > 0)
-      view->SetProgress(std::clamp(source->time() / clip->length(), 0.0f, 1.0f));
-    co_await engine::WaitForNextFrame();
-  }
+  co_await PlaybackProgress::Follow(audioSource, audioVisualizer);
+  playbackVisualizerCoroutine = 0;
 }
 
 void ImitorVotingManager::StopPlayback() {

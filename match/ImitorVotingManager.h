@@ -90,7 +90,6 @@ class ImitorVotingManager : public net::NetBehaviour {
   // Stores the take locally, then encodes and sends it. False when nothing was sent.
   bool UploadLocalRecording(std::int32_t playerIndex, audio::AudioClip* recording);
   static std::optional<std::vector<std::uint8_t>> ConvertAudioClipToPcm16(const audio::AudioClip* clip);
-  static std::optional<std::vector<float>> ConvertPcm16ToFloat(std::span<const std::uint8_t> bytes);
   audio::AudioClip* GetPlayerRecording(std::int32_t playerIndex) const;
   float GetRecordingDuration(std::int32_t playerIndex) const;
   void RegisterLocalPlayerRecording();
