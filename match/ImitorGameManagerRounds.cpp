@@ -262,36 +262,32 @@ engine::Routine ImitorGameManager::LocalRecordingSequence(AudioClip* referenceSo
   for (;;) {
     recorder = recordingManager.Get();
     if (!recorder || recorder->IsComplete()) break;
+    const std::int64_t started = device().time().frameCount();
     co_await PlayLocalImitorTimeline(reference.Get(), countdownDuration);
+    // A timeline that could not wait (nothing left to record into) must not run again within
+    // the same frame.
+    if (device().time().frameCount() == started) co_await engine::WaitForNextFrame();
   }
   // Sent whether or not a take was made, so that the host does not wait for this device.
   ReportRecordingCompleteServerRpc();
 }
 
-engine::Routine ImitorGameManager::PlayLocalImitorTimeline(AudioClip* referenceSound, float countdownDuration) {
+engine::Routine ImitorGameManager::PlayLocalImitorTimeline(AudioClip* referenceSound, float /*countdownDuration*/) {
   ImitorRecordingManager* recorder = recordingManager.Get();
-  if (!referenceSound || !recorder) co_return;
+  if (!recorder) co_return;
+  // The recorder runs the countdown (the recorder was given its length with the phase) and
+  // starts the take itself; without its reference clip it ends the phase.
   recorder->BeginPlayerCountdown();
   // The recording cue would play once on the effects source here; its length is the countdown
   // whether or not it plays.
-  if (ImitorAudioVisualizer* view = soundVisualizer.Get()) {
+  if (ImitorAudioVisualizer* view = soundVisualizer.Get(); view && referenceSound) {
     view->SetClip(referenceSound);
     view->SetProgress(1);
   }
-  float elapsed = 0;
-  while (elapsed < countdownDuration) {
-    elapsed += device().time().deltaTime();
-    if (ImitorRecordingManager* r = recordingManager.Get()) r->SetCountdownRemaining(std::max(0.0f, countdownDuration - elapsed));
-    co_await engine::WaitForNextFrame();
-  }
-  recorder = recordingManager.Get();
-  if (!recorder) co_return;
-  recorder->SetCountdownRemaining(0);
-  recorder->StartRecording();
-  if (recorder->CurrentState() != ImitorRecordingState::Recording) co_return;
   co_await engine::WaitWhile([this] {
     ImitorRecordingManager* r = recordingManager.Get();
-    return r && r->CurrentState() == ImitorRecordingState::Recording;
+    return r && (r->CurrentState() == ImitorRecordingState::Countdown ||
+                 r->CurrentState() == ImitorRecordingState::Recording);
   });
 }
 

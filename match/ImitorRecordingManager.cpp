@@ -33,7 +33,10 @@ float ImitorRecordingManager::RemainingTime() const {
 void ImitorRecordingManager::Awake() { SetState(ImitorRecordingState::Waiting); }
 
 void ImitorRecordingManager::Update() {
-  if (state_ == ImitorRecordingState::Recording) UpdateRecording();
+  if (state_ == ImitorRecordingState::Countdown)
+    UpdateCountdown();
+  else if (state_ == ImitorRecordingState::Recording)
+    UpdateRecording();
 }
 
 void ImitorRecordingManager::OnDestroy() { StopCurrentProcess(); }
@@ -72,17 +75,38 @@ void ImitorRecordingManager::BeginPlayerCountdown() {
     return;
   }
   recordingElapsed_ = recordingDuration_ = recordingTimer = 0;
-  countdownRemaining_ = countdownDuration;
+  countdownElapsed_ = 0;
+  countdownSteppedFrame_ = -1;
+  SetCountdownRemaining(countdownDuration);
   if (auto* view = audioVisualizer.Get()) {
     view->Clear();
     view->SetProgress(0);
     view->SetProgressVisible(true);
   }
   SetState(ImitorRecordingState::Countdown);
+  UpdateCountdown();
 }
 
 void ImitorRecordingManager::SetCountdownRemaining(float seconds) {
-  countdownRemaining_ = std::clamp(seconds, 0.0f, countdownDuration);
+  const float remaining = std::clamp(seconds, 0.0f, countdownDuration);
+  if (remaining == countdownRemaining_) return;
+  countdownRemaining_ = remaining;
+  CountdownChanged.Invoke(remaining);
+}
+
+void ImitorRecordingManager::UpdateCountdown() {
+  if (state_ != ImitorRecordingState::Countdown) return;
+  const std::int64_t frame = device().time().frameCount();
+  if (frame == countdownSteppedFrame_) return;
+  countdownSteppedFrame_ = frame;
+  // The frame after the last step (or this one, for a countdown of 0) starts the take.
+  if (countdownElapsed_ >= countdownDuration) {
+    SetCountdownRemaining(0);
+    StartRecording();
+    return;
+  }
+  countdownElapsed_ += device().time().deltaTime();
+  SetCountdownRemaining(std::max(0.0f, countdownDuration - countdownElapsed_));
 }
 
 void ImitorRecordingManager::StartRecording() {
