@@ -5,6 +5,7 @@
 #include <fstream>
 #include <limits>
 
+#include "platform/engine/EnumNames.h"
 #include "platform/engine/Log.h"
 
 namespace hummbox::analytics {
@@ -19,25 +20,15 @@ bool EndsWithNewline(const std::filesystem::path& file) {
 }  // namespace
 
 std::string_view DependencyStatusName(DependencyStatus status) {
-  switch (status) {
-    case DependencyStatus::Available:
-      return "Available";
-    case DependencyStatus::UnavailableDisabled:
-      return "UnavailableDisabled";
-    case DependencyStatus::UnavailableInvalid:
-      return "UnavailableInvalid";
-    case DependencyStatus::UnavailableMissing:
-      return "UnavailableMissing";
-    case DependencyStatus::UnavailablePermission:
-      return "UnavailablePermission";
-    case DependencyStatus::UnavailableUpdating:
-      return "UnavailableUpdating";
-    case DependencyStatus::UnavailableUpdateRequired:
-      return "UnavailableUpdateRequired";
-    case DependencyStatus::UnavailableOther:
-      return "UnavailableOther";
-  }
-  return "UnavailableOther";
+  static constexpr std::string_view kNames[] = {"Available",
+                                                "UnavailableDisabled",
+                                                "UnavailableInvalid",
+                                                "UnavailableMissing",
+                                                "UnavailablePermission",
+                                                "UnavailableUpdating",
+                                                "UnavailableUpdateRequired",
+                                                "UnavailableOther"};
+  return engine::EnumName(kNames, status, "UnavailableOther");
 }
 
 Analytics::Analytics(engine::Device& device) : device_(device), file_(device.app().persistentDataPath() / kFileName) {}

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/audio/AudioContainer.h"
+#include "platform/engine/EnumNames.h"
 #include "platform/engine/Text.h"
 
 namespace hummbox::audio {
@@ -85,15 +86,8 @@ std::optional<AudioType> AudioDecoder::TypeFromPath(const std::filesystem::path&
 }
 
 const char* AudioDecoder::TypeName(AudioType type) {
-  switch (type) {
-    case AudioType::MPEG:
-      return "MP3";
-    case AudioType::WAV:
-      return "WAV";
-    case AudioType::OGGVORBIS:
-      return "Ogg Vorbis";
-  }
-  return "?";
+  static constexpr std::string_view kNames[] = {"MP3", "WAV", "Ogg Vorbis"};  // literals: zero-ended
+  return engine::EnumName(kNames, type, "?").data();
 }
 
 bool AudioDecoder::Decode(const std::filesystem::path& file, AudioType type, DecodedAudio& out, std::string* error) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/EnumNames.h"
 #include "platform/engine/FileUtil.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SettingsJson.h"
@@ -15,17 +16,8 @@ constexpr Status kAllStatuses[] = {Status::NotAsked, Status::Granted, Status::De
 }
 
 std::string_view StatusName(Status status) {
-  switch (status) {
-    case Status::NotAsked:
-      return "NotAsked";
-    case Status::Granted:
-      return "Granted";
-    case Status::Denied:
-      return "Denied";
-    case Status::DeniedForGood:
-      return "DeniedForGood";
-  }
-  return "NotAsked";
+  static constexpr std::string_view kNames[] = {"NotAsked", "Granted", "Denied", "DeniedForGood"};
+  return engine::EnumName(kNames, status, "NotAsked");
 }
 
 Permissions::Permissions(engine::Device& device) : device_(device) {
