@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "match/DesignerMinimum.h"
 #include "match/ImitorAudioVisualizer.h"
 #include "match/ImitorGameManager.h"
 #include "match/ImitorPlayer.h"
@@ -30,7 +31,13 @@ float ImitorRecordingManager::RemainingTime() const {
   return std::max(0.0f, recordingDuration_ - recordingElapsed_);
 }
 
-void ImitorRecordingManager::Awake() { SetState(ImitorRecordingState::Waiting); }
+void ImitorRecordingManager::Awake() {
+  constexpr std::string_view tag = "[ImitorRecordingManager] ";
+  DesignerMinimum::Enforce(device().log(), tag, "sampleRate", sampleRate, 1);
+  DesignerMinimum::Enforce(device().log(), tag, "absoluteMaximumRecordingDuration", absoluteMaximumRecordingDuration,
+                           1.0f);
+  SetState(ImitorRecordingState::Waiting);
+}
 
 void ImitorRecordingManager::Update() {
   if (state_ == ImitorRecordingState::Countdown)

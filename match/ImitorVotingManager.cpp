@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "match/DesignerMinimum.h"
 #include "match/ImitorAudioVisualizer.h"
 #include "match/ImitorGameManager.h"
 #include "match/ImitorPlayer.h"
@@ -54,6 +55,10 @@ void ImitorVotingManager::OnDespawned() {
 void ImitorVotingManager::OnDisable() {
   StopPlayback();
   StopVotingLoop();
+}
+
+void ImitorVotingManager::Awake() {
+  DesignerMinimum::Enforce(device().log(), kTag, "votingDuration", votingDuration, 0.0f);
 }
 
 void ImitorVotingManager::OnDestroy() {

@@ -113,6 +113,7 @@ class ImitorVotingManager : public net::NetBehaviour {
   void VoteDislike() { SubmitVote(false); }
 
  protected:
+  void Awake() override;
   void OnSpawned() override;
   void OnDespawned() override;
   void OnDisable() override;
