@@ -220,7 +220,9 @@ void ImitorGameManager::OnBeginRecording(std::int32_t categoryIndex, std::int32_
   StartCoroutine(LocalRecordingSequence(clip, cue ? cue->length() : 0.0f));
 }
 
-void ImitorGameManager::OnShowRoundScore() { RoundScoreShown.Invoke(); }
+void ImitorGameManager::OnShowRoundScore() {
+  RoundScoreShown.Invoke();
+}
 
 void ImitorGameManager::OnClearRound() {
   currentSound_.Reset();

@@ -222,15 +222,15 @@ void ImitorPlayer::ShowCharacter(const profile::CharacterTemplate& prefab) {
     instance = device().Instantiate(*prefab, holder);
   } catch (...) {
     // The template's own failure is the cause worth reading, not a guess at one.
-    device().log().Error(Format("{0}Character template '{1}' could not be built for Player {2}: ", kTag, prefab->name,
-                                index) +
-                         engine::DescribeException(std::current_exception()));
+    device().log().Error(
+        Format("{0}Character template '{1}' could not be built for Player {2}: ", kTag, prefab->name, index) +
+        engine::DescribeException(std::current_exception()));
     device().DestroyImmediate(holder);
     return;
   }
   if (!instance) {
-    device().log().Error(Format("{0}Character template '{1}' could not be built for Player {2}.", kTag, prefab->name,
-                                index));
+    device().log().Error(
+        Format("{0}Character template '{1}' could not be built for Player {2}.", kTag, prefab->name, index));
     device().DestroyImmediate(holder);
     return;
   }

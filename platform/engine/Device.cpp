@@ -85,16 +85,10 @@ Device& Device::Current() {
   return *tCurrent;
 }
 
-Device* Device::CurrentOrNull() {
-  return tCurrent;
-}
+Device* Device::CurrentOrNull() { return tCurrent; }
 
-DeviceScope::DeviceScope(Device& device) : previous_(tCurrent) {
-  tCurrent = &device;
-}
-DeviceScope::~DeviceScope() {
-  tCurrent = previous_;
-}
+DeviceScope::DeviceScope(Device& device) : previous_(tCurrent) { tCurrent = &device; }
+DeviceScope::~DeviceScope() { tCurrent = previous_; }
 
 // --- the frame -------------------------------------------------------------------------------
 
@@ -336,9 +330,7 @@ void Device::EndConstruction() {
 
 // --- objects ---------------------------------------------------------------------------------
 
-Scene& Device::TargetScene() {
-  return building_ ? *building_ : *scenes_->active_;
-}
+Scene& Device::TargetScene() { return building_ ? *building_ : *scenes_->active_; }
 
 GameObject* Device::CreateObject(std::string name, GameObject* parent) {
   auto g = std::make_unique<GameObject>(*this, std::move(name));
@@ -397,12 +389,8 @@ void Device::DestroyImmediateImpl(T* doomed) {
   FlushDestroys();
 }
 
-void Device::DestroyImmediate(GameObject* object) {
-  DestroyImmediateImpl(object);
-}
-void Device::DestroyImmediate(Component* component) {
-  DestroyImmediateImpl(component);
-}
+void Device::DestroyImmediate(GameObject* object) { DestroyImmediateImpl(object); }
+void Device::DestroyImmediate(Component* component) { DestroyImmediateImpl(component); }
 
 void Device::FlushDestroys() {
   if (destroyDepth_ > 0) return;

@@ -10,9 +10,7 @@
 
 namespace hummbox::engine {
 
-Preferences::Preferences(std::filesystem::path file, Log& log) : file_(std::move(file)), log_(log) {
-  Reload();
-}
+Preferences::Preferences(std::filesystem::path file, Log& log) : file_(std::move(file)), log_(log) { Reload(); }
 
 void Preferences::Reload() {
   values_.clear();
@@ -64,9 +62,7 @@ int Preferences::GetInt(const std::string& key, int defaultValue) const {
   return std::get<int>(it->second);
 }
 
-void Preferences::SetInt(const std::string& key, int value) {
-  values_[key] = value;
-}
+void Preferences::SetInt(const std::string& key, int value) { values_[key] = value; }
 
 std::string Preferences::GetString(const std::string& key, const std::string& defaultValue) const {
   auto it = values_.find(key);
@@ -74,9 +70,7 @@ std::string Preferences::GetString(const std::string& key, const std::string& de
   return std::get<std::string>(it->second);
 }
 
-void Preferences::SetString(const std::string& key, const std::string& value) {
-  values_[key] = value;
-}
+void Preferences::SetString(const std::string& key, const std::string& value) { values_[key] = value; }
 
 bool Preferences::Save() {
   nlohmann::json doc = nlohmann::json::object();

@@ -119,16 +119,14 @@ bool IsWhiteSpace(char16_t u) {
          u == 0x3000;
 }
 
-bool IsControl(char16_t u) {
-  return u <= 0x1F || (u >= 0x7F && u <= 0x9F);
-}
+bool IsControl(char16_t u) { return u <= 0x1F || (u >= 0x7F && u <= 0x9F); }
 
 bool IsDecimalDigit(char16_t u) {
   // First code unit of every block of ten Nd digits in the Basic Multilingual Plane.
-  static constexpr char16_t kZeros[] = {0x0030, 0x0660, 0x06F0, 0x07C0, 0x0966, 0x09E6, 0x0A66, 0x0AE6, 0x0B66, 0x0BE6,
-                                        0x0C66, 0x0CE6, 0x0D66, 0x0DE6, 0x0E50, 0x0ED0, 0x0F20, 0x1040, 0x1090, 0x17E0,
-                                        0x1810, 0x1946, 0x19D0, 0x1A80, 0x1A90, 0x1B50, 0x1BB0, 0x1C40, 0x1C50, 0xA620,
-                                        0xA8D0, 0xA900, 0xA9D0, 0xA9F0, 0xAA50, 0xABF0, 0xFF10};
+  static constexpr char16_t kZeros[] = {
+      0x0030, 0x0660, 0x06F0, 0x07C0, 0x0966, 0x09E6, 0x0A66, 0x0AE6, 0x0B66, 0x0BE6, 0x0C66, 0x0CE6, 0x0D66,
+      0x0DE6, 0x0E50, 0x0ED0, 0x0F20, 0x1040, 0x1090, 0x17E0, 0x1810, 0x1946, 0x19D0, 0x1A80, 0x1A90, 0x1B50,
+      0x1BB0, 0x1C40, 0x1C50, 0xA620, 0xA8D0, 0xA900, 0xA9D0, 0xA9F0, 0xAA50, 0xABF0, 0xFF10};
   for (char16_t z : kZeros) {
     if (u < z) return false;
     if (u < z + 10) return true;
@@ -155,9 +153,7 @@ int Utf8BytesOfUnit(char16_t u) {
   return 3;
 }
 
-std::size_t Utf16Length(std::string_view utf8) {
-  return ToUtf16(utf8).size();
-}
+std::size_t Utf16Length(std::string_view utf8) { return ToUtf16(utf8).size(); }
 
 std::string Trim(std::string_view utf8) {
   std::u16string u = ToUtf16(utf8);
@@ -188,16 +184,10 @@ std::string ToLowerAscii(std::string_view s) {
   return out;
 }
 
-bool EqualsIgnoreCaseAscii(std::string_view a, std::string_view b) {
-  return ToLowerAscii(a) == ToLowerAscii(b);
-}
+bool EqualsIgnoreCaseAscii(std::string_view a, std::string_view b) { return ToLowerAscii(a) == ToLowerAscii(b); }
 
-double RoundHalfToEven(double v) {
-  return std::nearbyint(v);
-}
-std::int64_t RoundToInt(double v) {
-  return static_cast<std::int64_t>(std::nearbyint(v));
-}
+double RoundHalfToEven(double v) { return std::nearbyint(v); }
+std::int64_t RoundToInt(double v) { return static_cast<std::int64_t>(std::nearbyint(v)); }
 
 std::string FormatFixed(double v, int decimals) {
   if (std::isnan(v)) return "NaN";
@@ -260,19 +250,11 @@ std::string Shortest(F v) {
 }
 }  // namespace
 
-std::string FormatShortest(float v) {
-  return Shortest(v);
-}
-std::string FormatShortest(double v) {
-  return Shortest(v);
-}
+std::string FormatShortest(float v) { return Shortest(v); }
+std::string FormatShortest(double v) { return Shortest(v); }
 
-std::string ToText(std::int64_t v) {
-  return std::to_string(v);
-}
-std::string ToText(double v) {
-  return FormatShortest(v);
-}
+std::string ToText(std::int64_t v) { return std::to_string(v); }
+std::string ToText(double v) { return FormatShortest(v); }
 
 namespace {
 // A count inside a placeholder (an argument index, digits, a width): plain decimal digits, at
@@ -289,26 +271,18 @@ std::string FormatOne(const FormatArg& a, std::string_view spec) {
   using K = FormatArg::Kind;
   auto asDouble = [&]() -> double {
     switch (a.kind) {
-      case K::Int:
-        return static_cast<double>(a.i);
-      case K::UInt:
-        return static_cast<double>(a.u);
-      default:
-        return a.d;
+      case K::Int: return static_cast<double>(a.i);
+      case K::UInt: return static_cast<double>(a.u);
+      default: return a.d;
     }
   };
   if (spec.empty()) {
     switch (a.kind) {
-      case K::Int:
-        return std::to_string(a.i);
-      case K::UInt:
-        return std::to_string(a.u);
-      case K::Float:
-        return FormatShortest(static_cast<float>(a.d));
-      case K::Double:
-        return FormatShortest(a.d);
-      case K::Text:
-        return a.s;
+      case K::Int: return std::to_string(a.i);
+      case K::UInt: return std::to_string(a.u);
+      case K::Float: return FormatShortest(static_cast<float>(a.d));
+      case K::Double: return FormatShortest(a.d);
+      case K::Text: return a.s;
     }
   }
   if (a.kind == K::Text) return a.s;

@@ -190,7 +190,8 @@ TEST_F(PlayerTest, TemplatesWithNetworkingPartsAreRefusedAndTheModelStays) {
     EXPECT_TRUE(p.dev(kHost).log().ContainsPrefix("[ImitorPlayer] Character template 'Broken' could not be built"));
     EXPECT_FALSE(p.dev(kHost).log().ContainsPrefix("[ImitorPlayer] Character template 'Broken' carries"));
     bool causeLogged = false;
-    for (const auto& e : p.dev(kHost).log().Entries()) causeLogged |= e.text.find("mesh file missing") != std::string::npos;
+    for (const auto& e : p.dev(kHost).log().Entries())
+      causeLogged |= e.text.find("mesh file missing") != std::string::npos;
     EXPECT_TRUE(causeLogged);
   });
 }

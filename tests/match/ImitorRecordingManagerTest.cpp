@@ -66,8 +66,7 @@ TEST(ImitorRecordingManager, NoMicrophoneCompletesThePhaseWithoutATake) {
     recorder->StartRecording();
   });
   EXPECT_TRUE(recorder->IsComplete());
-  EXPECT_EQ(states,
-            (std::vector<ImitorRecordingState>{ImitorRecordingState::Countdown, ImitorRecordingState::Complete}));
+  EXPECT_EQ(states, (std::vector<ImitorRecordingState>{ImitorRecordingState::Countdown, ImitorRecordingState::Complete}));
   EXPECT_EQ(party.localPlayer(0)->Recording(), nullptr);
   EXPECT_TRUE(party.dev(0).log().Contains("[ImitorRecordingManager] No microphone was found."));
   EXPECT_EQ(recorder->RemainingTime(), 0.0f);
