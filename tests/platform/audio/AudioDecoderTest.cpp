@@ -32,6 +32,28 @@ Shape ShapeOf(const DecodedAudio& d, int channel) {
   return s;
 }
 
+// Each file fails with its message, leaves no samples and makes no clip. The failures run one
+// after another, so a stale text from the one before would show.
+struct Refusal {
+  const char* file;
+  AudioType type;
+  const char* message;
+};
+void ExpectRefused(const TempFolder& dir, std::initializer_list<Refusal> cases) {
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.file);
+    DecodedAudio d;
+    std::string error;
+    EXPECT_FALSE(AudioDecoder::Decode(dir / c.file, c.type, d, &error));
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_TRUE(d.samples.empty());
+
+    engine::Device device;
+    engine::DeviceScope scope(device);
+    EXPECT_EQ(AudioDecoder::Load(dir / c.file, c.type), nullptr);
+  }
+}
+
 TEST(AudioDecoder, DecodesWavOggAndMp3IntoTheirOwnLayout) {
   TempFolder dir("decode");
   struct Case {
@@ -93,32 +115,16 @@ TEST(AudioDecoder, RefusesFilesThatAreNotWholeAudioOfTheAskedType) {
   WriteBytes(dir / "text.mp3", "<html>404 Not Found</html>\n");
   WriteBytes(dir / "text.ogg", std::string(3000, 'x'));
 
-  struct Case {
-    const char* file;
-    AudioType type;
-    const char* message;
-  };
-  for (Case c : {Case{"missing.wav", AudioType::WAV, "No such audio file: missing.wav"},
-                 Case{"empty.wav", AudioType::WAV, "The audio file is empty: empty.wav"},
-                 Case{"cut.wav", AudioType::WAV, "The audio file is cut short: cut.wav"},
-                 Case{"cut.ogg", AudioType::OGGVORBIS, "The audio file is cut short: cut.ogg"},
-                 Case{"header-only.wav", AudioType::WAV, "The audio file is cut short: header-only.wav"},
-                 Case{"silent.wav", AudioType::WAV, "The audio file holds no samples: silent.wav"},
-                 Case{"text.mp3", AudioType::MPEG, "Not a readable audio file: text.mp3"},
-                 Case{"text.ogg", AudioType::OGGVORBIS, "Not a readable audio file: text.ogg"},
-                 Case{"good.wav", AudioType::MPEG, "good.wav is not a MP3 file."},
-                 Case{"good.mp3", AudioType::WAV, "good.mp3 is not a WAV file."}}) {
-    SCOPED_TRACE(c.file);
-    DecodedAudio d;
-    std::string error;
-    EXPECT_FALSE(AudioDecoder::Decode(dir / c.file, c.type, d, &error));
-    EXPECT_NE(error.find(c.message), std::string::npos) << error;
-    EXPECT_TRUE(d.samples.empty());
-
-    engine::Device device;
-    engine::DeviceScope scope(device);
-    EXPECT_EQ(AudioDecoder::Load(dir / c.file, c.type), nullptr);
-  }
+  ExpectRefused(dir, {{"missing.wav", AudioType::WAV, "No such audio file: missing.wav"},
+                      {"empty.wav", AudioType::WAV, "The audio file is empty: empty.wav"},
+                      {"cut.wav", AudioType::WAV, "The audio file is cut short: cut.wav"},
+                      {"cut.ogg", AudioType::OGGVORBIS, "The audio file is cut short: cut.ogg"},
+                      {"header-only.wav", AudioType::WAV, "The audio file is cut short: header-only.wav"},
+                      {"silent.wav", AudioType::WAV, "The audio file holds no samples: silent.wav"},
+                      {"text.mp3", AudioType::MPEG, "Not a readable audio file: text.mp3"},
+                      {"text.ogg", AudioType::OGGVORBIS, "Not a readable audio file: text.ogg"},
+                      {"good.wav", AudioType::MPEG, "good.wav is not a MP3 file."},
+                      {"good.mp3", AudioType::WAV, "good.mp3 is not a WAV file."}});
 }
 
 // A file is held to what its container declares: the decoder must not pass a damaged or cut file
@@ -148,27 +154,13 @@ TEST(AudioDecoder, RefusesFilesThatBreakWhatTheirContainerDeclares) {
   WriteBytes(dir / "seven-bit.wav", odd);
   WriteBytes(dir / "text.mp3", "<html>404 Not Found</html>\n");
 
-  struct Case {
-    const char* file;
-    AudioType type;
-    const char* message;
-  };
-  for (Case c : {Case{"cut.mp3", AudioType::MPEG, "The audio file is cut short: cut.mp3"},
-                 Case{"cut-rf64.wav", AudioType::WAV, "The audio file is cut short: cut-rf64.wav"},
-                 Case{"flipped.ogg", AudioType::OGGVORBIS, "The audio file is damaged (a page fails its checksum)"},
-                 Case{"no-last-page.ogg", AudioType::OGGVORBIS, "The audio file is cut short: no-last-page.ogg"},
-                 Case{"one-hertz.wav", AudioType::WAV, "one-hertz.wav has an unsupported layout (1 channels, 1 Hz)."},
-                 Case{"seven-bit.wav", AudioType::WAV, "The audio file is damaged (it declares 7-bit samples"},
-                 Case{"text.mp3", AudioType::MPEG, "Not a readable audio file: text.mp3 (no MP3 audio found in it)"}}) {
-    SCOPED_TRACE(c.file);
-    DecodedAudio d;
-    std::string error;
-    // A failure before this one must not lend its text to the next.
-    AudioDecoder::Decode(dir / "cut-rf64.wav", AudioType::WAV, d, &error);
-    EXPECT_FALSE(AudioDecoder::Decode(dir / c.file, c.type, d, &error));
-    EXPECT_NE(error.find(c.message), std::string::npos) << error;
-    EXPECT_TRUE(d.samples.empty());
-  }
+  ExpectRefused(dir, {{"cut.mp3", AudioType::MPEG, "The audio file is cut short: cut.mp3"},
+                      {"cut-rf64.wav", AudioType::WAV, "The audio file is cut short: cut-rf64.wav"},
+                      {"flipped.ogg", AudioType::OGGVORBIS, "The audio file is damaged (a page fails its checksum)"},
+                      {"no-last-page.ogg", AudioType::OGGVORBIS, "The audio file is cut short: no-last-page.ogg"},
+                      {"one-hertz.wav", AudioType::WAV, "one-hertz.wav has an unsupported layout (1 channels, 1 Hz)."},
+                      {"seven-bit.wav", AudioType::WAV, "The audio file is damaged (it declares 7-bit samples"},
+                      {"text.mp3", AudioType::MPEG, "Not a readable audio file: text.mp3 (no MP3 audio found in it)"}});
   for (const char* whole : {"long.mp3", "long.rf64", "long.ogg"}) {
     DecodedAudio d;
     std::string error;

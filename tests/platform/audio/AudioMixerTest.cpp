@@ -14,6 +14,15 @@ using namespace hummbox::audio;
 
 namespace {
 
+// Headless audio at 8 kHz mono that keeps what it outputs.
+AudioSystem& InstallMono8k(engine::Device& device) {
+  AudioConfig config;
+  config.frequency = 8000;
+  config.channels = 1;
+  config.keepNullOutput = true;
+  return AudioSystem::Install(device, config);
+}
+
 TEST(AudioMixer, DecibelsBecomeGainAndMinus80IsSilent) {
   struct Case {
     float db, gain;
@@ -60,11 +69,7 @@ TEST(AudioMixer, NamedParametersSetTheirGroupAndGainsMultiplyUpToTheMaster) {
 TEST(AudioMixer, GroupLevelsScaleWhatTheirSourcesPlay) {
   engine::Party party;
   engine::Device& device = party.AddDevice("phone");
-  AudioConfig config;
-  config.frequency = 8000;
-  config.channels = 1;
-  config.keepNullOutput = true;
-  AudioSystem& audio = AudioSystem::Install(device, config);
+  AudioSystem& audio = InstallMono8k(device);
   AudioMixer& mixer = audio.mixer();
 
   engine::DeviceScope scope(device);
@@ -105,11 +110,7 @@ TEST(AudioMixer, GroupLevelsScaleWhatTheirSourcesPlay) {
 TEST(AudioMixer, TheMixIsClippedToFullScale) {
   engine::Party party;
   engine::Device& device = party.AddDevice("phone");
-  AudioConfig config;
-  config.frequency = 8000;
-  config.channels = 1;
-  config.keepNullOutput = true;
-  AudioSystem& audio = AudioSystem::Install(device, config);
+  AudioSystem& audio = InstallMono8k(device);
   engine::DeviceScope scope(device);
   struct Case {
     float level;
