@@ -20,6 +20,7 @@
 
 #include "match/ImitorGameState.h"
 #include "match/ImitorSoundCategory.h"
+#include "match/PlaybackProgress.h"
 #include "match/SoundCategory.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
@@ -223,6 +224,7 @@ class ImitorGameManager : public net::NetBehaviour {
 
   // Per-device round values.
   engine::Handle<audio::AudioClip> currentSound_;
+  PlaybackProgress referenceProgress_;  // the reference sound in its waveform view
   SoundCategory currentSoundCategory_ = SoundCategory::none;
   std::int32_t currentCategoryIndex = -1;
   std::int32_t currentSoundIndex = -1;

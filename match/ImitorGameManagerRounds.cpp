@@ -10,7 +10,6 @@
 #include "match/ImitorRecordingManager.h"
 #include "match/ImitorVotingManager.h"
 #include "match/MatchRoster.h"
-#include "match/PlaybackProgress.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/Text.h"
 #include "platform/net/NetCore.h"
@@ -243,7 +242,8 @@ engine::Routine ImitorGameManager::PlayReferenceSoundLocal(AudioClip* clip) {
   source->Stop();
   source->SetClip(clip);
   source->Play();
-  co_await PlaybackProgress::Follow(soundAudioSource, soundVisualizer);
+  referenceProgress_ = {soundAudioSource, soundVisualizer};
+  co_await referenceProgress_.Follow();
   if (audio::AudioSource* ended = soundAudioSource.Get()) {
     ended->Stop();
     ended->SetClip(nullptr);

@@ -8,7 +8,6 @@
 #include "match/ImitorAudioVisualizer.h"
 #include "match/ImitorGameManager.h"
 #include "match/ImitorPlayer.h"
-#include "match/PlaybackProgress.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Text.h"
 #include "platform/net/NetCore.h"
@@ -259,7 +258,8 @@ void ImitorVotingManager::PlayRecording(AudioClip* clip) {
 }
 
 engine::Routine ImitorVotingManager::UpdatePlaybackVisualizer() {
-  co_await PlaybackProgress::Follow(audioSource, audioVisualizer);
+  playbackProgress_ = {audioSource, audioVisualizer};
+  co_await playbackProgress_.Follow();
   playbackVisualizerCoroutine = 0;
 }
 

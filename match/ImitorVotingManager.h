@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "match/ImitorPlayerScore.h"
+#include "match/PlaybackProgress.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/Event.h"
@@ -183,6 +184,7 @@ class ImitorVotingManager : public net::NetBehaviour {
 
   engine::RoutineId votingCoroutine = 0;
   engine::RoutineId playbackVisualizerCoroutine = 0;
+  PlaybackProgress playbackProgress_;  // the take playing in its waveform view
   std::vector<PlayerVote> votes;
   std::vector<std::int32_t> votingPlayerIndices;
   bool localVoteSubmitted = false;

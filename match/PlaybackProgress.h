@@ -1,5 +1,6 @@
 // PlaybackProgress: follows a source's playback in a waveform view, frame by frame, until the
 // source stops (or goes), then shows the view full. The reference sound and the takes use it.
+// The manager that plays keeps it as a member, so it lives as long as the routine it runs.
 //
 // Needs: platform/audio (AudioSource), platform/engine (Routine), match/ImitorAudioVisualizer.
 #pragma once
@@ -14,8 +15,11 @@ class ImitorAudioVisualizer;
 
 class PlaybackProgress {
  public:
-  // Ends on the first frame the source is missing or not playing; the view is optional.
-  static engine::Routine Follow(engine::Handle<audio::AudioSource> source, engine::Handle<ImitorAudioVisualizer> view);
+  engine::Handle<audio::AudioSource> source;
+  engine::Handle<ImitorAudioVisualizer> view;  // optional
+
+  // Ends on the first frame the source is missing or not playing.
+  engine::Routine Follow() const;
 };
 
 }  // namespace hummbox::match
