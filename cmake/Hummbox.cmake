@@ -4,8 +4,10 @@ add_library(hummbox_warnings INTERFACE)
 target_compile_options(hummbox_warnings INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
 
 if(HUMMBOX_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  # float-cast-overflow: a NaN or an out-of-range float turned into an integer (not in "undefined").
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined,float-cast-overflow)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 
 # Adds every direct subfolder of DIR that has a CMakeLists.txt, in name order.

@@ -1,12 +1,12 @@
 #include "match/CharacterSkin.h"
 
-#include "match/EnumNames.h"
+#include "platform/engine/EnumNames.h"
 #include "platform/engine/Text.h"
 
 namespace hummbox::match {
 
 std::string ToString(CharacterSkin skin) {
-  return NameOf(kBuiltInSkinIds, skin);
+  return engine::NameOf(kBuiltInSkinIds, skin);
 }
 
 std::optional<CharacterSkin> TryParseCharacterSkin(std::string_view name) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "match/DesignerMinimum.h"
 #include "match/ImitorPlayer.h"
 #include "match/ImitorUIManager.h"
 #include "platform/engine/Device.h"
@@ -36,6 +37,10 @@ void ImitorGameManager::Awake() {
     return;
   }
   device().SetInstance(this);
+  DesignerMinimum::Enforce(device().log(), kLogTag, "totalRounds", totalRounds, 1);
+  DesignerMinimum::Enforce(device().log(), kLogTag, "roundStartDuration", roundStartDuration, 0.0f);
+  DesignerMinimum::Enforce(device().log(), kLogTag, "roundScoreDuration", roundScoreDuration, 0.0f);
+  DesignerMinimum::Enforce(device().log(), kLogTag, "noTicketsPopupDuration", noTicketsPopupDuration, 0.0f);
 }
 
 void ImitorGameManager::OnSpawned() {

@@ -9,7 +9,7 @@
 //
 // Needs: platform/net (NetBehaviour, NetCore), platform/audio (AudioClip, AudioSource),
 // match/ImitorSoundCategory, match/ImitorPlayer, match/ImitorUIManager (found per message),
-// match/ImitorAudioVisualizer, multiplayer/SessionManager, profile/PlayerDataManager.
+// match/ImitorAudioVisualizer, match/ImitorRecordingManager, profile/PlayerDataManager.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,7 @@
 
 #include "match/ImitorGameState.h"
 #include "match/ImitorSoundCategory.h"
+#include "match/PlaybackProgress.h"
 #include "match/SoundCategory.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
@@ -100,6 +101,8 @@ class ImitorGameManager : public net::NetBehaviour {
   engine::Event<ImitorGameState> StateChanged;
   engine::Event<std::int32_t> RoundChanged;
   engine::Event<std::int32_t> SoundThemeChanged;
+  // Raised on every peer when the host shows the round's scores (the screens show them).
+  engine::Event<> RoundScoreShown;
 
   // Properties -------------------------------------------------------------------------------
   std::int32_t MinimumPlayersToStart() const { return minimumPlayersToStart; }
@@ -221,6 +224,7 @@ class ImitorGameManager : public net::NetBehaviour {
 
   // Per-device round values.
   engine::Handle<audio::AudioClip> currentSound_;
+  PlaybackProgress referenceProgress_;  // the reference sound in its waveform view
   SoundCategory currentSoundCategory_ = SoundCategory::none;
   std::int32_t currentCategoryIndex = -1;
   std::int32_t currentSoundIndex = -1;

@@ -9,6 +9,7 @@
 #include "match/ImitorPlayer.h"
 #include "match/ImitorRecordingManager.h"
 #include "match/ImitorVotingManager.h"
+#include "match/MatchRoster.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/Text.h"
 #include "platform/net/NetCore.h"
@@ -141,9 +142,7 @@ bool ImitorGameManager::TryGetUnusedRandomSound(std::int32_t categoryIndex, std:
 }
 
 bool ImitorGameManager::HasPlayerObject(net::ClientId clientId) const {
-  net::NetCore* net = core();
-  net::PeerInfo* peer = net ? net->Peer(clientId) : nullptr;
-  return peer && peer->playerObject;
+  return MatchRoster::HasPlayerObject(core(), clientId);
 }
 
 bool ImitorGameManager::AreAllPlayersFinishedRecording() const {
@@ -159,10 +158,7 @@ bool ImitorGameManager::AreAllPlayersFinishedRecording() const {
 }
 
 std::int32_t ImitorGameManager::CountConnectedWithPlayerObject() const {
-  net::NetCore* net = core();
-  if (!net) return 0;
-  return static_cast<std::int32_t>(std::count_if(net->ConnectedIds().begin(), net->ConnectedIds().end(),
-                                                 [this](net::ClientId id) { return HasPlayerObject(id); }));
+  return MatchRoster::CountConnectedWithPlayerObject(core());
 }
 
 void ImitorGameManager::OnReportRecordingComplete(net::ClientId sender) {
@@ -223,7 +219,9 @@ void ImitorGameManager::OnBeginRecording(std::int32_t categoryIndex, std::int32_
   StartCoroutine(LocalRecordingSequence(clip, cue ? cue->length() : 0.0f));
 }
 
-void ImitorGameManager::OnShowRoundScore() {}  // nothing to do on any peer
+void ImitorGameManager::OnShowRoundScore() {
+  RoundScoreShown.Invoke();
+}
 
 void ImitorGameManager::OnClearRound() {
   currentSound_.Reset();
@@ -244,21 +242,11 @@ engine::Routine ImitorGameManager::PlayReferenceSoundLocal(AudioClip* clip) {
   source->Stop();
   source->SetClip(clip);
   source->Play();
-  for (;;) {
-    source = soundAudioSource.Get();
-    ImitorAudioVisualizer* view = soundVisualizer.Get();
-    if (!source || !source->isPlaying()) {
-      if (view) view->SetProgress(1);
-      if (source) {
-        source->Stop();
-        source->SetClip(nullptr);
-      }
-      co_return;
-    }
-    AudioClip* playing = source->clip();
-    if (view && playing && playing->length() > 0)
-      view->SetProgress(std::clamp(source->time() / playing->length(), 0.0f, 1.0f));
-    co_await engine::WaitForNextFrame();
+  referenceProgress_ = {soundAudioSource, soundVisualizer};
+  co_await referenceProgress_.Follow();
+  if (audio::AudioSource* ended = soundAudioSource.Get()) {
+    ended->Stop();
+    ended->SetClip(nullptr);
   }
 }
 
@@ -276,36 +264,32 @@ engine::Routine ImitorGameManager::LocalRecordingSequence(AudioClip* referenceSo
   for (;;) {
     recorder = recordingManager.Get();
     if (!recorder || recorder->IsComplete()) break;
+    const std::int64_t started = device().time().frameCount();
     co_await PlayLocalImitorTimeline(reference.Get(), countdownDuration);
+    // A timeline that could not wait (nothing left to record into) must not run again within
+    // the same frame.
+    if (device().time().frameCount() == started) co_await engine::WaitForNextFrame();
   }
   // Sent whether or not a take was made, so that the host does not wait for this device.
   ReportRecordingCompleteServerRpc();
 }
 
-engine::Routine ImitorGameManager::PlayLocalImitorTimeline(AudioClip* referenceSound, float countdownDuration) {
+engine::Routine ImitorGameManager::PlayLocalImitorTimeline(AudioClip* referenceSound, float /*countdownDuration*/) {
   ImitorRecordingManager* recorder = recordingManager.Get();
-  if (!referenceSound || !recorder) co_return;
+  if (!recorder) co_return;
+  // The recorder runs the countdown (the recorder was given its length with the phase) and
+  // starts the take itself; without its reference clip it ends the phase.
   recorder->BeginPlayerCountdown();
   // The recording cue would play once on the effects source here; its length is the countdown
   // whether or not it plays.
-  if (ImitorAudioVisualizer* view = soundVisualizer.Get()) {
+  if (ImitorAudioVisualizer* view = soundVisualizer.Get(); view && referenceSound) {
     view->SetClip(referenceSound);
     view->SetProgress(1);
   }
-  float elapsed = 0;
-  while (elapsed < countdownDuration) {
-    elapsed += device().time().deltaTime();
-    if (ImitorRecordingManager* r = recordingManager.Get()) r->SetCountdownRemaining(std::max(0.0f, countdownDuration - elapsed));
-    co_await engine::WaitForNextFrame();
-  }
-  recorder = recordingManager.Get();
-  if (!recorder) co_return;
-  recorder->SetCountdownRemaining(0);
-  recorder->StartRecording();
-  if (recorder->CurrentState() != ImitorRecordingState::Recording) co_return;
   co_await engine::WaitWhile([this] {
     ImitorRecordingManager* r = recordingManager.Get();
-    return r && r->CurrentState() == ImitorRecordingState::Recording;
+    return r && (r->CurrentState() == ImitorRecordingState::Countdown ||
+                 r->CurrentState() == ImitorRecordingState::Recording);
   });
 }
 

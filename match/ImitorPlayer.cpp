@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine/Device.h"
+#include "platform/engine/Exceptions.h"
 #include "platform/engine/Text.h"
 #include "platform/net/NetObject.h"
 #include "profile/PlayerDataManager.h"
@@ -216,8 +217,24 @@ void ImitorPlayer::ShowCharacter(const profile::CharacterTemplate& prefab) {
   // Build under an inactive holder first: nothing of it wakes before it has been checked.
   auto* holder = device().CreateObject("CharacterStaging", &gameObject());
   holder->SetActive(false);
-  auto* instance = device().Instantiate(*prefab, holder);
-  if (!instance || HasNetworkingParts(*instance)) {
+  engine::GameObject* instance = nullptr;
+  try {
+    instance = device().Instantiate(*prefab, holder);
+  } catch (...) {
+    // The template's own failure is the cause worth reading, not a guess at one.
+    device().log().Error(
+        Format("{0}Character template '{1}' could not be built for Player {2}: ", kTag, prefab->name, index) +
+        engine::DescribeException(std::current_exception()));
+    device().DestroyImmediate(holder);
+    return;
+  }
+  if (!instance) {
+    device().log().Error(
+        Format("{0}Character template '{1}' could not be built for Player {2}.", kTag, prefab->name, index));
+    device().DestroyImmediate(holder);
+    return;
+  }
+  if (HasNetworkingParts(*instance)) {
     device().log().Error(Format(
         "{0}Character template '{1}' carries networking components; use a visual-only model and keep the networking "
         "components on the player root.",

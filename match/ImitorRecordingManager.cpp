@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "match/DesignerMinimum.h"
 #include "match/ImitorAudioVisualizer.h"
 #include "match/ImitorGameManager.h"
 #include "match/ImitorPlayer.h"
@@ -30,10 +31,19 @@ float ImitorRecordingManager::RemainingTime() const {
   return std::max(0.0f, recordingDuration_ - recordingElapsed_);
 }
 
-void ImitorRecordingManager::Awake() { SetState(ImitorRecordingState::Waiting); }
+void ImitorRecordingManager::Awake() {
+  constexpr std::string_view tag = "[ImitorRecordingManager] ";
+  DesignerMinimum::Enforce(device().log(), tag, "sampleRate", sampleRate, 1);
+  DesignerMinimum::Enforce(device().log(), tag, "absoluteMaximumRecordingDuration", absoluteMaximumRecordingDuration,
+                           1.0f);
+  SetState(ImitorRecordingState::Waiting);
+}
 
 void ImitorRecordingManager::Update() {
-  if (state_ == ImitorRecordingState::Recording) UpdateRecording();
+  if (state_ == ImitorRecordingState::Countdown)
+    UpdateCountdown();
+  else if (state_ == ImitorRecordingState::Recording)
+    UpdateRecording();
 }
 
 void ImitorRecordingManager::OnDestroy() { StopCurrentProcess(); }
@@ -72,17 +82,38 @@ void ImitorRecordingManager::BeginPlayerCountdown() {
     return;
   }
   recordingElapsed_ = recordingDuration_ = recordingTimer = 0;
-  countdownRemaining_ = countdownDuration;
+  countdownElapsed_ = 0;
+  countdownSteppedFrame_ = -1;
+  SetCountdownRemaining(countdownDuration);
   if (auto* view = audioVisualizer.Get()) {
     view->Clear();
     view->SetProgress(0);
     view->SetProgressVisible(true);
   }
   SetState(ImitorRecordingState::Countdown);
+  UpdateCountdown();
 }
 
 void ImitorRecordingManager::SetCountdownRemaining(float seconds) {
-  countdownRemaining_ = std::clamp(seconds, 0.0f, countdownDuration);
+  const float remaining = std::clamp(seconds, 0.0f, countdownDuration);
+  if (remaining == countdownRemaining_) return;
+  countdownRemaining_ = remaining;
+  CountdownChanged.Invoke(remaining);
+}
+
+void ImitorRecordingManager::UpdateCountdown() {
+  if (state_ != ImitorRecordingState::Countdown) return;
+  const std::int64_t frame = device().time().frameCount();
+  if (frame == countdownSteppedFrame_) return;
+  countdownSteppedFrame_ = frame;
+  // The frame after the last step (or this one, for a countdown of 0) starts the take.
+  if (countdownElapsed_ >= countdownDuration) {
+    SetCountdownRemaining(0);
+    StartRecording();
+    return;
+  }
+  countdownElapsed_ += device().time().deltaTime();
+  SetCountdownRemaining(std::max(0.0f, countdownDuration - countdownElapsed_));
 }
 
 void ImitorRecordingManager::StartRecording() {

@@ -1,7 +1,9 @@
 // ImitorRecordingManager: the local recorder of one device. For each round it arms, counts down,
 // records a microphone take as long as the reference sound (capped), trims it, hands it to the
 // local player object and to the upload, and ends the phase in Complete, with or without a take.
-// The match controller's per-device sequence (LocalRecordingSequence) drives it; the game
+// The match controller's per-device sequence (LocalRecordingSequence) starts each step; the
+// countdown then runs here, frame by frame, and starts the take when it ends. Callers follow it
+// through its state and events (StateChanged, CountdownChanged, RecordingCompleted); the game
 // screen reads its state, countdown and remaining time.
 //
 // Ownership: the recorder owns the capture clip and the trimmed take until the hand-over; after
@@ -44,11 +46,16 @@ class ImitorRecordingManager : public engine::Component {
   float RemainingTime() const;
 
   engine::Event<ImitorRecordingState> StateChanged;
+  engine::Event<float> CountdownChanged;  // the seconds left, whenever they change
   engine::Event<> RecordingCompleted;
 
   void BeginRecordingPhase(audio::AudioClip* clip, float preRollDuration);
+  // Enters Countdown and takes its first step in this frame; a countdown of 0 starts at once.
   void BeginPlayerCountdown();
   void SetCountdownRemaining(float seconds);
+  // One frame of the countdown (each frame while in Countdown): when it has run out, the take
+  // starts.
+  void UpdateCountdown();
   void StartRecording();
   void UpdateRecording();
   void FinishCurrentRecording();
@@ -72,6 +79,8 @@ class ImitorRecordingManager : public engine::Component {
   engine::Handle<audio::AudioClip> currentRecording;
   float recordingTimer = 0;
   float countdownDuration = 0;
+  float countdownElapsed_ = 0;
+  std::int64_t countdownSteppedFrame_ = -1;  // one step a frame, whoever asks first
   bool recordingStarted = false;
 
   bool isComplete_ = false;

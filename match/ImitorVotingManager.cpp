@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "match/DesignerMinimum.h"
 #include "match/ImitorAudioVisualizer.h"
 #include "match/ImitorGameManager.h"
 #include "match/ImitorPlayer.h"
@@ -53,6 +54,10 @@ void ImitorVotingManager::OnDespawned() {
 void ImitorVotingManager::OnDisable() {
   StopPlayback();
   StopVotingLoop();
+}
+
+void ImitorVotingManager::Awake() {
+  DesignerMinimum::Enforce(device().log(), kTag, "votingDuration", votingDuration, 0.0f);
 }
 
 void ImitorVotingManager::OnDestroy() {
@@ -253,18 +258,9 @@ void ImitorVotingManager::PlayRecording(AudioClip* clip) {
 }
 
 engine::Routine ImitorVotingManager::UpdatePlaybackVisualizer() {
-  for (;;) {
-    audio::AudioSource* source = audioSource.Get();
-    if (!source || !source->isPlaying()) {
-      if (auto* view = audioVisualizer.Get()) view->SetProgress(1);
-      playbackVisualizerCoroutine = 0;
-      co_return;
-    }
-    AudioClip* clip = source->clip();
-    if (auto* view = audioVisualizer.Get(); view && clip && clip->length() > 0)
-      view->SetProgress(std::clamp(source->time() / clip->length(), 0.0f, 1.0f));
-    co_await engine::WaitForNextFrame();
-  }
+  playbackProgress_ = {audioSource, audioVisualizer};
+  co_await playbackProgress_.Follow();
+  playbackVisualizerCoroutine = 0;
 }
 
 void ImitorVotingManager::StopPlayback() {

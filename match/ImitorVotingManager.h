@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "match/ImitorPlayerScore.h"
+#include "match/PlaybackProgress.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/Event.h"
@@ -90,7 +91,6 @@ class ImitorVotingManager : public net::NetBehaviour {
   // Stores the take locally, then encodes and sends it. False when nothing was sent.
   bool UploadLocalRecording(std::int32_t playerIndex, audio::AudioClip* recording);
   static std::optional<std::vector<std::uint8_t>> ConvertAudioClipToPcm16(const audio::AudioClip* clip);
-  static std::optional<std::vector<float>> ConvertPcm16ToFloat(std::span<const std::uint8_t> bytes);
   audio::AudioClip* GetPlayerRecording(std::int32_t playerIndex) const;
   float GetRecordingDuration(std::int32_t playerIndex) const;
   void RegisterLocalPlayerRecording();
@@ -114,6 +114,7 @@ class ImitorVotingManager : public net::NetBehaviour {
   void VoteDislike() { SubmitVote(false); }
 
  protected:
+  void Awake() override;
   void OnSpawned() override;
   void OnDespawned() override;
   void OnDisable() override;
@@ -183,6 +184,7 @@ class ImitorVotingManager : public net::NetBehaviour {
 
   engine::RoutineId votingCoroutine = 0;
   engine::RoutineId playbackVisualizerCoroutine = 0;
+  PlaybackProgress playbackProgress_;  // the take playing in its waveform view
   std::vector<PlayerVote> votes;
   std::vector<std::int32_t> votingPlayerIndices;
   bool localVoteSubmitted = false;

@@ -6,6 +6,7 @@
 #include "match/ImitorGameManager.h"
 #include "match/ImitorPlayer.h"
 #include "match/ImitorVotingManager.h"
+#include "match/MatchRoster.h"
 #include "match/Pcm16Codec.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Text.h"
@@ -31,10 +32,6 @@ std::optional<std::vector<std::uint8_t>> ImitorVotingManager::ConvertAudioClipTo
     return std::nullopt;
   }
   return Pcm16Codec::Encode(samples);
-}
-
-std::optional<std::vector<float>> ImitorVotingManager::ConvertPcm16ToFloat(std::span<const std::uint8_t> bytes) {
-  return Pcm16Codec::Decode(bytes);
 }
 
 bool ImitorVotingManager::UploadLocalRecording(std::int32_t playerIndex, AudioClip* recording) {
@@ -248,9 +245,7 @@ void ImitorVotingManager::OnClearRecordingTransfers() {
 }
 
 bool ImitorVotingManager::HasPlayerObject(net::ClientId clientId) const {
-  net::NetCore* net = core();
-  net::PeerInfo* peer = net ? net->Peer(clientId) : nullptr;
-  return peer && peer->playerObject;
+  return MatchRoster::HasPlayerObject(core(), clientId);
 }
 
 bool ImitorVotingManager::AllRecordingsUploaded() const {
@@ -262,10 +257,7 @@ bool ImitorVotingManager::AllRecordingsUploaded() const {
 }
 
 std::int32_t ImitorVotingManager::GetValidConnectedPlayerCount() const {
-  net::NetCore* net = core();
-  if (!net || !net->IsRunning()) return 0;
-  return static_cast<std::int32_t>(
-      std::count_if(net->ConnectedIds().begin(), net->ConnectedIds().end(), [&](net::ClientId id) { return HasPlayerObject(id); }));
+  return MatchRoster::CountConnectedWithPlayerObject(core());
 }
 
 void ImitorVotingManager::CountReportedWithoutUploadAsNoTake(const std::set<net::ClientId>& reported) {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "match/EnumNames.h"
+#include "platform/engine/EnumNames.h"
 
 namespace hummbox::match {
 
@@ -11,7 +11,7 @@ constexpr std::array<std::string_view, 6> kNames = {"none", "animals", "horror",
 }
 
 std::string ToString(SoundCategory category) {
-  return NameOf(kNames, category);
+  return engine::NameOf(kNames, category);
 }
 
 std::optional<SoundCategory> ParseSoundCategory(std::string_view name) {

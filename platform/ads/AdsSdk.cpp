@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/engine/EnumNames.h"
 #include "platform/settings/ServiceSettings.h"
 
 namespace hummbox::ads {
@@ -12,15 +13,8 @@ using settings::ReadNumber;
 using settings::ReadString;
 
 std::string_view FormatName(AdFormat format) {
-  switch (format) {
-    case AdFormat::Interstitial:
-      return "Interstitial";
-    case AdFormat::Rewarded:
-      return "Rewarded";
-    case AdFormat::Banner:
-      return "Banner";
-  }
-  return "Unknown";
+  static constexpr std::string_view kNames[] = {"Interstitial", "Rewarded", "Banner"};
+  return engine::EnumName(kNames, format, "Unknown");
 }
 
 namespace {

@@ -8,7 +8,9 @@
 // The start-up check answers with a dependency status (Available, or a named other outcome), or
 // ends cancelled or faulted when a test asks for it; events are accepted whatever it said.
 // A failure switch makes LogEvent throw, for the callers' catch-and-go-on paths. A file that
-// cannot be written is a warning in the log, never a failure of the caller.
+// cannot be written is a warning in the log, never a failure of the caller. The file is capped:
+// one that has reached kMaxFileBytes becomes "analytics.jsonl.1" (replacing the one before), so
+// the sink keeps at most two files' worth of events, and reading them back never reads more.
 //
 // Needs: platform/engine (Device services, Task, Log), nlohmann-json.
 #pragma once
@@ -59,6 +61,7 @@ struct Event {
 class Analytics : public engine::Service {
  public:
   static constexpr const char* kFileName = "analytics.jsonl";
+  static constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
 
   explicit Analytics(engine::Device& device);
   static Analytics& Of(engine::Device& device);
@@ -71,7 +74,8 @@ class Analytics : public engine::Service {
   void LogEvent(const std::string& name);
   void LogEvent(const std::string& name, const std::string& parameter, const std::string& value);
 
-  // Events written by this device's sink, read back from its file (malformed lines skipped).
+  // Events written by this device's sink, read back from its files, oldest first (malformed
+  // lines skipped).
   std::vector<Event> ReadEvents() const;
   const std::filesystem::path& file() const { return file_; }
 
@@ -80,9 +84,12 @@ class Analytics : public engine::Service {
   void ScriptCheck(CheckOutcome outcome, DependencyStatus status = DependencyStatus::Available);
   // While on, LogEvent throws AnalyticsException and writes nothing.
   void SetFailing(bool failing) { failing_ = failing; }
+  void SetFileCap(std::uintmax_t bytes) { fileCap_ = bytes; }
 
  private:
   void Write(const std::string& name, nlohmann::ordered_json params);
+  void ReadFile(const std::filesystem::path& file, std::vector<Event>& events) const;
+  std::filesystem::path OlderFile() const;
 
   engine::Device& device_;
   std::filesystem::path file_;
@@ -90,6 +97,7 @@ class Analytics : public engine::Service {
   bool started_ = false;
   bool failing_ = false;
   bool warnedWrite_ = false;
+  std::uintmax_t fileCap_ = kMaxFileBytes;
   CheckOutcome checkOutcome_ = CheckOutcome::Answer;
   DependencyStatus checkStatus_ = DependencyStatus::Available;
 };

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
 
+#include "platform/audio/AudioContainer.h"
+#include "platform/engine/EnumNames.h"
 #include "platform/engine/Text.h"
 
 namespace hummbox::audio {
@@ -17,7 +20,12 @@ using engine::text::Format;
 namespace {
 
 constexpr int kMaxChannels = 8;
+// Below this no sound file is recorded; a smaller rate is a damaged header that would stretch a
+// short sound to hours.
+constexpr int kMinFrequency = 4000;
 constexpr int kMaxFrequency = 384000;
+// A file larger than the longest clip could be in 32-bit float samples is refused unread.
+constexpr std::uint64_t kMaxFileBytes = static_cast<std::uint64_t>(AudioClip::kMaxSamples) * 4 + (1 << 20);
 
 struct SndfileCloser {
   void operator()(SNDFILE* f) const { sf_close(f); }
@@ -42,26 +50,29 @@ bool MatchesType(int format, AudioType type) {
   return false;
 }
 
-// A WAV file's data chunk claims its size; libsndfile quietly plays what is there, so a file cut
-// short in transfer would pass as a shorter sound. True when the claim exceeds the file.
-bool WavDataCutShort(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  char head[12];
-  if (!in.read(head, 12) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) return false;
-  std::error_code ec;
-  const auto size = static_cast<std::uint64_t>(std::filesystem::file_size(file, ec));
-  std::uint64_t at = 12;
-  char chunk[8];
-  while (at + 8 <= size && in.seekg(static_cast<std::streamoff>(at)) && in.read(chunk, 8)) {
-    std::uint64_t length = static_cast<std::uint8_t>(chunk[4]) | static_cast<std::uint8_t>(chunk[5]) << 8 |
-                           static_cast<std::uint8_t>(chunk[6]) << 16 |
-                           static_cast<std::uint64_t>(static_cast<std::uint8_t>(chunk[7])) << 24;
-    at += 8;
-    if (std::memcmp(chunk, "data", 4) == 0) return length != 0xFFFFFFFFu && length > size - at;
-    at += length + (length & 1);
+// libsndfile reads from the bytes in memory through its virtual I/O.
+struct MemoryFile {
+  std::span<const std::uint8_t> bytes;
+  sf_count_t at = 0;
+
+  static sf_count_t Length(void* self) { return static_cast<sf_count_t>(static_cast<MemoryFile*>(self)->bytes.size()); }
+  static sf_count_t Seek(sf_count_t offset, int whence, void* self) {
+    auto* m = static_cast<MemoryFile*>(self);
+    const sf_count_t base = whence == SEEK_CUR ? m->at : whence == SEEK_END ? Length(self) : 0;
+    const sf_count_t to = base + offset;
+    if (to < 0 || to > Length(self)) return -1;
+    return m->at = to;
   }
-  return false;
-}
+  static sf_count_t Read(void* out, sf_count_t count, void* self) {
+    auto* m = static_cast<MemoryFile*>(self);
+    const sf_count_t n = std::clamp<sf_count_t>(Length(self) - m->at, 0, std::max<sf_count_t>(count, 0));
+    if (n > 0) std::memcpy(out, m->bytes.data() + m->at, static_cast<std::size_t>(n));
+    m->at += n;
+    return n;
+  }
+  static sf_count_t Write(const void*, sf_count_t, void*) { return 0; }
+  static sf_count_t Tell(void* self) { return static_cast<MemoryFile*>(self)->at; }
+};
 
 }  // namespace
 
@@ -70,39 +81,51 @@ std::optional<AudioType> AudioDecoder::TypeFromPath(const std::filesystem::path&
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
   if (ext == ".mp3") return AudioType::MPEG;
   if (ext == ".wav") return AudioType::WAV;
-  if (ext == ".ogg") return AudioType::OGGVORBIS;
+  if (ext == ".ogg" || ext == ".oga") return AudioType::OGGVORBIS;
   return std::nullopt;
 }
 
 const char* AudioDecoder::TypeName(AudioType type) {
-  switch (type) {
-    case AudioType::MPEG:
-      return "MP3";
-    case AudioType::WAV:
-      return "WAV";
-    case AudioType::OGGVORBIS:
-      return "Ogg Vorbis";
-  }
-  return "?";
+  static constexpr std::string_view kNames[] = {"MP3", "WAV", "Ogg Vorbis"};  // literals: zero-ended
+  return engine::EnumName(kNames, type, "?").data();
 }
 
 bool AudioDecoder::Decode(const std::filesystem::path& file, AudioType type, DecodedAudio& out, std::string* error) {
   const std::string shown = file.filename().string();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) return Fail(error, "No such audio file: " + shown);
-  if (std::filesystem::file_size(file, ec) == 0) return Fail(error, "The audio file is empty: " + shown);
+  const auto size = std::filesystem::file_size(file, ec);
+  if (ec) return Fail(error, Format("The audio file cannot be read: {0} ({1})", shown, ec.message()));
+  if (size == 0) return Fail(error, "The audio file is empty: " + shown);
+  if (size > kMaxFileBytes) return Fail(error, "The audio file is too long: " + shown);
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+    return Fail(error, "The audio file cannot be read: " + shown);
+  return DecodeBytes(bytes, type, shown, out, error);
+}
 
+bool AudioDecoder::DecodeBytes(std::span<const std::uint8_t> bytes, AudioType type, const std::string& shown,
+                               DecodedAudio& out, std::string* error) {
+  if (bytes.empty()) return Fail(error, "The audio file is empty: " + shown);
+  const ContainerClaim claim = AudioContainer::Read(bytes, type);
+  if (!claim.fault.empty()) return Fail(error, Format("The audio file is {0}: {1}", claim.fault, shown));
+
+  MemoryFile memory{bytes};
+  SF_VIRTUAL_IO io{&MemoryFile::Length, &MemoryFile::Seek, &MemoryFile::Read, &MemoryFile::Write, &MemoryFile::Tell};
   SF_INFO info{};
-  std::unique_ptr<SNDFILE, SndfileCloser> f(sf_open(file.c_str(), SFM_READ, &info));
-  if (!f) return Fail(error, Format("Not a readable audio file: {0} ({1})", shown, sf_strerror(nullptr)));
+  std::unique_ptr<SNDFILE, SndfileCloser> f(sf_open_virtual(&io, SFM_READ, &info, &memory));
+  // libsndfile's text for a failed open is process-wide and may belong to an earlier file.
+  if (!f)
+    return Fail(error, Format("Not a readable audio file: {0} (no {1} audio found in it)", shown, TypeName(type)));
   if (!MatchesType(info.format, type)) return Fail(error, Format("{0} is not a {1} file.", shown, TypeName(type)));
-  if (info.channels < 1 || info.channels > kMaxChannels || info.samplerate < 1 || info.samplerate > kMaxFrequency)
+  if (info.channels < 1 || info.channels > kMaxChannels || info.samplerate < kMinFrequency ||
+      info.samplerate > kMaxFrequency)
     return Fail(error,
                 Format("{0} has an unsupported layout ({1} channels, {2} Hz).", shown, info.channels, info.samplerate));
   // An Ogg stream whose last page is missing has no known length.
   if (type == AudioType::OGGVORBIS && info.frames == SF_COUNT_MAX)
     return Fail(error, "The audio file is cut short: " + shown);
-  if (type == AudioType::WAV && WavDataCutShort(file)) return Fail(error, "The audio file is cut short: " + shown);
   if (info.frames <= 0) return Fail(error, "The audio file holds no samples: " + shown);
   const std::int64_t maxFrames = AudioClip::kMaxSamples / info.channels;
   if (info.frames > maxFrames) return Fail(error, "The audio file is too long: " + shown);
@@ -122,10 +145,12 @@ bool AudioDecoder::Decode(const std::filesystem::path& file, AudioType type, Dec
   if (sf_error(f.get()) != SF_ERR_NO_ERROR)
     return Fail(error, Format("The audio file does not decode: {0} ({1})", shown, sf_strerror(f.get())));
   if (frames == 0) return Fail(error, "The audio file holds no samples: " + shown);
-  // An MP3's frame count is an estimate from its size (padding included), so only the exact
-  // containers are held to their claim.
-  if (type != AudioType::MPEG && frames < info.frames)
-    return Fail(error, Format("The audio file is cut short: {0} ({1} of {2} frames)", shown, frames, info.frames));
+  // Held to what the container declares: a WAV's data size, an Ogg's last position, an MP3's
+  // frame table. An MP3 without one has only an estimate from its size, which proves nothing.
+  std::int64_t declared = claim.frames >= 0 ? claim.frames : type == AudioType::MPEG ? -1 : info.frames;
+  if (type != AudioType::MPEG) declared = std::max<std::int64_t>(declared, info.frames);
+  if (declared >= 0 && frames + claim.slack < declared)
+    return Fail(error, Format("The audio file is cut short: {0} ({1} of {2} frames)", shown, frames, declared));
 
   out.samples = std::move(samples);
   out.channels = info.channels;

@@ -7,24 +7,13 @@
 #include <cstdlib>
 #include <random>
 
+#include "platform/engine/TempFolder.h"
+
 namespace hummbox::engine {
 
 namespace {
 thread_local Device* tCurrent = nullptr;
 
-std::filesystem::path MakeTempFolder(const std::string& name) {
-  std::string safe;
-  for (char c : name) safe.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
-  std::filesystem::path base = std::filesystem::temp_directory_path();
-  std::string templ = (base / ("hummbox-" + safe + "-XXXXXX")).string();
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  if (!::mkdtemp(buf.data())) {
-    std::perror("mkdtemp");
-    std::abort();
-  }
-  return std::filesystem::path(buf.data());
-}
 }  // namespace
 
 DeviceConfig DeviceConfig::ForUser(std::string name) {
@@ -51,8 +40,8 @@ Device::Device(DeviceConfig config)
   log_.SetEcho(config_.echoLog || std::getenv("HUMMBOX_LOG_ECHO") != nullptr);
   log_.SetPrefix("[" + config_.name + "] ");
   if (config_.dataFolder.empty()) {
-    dataFolder_ = MakeTempFolder(config_.name);
-    ownsDataFolder_ = true;
+    tempFolder_ = std::make_unique<TempFolder>(config_.name);
+    dataFolder_ = tempFolder_->path();
   } else {
     dataFolder_ = config_.dataFolder;
     std::error_code ec;
@@ -85,10 +74,7 @@ Device::~Device() {
   instances_.clear();
   scenes_.reset();
   queue_.reset();
-  if (ownsDataFolder_) {
-    std::error_code ec;
-    std::filesystem::remove_all(dataFolder_, ec);
-  }
+  tempFolder_.reset();
 }
 
 Device& Device::Current() {

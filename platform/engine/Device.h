@@ -45,6 +45,8 @@
 
 namespace hummbox::engine {
 
+class TempFolder;
+
 // A per-device service of another layer (network manager, audio system, screen, ...).
 class Service {
  public:
@@ -223,7 +225,7 @@ class Device {
   void ForEachEnabled(F&& f);
 
   DeviceConfig config_;
-  bool ownsDataFolder_ = false;
+  std::unique_ptr<TempFolder> tempFolder_;  // the data folder, when the config gave none
   std::filesystem::path dataFolder_;
   std::shared_ptr<const Clock> clock_;
   std::shared_ptr<const WallClock> wallClock_;

@@ -3,18 +3,15 @@
 #include <cstdio>
 
 #include "platform/engine/Device.h"
+#include "platform/engine/EnumNames.h"
 #include "platform/engine/Exceptions.h"
 
 namespace hummbox::engine {
 
 namespace {
 const char* LevelName(LogLevel level) {
-  switch (level) {
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
-  }
-  return "?";
+  static constexpr std::string_view kNames[] = {"info", "warning", "error"};  // literals: zero-ended
+  return EnumName(kNames, level, "?").data();
 }
 }  // namespace
 

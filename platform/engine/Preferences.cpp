@@ -6,6 +6,7 @@
 
 #include "platform/engine/FileUtil.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/SettingsJson.h"
 
 namespace hummbox::engine {
 
@@ -13,24 +14,46 @@ Preferences::Preferences(std::filesystem::path file, Log& log) : file_(std::move
 
 void Preferences::Reload() {
   values_.clear();
+  unread_.clear();
   std::error_code ec;
   if (!std::filesystem::exists(file_, ec)) return;
   std::ifstream in(file_, std::ios::binary);
   std::stringstream buf;
   buf << in.rdbuf();
-  auto doc = nlohmann::json::parse(buf.str(), nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) {
+  SettingsJson parsed = SettingsJson::Parse(buf.str());
+  if (!parsed.ok() || !parsed.doc.is_object()) {
     log_.Warning("[Preferences] The preferences file is corrupt; starting with empty preferences.");
     return;
   }
-  for (auto& [key, v] : doc.items()) {
-    if (v.is_number_integer()) {
+  if (!parsed.outOfRange.empty()) log_.Warning("[Preferences] " + parsed.OutOfRangeNote());
+  for (auto& [key, v] : parsed.doc.items()) {
+    if (v.is_number_integer() && !v.is_number_unsigned()) {
       auto n = v.get<std::int64_t>();
-      if (n >= INT32_MIN && n <= INT32_MAX) values_[key] = static_cast<int>(n);
+      if (n >= INT32_MIN && n <= INT32_MAX) {
+        values_[key] = static_cast<int>(n);
+        continue;
+      }
+    } else if (v.is_number_unsigned() && v.get<std::uint64_t>() <= INT32_MAX) {
+      values_[key] = static_cast<int>(v.get<std::uint64_t>());
+      continue;
     } else if (v.is_string()) {
       values_[key] = v.get<std::string>();
+      continue;
     }
+    // Kept as it was, so saving the rest does not drop it.
+    log_.Warning("[Preferences] Skipping \"" + key + "\": not a whole number in range nor a text.");
+    unread_[key] = v;
   }
+}
+
+void Preferences::DeleteKey(const std::string& key) {
+  values_.erase(key);
+  unread_.erase(key);
+}
+
+void Preferences::DeleteAll() {
+  values_.clear();
+  unread_.clear();
 }
 
 int Preferences::GetInt(const std::string& key, int defaultValue) const {
@@ -51,6 +74,7 @@ void Preferences::SetString(const std::string& key, const std::string& value) { 
 
 bool Preferences::Save() {
   nlohmann::json doc = nlohmann::json::object();
+  for (auto& [key, v] : unread_) doc[key] = v;
   for (auto& [key, v] : values_) {
     if (std::holds_alternative<int>(v))
       doc[key] = std::get<int>(v);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
 
 namespace hummbox::engine::text {
@@ -191,12 +192,12 @@ std::int64_t RoundToInt(double v) { return static_cast<std::int64_t>(std::nearby
 std::string FormatFixed(double v, int decimals) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
-  if (decimals < 0) decimals = 0;
+  decimals = std::clamp(decimals, 0, kMaxFormatDigits);
   // The exact decimal expansion of the binary value, then rounding done by hand so that exact
   // ties go away from zero whatever the C library does.
-  char buf[512];
-  int n = std::snprintf(buf, sizeof buf, "%.*f", std::min(decimals + 30, 300), std::fabs(v));
-  std::string s(buf, std::max(0, n));
+  const int precision = std::min(decimals + 30, 300);
+  std::string s(static_cast<std::size_t>(std::snprintf(nullptr, 0, "%.*f", precision, std::fabs(v))) + 1, '\0');
+  s.resize(static_cast<std::size_t>(std::snprintf(s.data(), s.size(), "%.*f", precision, std::fabs(v))));
   std::size_t dot = s.find('.');
   std::string intPart = s.substr(0, dot);
   std::string frac = dot == std::string::npos ? "" : s.substr(dot + 1);
@@ -256,6 +257,16 @@ std::string ToText(std::int64_t v) { return std::to_string(v); }
 std::string ToText(double v) { return FormatShortest(v); }
 
 namespace {
+// A count inside a placeholder (an argument index, digits, a width): plain decimal digits, at
+// most kMaxFormatDigits for digits and widths. Anything else is a malformed pattern.
+int ParseCount(std::string_view digits, int max = kMaxFormatDigits) {
+  int value = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || value < 0 || value > max)
+    throw std::invalid_argument("Format: \"" + std::string(digits) + "\" is not a count the pattern can use");
+  return value;
+}
+
 std::string FormatOne(const FormatArg& a, std::string_view spec) {
   using K = FormatArg::Kind;
   auto asDouble = [&]() -> double {
@@ -277,19 +288,25 @@ std::string FormatOne(const FormatArg& a, std::string_view spec) {
   if (a.kind == K::Text) return a.s;
   char c0 = spec[0];
   if ((c0 == 'F' || c0 == 'f' || c0 == 'N' || c0 == 'n') && spec.size() <= 3) {
-    int d = spec.size() > 1 ? std::stoi(std::string(spec.substr(1))) : 2;
+    int d = spec.size() > 1 ? ParseCount(spec.substr(1)) : 2;
     return FormatFixed(asDouble(), d);
   }
   if ((c0 == 'D' || c0 == 'd') && (a.kind == K::Int || a.kind == K::UInt)) {
-    int width = spec.size() > 1 ? std::stoi(std::string(spec.substr(1))) : 0;
-    std::string digits = a.kind == K::Int ? std::to_string(a.i < 0 ? -a.i : a.i) : std::to_string(a.u);
+    int width = spec.size() > 1 ? ParseCount(spec.substr(1)) : 0;
+    const bool negative = a.kind == K::Int && a.i < 0;
+    // Unsigned negation, so the most negative value has a magnitude too.
+    std::string digits = std::to_string(a.kind == K::UInt ? a.u
+                                        : negative        ? 0 - static_cast<std::uint64_t>(a.i)
+                                                          : static_cast<std::uint64_t>(a.i));
     if (static_cast<int>(digits.size()) < width) digits.insert(0, width - digits.size(), '0');
-    return (a.kind == K::Int && a.i < 0 ? "-" : "") + digits;
+    return (negative ? "-" : "") + digits;
   }
   // Custom pattern such as "0", "0.0", "0.00", "00".
   auto dot = spec.find('.');
   int decimals = dot == std::string_view::npos ? 0 : static_cast<int>(spec.size() - dot - 1);
   int minInt = static_cast<int>(dot == std::string_view::npos ? spec.size() : dot);
+  if (decimals > kMaxFormatDigits || minInt > kMaxFormatDigits)
+    throw std::invalid_argument("Format: the pattern asks for too many digits");
   std::string s = FormatFixed(asDouble(), decimals);
   bool neg = !s.empty() && s[0] == '-';
   if (neg) s.erase(0, 1);
@@ -316,7 +333,7 @@ std::string FormatArgs(std::string_view fmt, const std::vector<FormatArg>& args)
       if (close == std::string_view::npos) throw std::invalid_argument("Format: unclosed brace");
       std::string_view body = fmt.substr(i + 1, close - i - 1);
       auto colon = body.find(':');
-      std::size_t index = std::stoul(std::string(body.substr(0, colon)));
+      auto index = static_cast<std::size_t>(ParseCount(body.substr(0, colon), std::numeric_limits<int>::max()));
       if (index >= args.size()) throw std::invalid_argument("Format: argument index out of range");
       out += FormatOne(args[index], colon == std::string_view::npos ? std::string_view{} : body.substr(colon + 1));
       i = close;

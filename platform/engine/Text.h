@@ -60,6 +60,10 @@ std::string FormatShortest(double v);
 
 // C#-like composite formatting: "{0}", "{1:0.00}", "{0:F2}", "{0:D3}", "{0:0}", with "{{" and "}}"
 // for braces. Arguments: integers, floating point, bool, and anything convertible to string_view.
+// A malformed pattern (an unclosed brace, an index that is not a number or has no argument, more
+// than kMaxFormatDigits digits or width) throws std::invalid_argument, whatever the fault, so a
+// pattern read from a settings file needs one catch.
+inline constexpr int kMaxFormatDigits = 99;
 struct FormatArg {
   enum class Kind { Int, UInt, Double, Float, Text } kind;
   std::int64_t i = 0;

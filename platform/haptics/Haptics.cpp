@@ -1,15 +1,12 @@
 #include "platform/haptics/Haptics.h"
 
+#include "platform/engine/EnumNames.h"
+
 namespace hummbox::haptics {
 
 std::string_view PresetName(Preset preset) {
-  switch (preset) {
-    case Preset::LightImpact:
-      return "LightImpact";
-    case Preset::Warning:
-      return "Warning";
-  }
-  return "Unknown";
+  static constexpr std::string_view kNames[] = {"LightImpact", "Warning"};
+  return engine::EnumName(kNames, preset, "Unknown");
 }
 
 Haptics& Haptics::Of(engine::Device& device) {

@@ -17,7 +17,13 @@ std::shared_ptr<LoopbackTransport> LoopbackHub::CreateTransport(engine::Device& 
 
 void LoopbackHub::Deliver(LoopbackTransport& to, TransportEvent event) {
   // Stamped with the receiver's frame: it sees the event on its next frame at the earliest.
-  to.inbox_.push_back({to.device_.time().frameCount() + std::max(1, delayFrames), std::move(event)});
+  std::int64_t due = to.device_.time().frameCount() + std::max(1, delayFrames);
+  if (jitterFrames > 0) {
+    jitterSeed = jitterSeed * 1664525u + 1013904223u;
+    due += (jitterSeed >> 16) % static_cast<std::uint32_t>(jitterFrames + 1);
+    if (!to.inbox_.empty()) due = std::max(due, to.inbox_.back().dueFrame);
+  }
+  to.inbox_.push_back({due, std::move(event)});
 }
 
 void LoopbackHub::InjectToHost(PeerHandle peer, std::vector<std::uint8_t> packet) {

@@ -30,6 +30,10 @@ class LoopbackHub : public std::enable_shared_from_this<LoopbackHub> {
   std::shared_ptr<LoopbackTransport> CreateTransport(engine::Device& device);
 
   int delayFrames = 1;            // frames of the receiver between send and delivery (>= 1)
+  // Up to this many frames more, varying from packet to packet (seeded, so a test repeats);
+  // packets still arrive in the order they were sent, as on a reliable channel.
+  int jitterFrames = 0;
+  std::uint32_t jitterSeed = 1;
   bool refuseConnections = false; // new clients fail with "Could not connect to the relay."
 
   // Delivers `packet` to the host as if the client connection `peer` had sent it.

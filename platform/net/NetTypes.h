@@ -43,7 +43,6 @@ struct PeerInfo {
 struct NetConfig {
   bool sceneSync = true;            // the host loads networked scenes for every peer
   std::uint16_t version = 0;        // protocol version; a client with another one is refused
-  bool autoSpawnPlayer = false;     // kept false: the session code spawns player objects itself
   std::vector<engine::Prefab> templates;  // templates that may be spawned dynamically, same list on every peer
   double clientTimeoutSeconds = 10; // a silent link is dropped after this long (real transports)
   double clockPingSeconds = 1;      // how often a client samples the host's clock

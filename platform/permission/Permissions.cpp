@@ -1,9 +1,12 @@
 #include "platform/permission/Permissions.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/EnumNames.h"
 #include "platform/engine/FileUtil.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/SettingsJson.h"
 #include "platform/engine/Text.h"
 
 namespace hummbox::permission {
@@ -13,17 +16,8 @@ constexpr Status kAllStatuses[] = {Status::NotAsked, Status::Granted, Status::De
 }
 
 std::string_view StatusName(Status status) {
-  switch (status) {
-    case Status::NotAsked:
-      return "NotAsked";
-    case Status::Granted:
-      return "Granted";
-    case Status::Denied:
-      return "Denied";
-    case Status::DeniedForGood:
-      return "DeniedForGood";
-  }
-  return "NotAsked";
+  static constexpr std::string_view kNames[] = {"NotAsked", "Granted", "Denied", "DeniedForGood"};
+  return engine::EnumName(kNames, status, "NotAsked");
 }
 
 Permissions::Permissions(engine::Device& device) : device_(device) {
@@ -161,20 +155,29 @@ void Permissions::Deliver(const Pending& request, Answer answer) {
 void Permissions::Load() {
   auto text = engine::ReadWholeFile(device_.app().persistentDataPath() / kFileName);
   if (!text) return;
-  auto doc = nlohmann::json::parse(*text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) {
+  auto parsed = engine::SettingsJson::Parse(*text);
+  if (!parsed.ok() || !parsed.doc.is_object()) {
     device_.log().Warning("[Permissions] Ignoring an unreadable " + std::string(kFileName) + ".");
     return;
   }
-  for (auto& [name, value] : doc.items()) {
-    if (!value.is_string()) continue;
-    for (Status s : kAllStatuses)
-      if (value.get<std::string>() == StatusName(s)) status_[name] = s;
+  for (auto& [name, value] : parsed.doc.items()) {
+    const std::string* text = value.get_ptr<const std::string*>();
+    auto known = text ? std::find_if(std::begin(kAllStatuses), std::end(kAllStatuses),
+                                     [&](Status s) { return *text == StatusName(s); })
+                      : std::end(kAllStatuses);
+    if (known == std::end(kAllStatuses)) {
+      // The permission counts as not asked; the other answers stand.
+      device_.log().Warning("[Permissions] Ignoring the answer for " + name + " in " + kFileName + ": not a status.");
+      unread_[name] = value;
+      continue;
+    }
+    status_[name] = *known;
   }
 }
 
 void Permissions::Save() {
   nlohmann::json doc = nlohmann::json::object();
+  for (auto& [name, value] : unread_) doc[name] = value;
   for (auto& [name, status] : status_) doc[name] = std::string(StatusName(status));
   std::string error;
   if (!engine::WriteFileAtomically(device_.app().persistentDataPath() / kFileName,

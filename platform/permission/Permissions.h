@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -96,6 +97,7 @@ class Permissions : public engine::Service {
 
   engine::Device& device_;
   std::map<std::string, Status> status_;
+  std::map<std::string, nlohmann::json> unread_;  // entries of the file that are no status, kept as they were
   std::deque<Pending> waiting_;
   std::optional<Pending> open_;
   std::deque<Answer> scripted_;

@@ -1,6 +1,7 @@
 #include "platform/settings/ServiceSettings.h"
 
 #include "platform/engine/FileUtil.h"
+#include "platform/engine/SettingsJson.h"
 
 namespace hummbox::settings {
 
@@ -24,14 +25,21 @@ nlohmann::json ServiceSettings::Section(const std::string& name) const {
   for (const auto& file : order) {
     auto text = engine::ReadWholeFile(file);
     if (!text) continue;
-    auto doc = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded() || !doc.is_object()) {
-      device_.log().Warning("[ServiceSettings] Ignoring " + file.filename().string() + ": not a JSON object.");
+    auto parsed = engine::SettingsJson::Parse(*text);
+    if (!parsed.ok() || !parsed.doc.is_object()) {
+      WarnOnce(file, "[ServiceSettings] Ignoring " + file.filename().string() + ": not a JSON object.");
       continue;
     }
-    if (auto it = doc.find(name); it != doc.end() && it->is_object()) return *it;
+    if (!parsed.outOfRange.empty())
+      WarnOnce(file, "[ServiceSettings] " + file.filename().string() + ": " + parsed.OutOfRangeNote());
+    if (auto it = parsed.doc.find(name); it != parsed.doc.end() && it->is_object()) return *it;
   }
   return nlohmann::json::object();
+}
+
+void ServiceSettings::WarnOnce(const std::filesystem::path& file, const std::string& text) const {
+  // Sections are read again on every look-up; the file's fault is told once.
+  if (warned_.insert(file.string() + '\n' + text).second) device_.log().Warning(text);
 }
 
 std::string ReadString(const nlohmann::json& section, const std::string& key, const std::string& fallback) {

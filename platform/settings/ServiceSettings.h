@@ -4,7 +4,9 @@
 // A section ("ads", "store", ...) is looked up in "services.json" in the device's data folder
 // first, then in the files the app adds (the settings it ships in its assets), so one device can
 // override what the game ships. The first file that has the section gives it whole. A file that
-// is missing is skipped quietly; one that does not parse is skipped with a warning.
+// is missing is skipped quietly; one that does not parse is skipped with a warning. A number out
+// of a double's range reads as missing (its member takes the default), with a warning, and the
+// rest of the file still counts.
 //
 // Needs: platform/engine (Device, Log), nlohmann-json.
 #pragma once
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,8 +38,11 @@ class ServiceSettings : public engine::Service {
   void Override(const std::string& name, nlohmann::json section);
 
  private:
+  void WarnOnce(const std::filesystem::path& file, const std::string& text) const;
+
   engine::Device& device_;
   std::vector<std::filesystem::path> files_;
+  mutable std::set<std::string> warned_;
   std::map<std::string, nlohmann::json> overrides_;
 };
 

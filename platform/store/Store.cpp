@@ -4,6 +4,7 @@
 
 #include "platform/engine/FileUtil.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/SettingsJson.h"
 #include "platform/engine/Text.h"
 #include "platform/settings/ServiceSettings.h"
 
@@ -64,8 +65,10 @@ AppUpdateInfo Store::CurrentUpdate() const {
   if (scriptedUpdate_) return *scriptedUpdate_;
   // A file beside the device's data wins over the shipped settings: the backend can drop it there.
   if (auto text = engine::ReadWholeFile(device_.app().persistentDataPath() / kUpdateFileName)) {
-    auto j = nlohmann::json::parse(*text, nullptr, false);
-    if (!j.is_discarded() && j.is_object()) return AppUpdateInfo::FromJson(j);
+    auto parsed = engine::SettingsJson::Parse(*text);
+    if (!parsed.outOfRange.empty())
+      device_.log().Warning(std::string("[Store] ") + kUpdateFileName + ": " + parsed.OutOfRangeNote());
+    if (parsed.ok() && parsed.doc.is_object()) return AppUpdateInfo::FromJson(parsed.doc);
     device_.log().Warning(std::string("[Store] Ignoring an unreadable ") + kUpdateFileName + ".");
   }
   return AppUpdateInfo::FromJson(settings_.value("update", nlohmann::json::object()));

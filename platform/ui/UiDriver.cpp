@@ -1,5 +1,6 @@
 #include "platform/ui/UiDriver.h"
 
+#include "platform/engine/EnumNames.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/InputField.h"
@@ -10,19 +11,9 @@
 namespace hummbox::ui {
 
 const char* ToString(ClickResult r) {
-  switch (r) {
-    case ClickResult::Clicked:
-      return "Clicked";
-    case ClickResult::NotFound:
-      return "NotFound";
-    case ClickResult::Hidden:
-      return "Hidden";
-    case ClickResult::Covered:
-      return "Covered";
-    case ClickResult::NotInteractable:
-      return "NotInteractable";
-  }
-  return "?";
+  // Each name is a literal, so the view's data ends in a zero.
+  static constexpr std::string_view kNames[] = {"Clicked", "NotFound", "Hidden", "Covered", "NotInteractable"};
+  return engine::EnumName(kNames, r, "?").data();
 }
 
 UiDriver::UiDriver(engine::Device& device) : device_(device) {}

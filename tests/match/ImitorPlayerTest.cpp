@@ -6,6 +6,7 @@
 #include "match/ImitorPlayer.h"
 #include "match/PlayerNamePlate.h"
 #include "platform/anim/Animator.h"
+#include "platform/engine/Exceptions.h"
 #include "platform/net/NetObject.h"
 #include "scenes/GameScene.h"
 #include "tests/support/GameParty.h"
@@ -180,6 +181,18 @@ TEST_F(PlayerTest, TemplatesWithNetworkingPartsAreRefusedAndTheModelStays) {
     player->SetSkinServer("Man2");
     EXPECT_EQ(player->CharacterInstance(), model);
     EXPECT_TRUE(p.dev(kHost).log().ContainsPrefix("[ImitorPlayer] Character template 'Networked' carries networking"));
+
+    // A template that fails to build says why, and the model still stays.
+    player->m_DefaultSkin = std::make_shared<const engine::Prefab>(engine::Prefab{
+        "Broken", [](engine::GameObject&) { throw engine::InvalidOperationException("mesh file missing"); }});
+    player->SetSkinServer("Woman2");
+    EXPECT_EQ(player->CharacterInstance(), model);
+    EXPECT_TRUE(p.dev(kHost).log().ContainsPrefix("[ImitorPlayer] Character template 'Broken' could not be built"));
+    EXPECT_FALSE(p.dev(kHost).log().ContainsPrefix("[ImitorPlayer] Character template 'Broken' carries"));
+    bool causeLogged = false;
+    for (const auto& e : p.dev(kHost).log().Entries())
+      causeLogged |= e.text.find("mesh file missing") != std::string::npos;
+    EXPECT_TRUE(causeLogged);
   });
 }
 

@@ -1,7 +1,9 @@
 // The local recorder on its own: the take's length, the cap, and a device without a microphone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "tests/support/GameParty.h"
 
@@ -68,6 +70,48 @@ TEST(ImitorRecordingManager, NoMicrophoneCompletesThePhaseWithoutATake) {
   EXPECT_EQ(party.localPlayer(0)->Recording(), nullptr);
   EXPECT_TRUE(party.dev(0).log().Contains("[ImitorRecordingManager] No microphone was found."));
   EXPECT_EQ(recorder->RemainingTime(), 0.0f);
+}
+
+// The countdown runs in the recorder: once begun it counts down frame by frame, tells each new
+// value, and starts the take when it runs out, with no caller stepping it.
+TEST(ImitorRecordingManager, TheCountdownRunsByItselfAndStartsTheTake) {
+  GameParty party(1);
+  ASSERT_TRUE(party.StartWithPlayers());
+  audio::AudioClip* reference = party.On(0, [&] { return audio::AudioClip::Create("reference", 44100, 1, 44100); });
+  ImitorRecordingManager* recorder = party.recorder(0);
+  std::vector<float> told;
+  recorder->CountdownChanged.Subscribe([&](float s) { told.push_back(s); });
+  party.On(0, [&] {
+    recorder->BeginRecordingPhase(reference, 0.5f);
+    recorder->BeginPlayerCountdown();
+  });
+  EXPECT_EQ(recorder->CurrentState(), ImitorRecordingState::Countdown);
+  ASSERT_TRUE(party.Run([&] { return recorder->CurrentState() != ImitorRecordingState::Countdown; }, 2));
+  EXPECT_EQ(recorder->CurrentState(), ImitorRecordingState::Recording);
+  ASSERT_GE(told.size(), 3u);
+  EXPECT_NEAR(told.front(), 0.5f, 0.02f);  // the first step is taken in the frame it begins
+  EXPECT_EQ(told.back(), 0.0f);
+  EXPECT_TRUE(std::is_sorted(told.rbegin(), told.rend()));
+  ASSERT_TRUE(party.Run([&] { return recorder->IsComplete(); }, 3));
+  EXPECT_NE(party.localPlayer(0)->Recording(), nullptr);
+}
+
+// A reference clip destroyed before the take leaves nothing to record: the device ends its phase
+// and reports, on a later frame, instead of starting the timeline again and again in one frame.
+TEST(ImitorRecordingManager, ADestroyedReferenceEndsTheSequenceWithAReport) {
+  GameParty party(1);
+  party.UseReferenceSounds({1, 1, 1, 1, 1});
+  ASSERT_TRUE(party.StartWithPlayers());
+  ImitorGameManager* controller = party.controller(0);
+  ImitorRecordingManager* recorder = party.recorder(0);
+  party.On(0, [&] { controller->BeginRecordingClientRpc(0, 0); });
+  ASSERT_TRUE(party.Run([&] { return recorder->CurrentState() == ImitorRecordingState::Recording; }, 5));
+  party.On(0, [&] {
+    audio::AudioClip::Destroy(controller->CurrentSound());
+    recorder->StopCurrentProcess();  // back to Waiting, not complete: the sequence tries again
+  });
+  ASSERT_TRUE(party.Run([&] { return recorder->IsComplete(); }, 2));
+  EXPECT_EQ(party.localPlayer(0)->Recording(), nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace hummbox::match {
@@ -32,6 +33,11 @@ TEST(Pcm16Codec, EncodesSamplesAsTheTakePayloadDoes) {
       {"tie 2.5 rounds down to 2", SampleFor(2.5f), 0x02, 0x00},
       {"tie 3.5 rounds up to 4", SampleFor(3.5f), 0x04, 0x00},
       {"tie -2.5 rounds to -2", SampleFor(-2.5f), 0xFE, 0xFF},
+      // Converting these to an integer unguarded is undefined (the sanitizer build stops on it).
+      {"NaN is silence", std::numeric_limits<float>::quiet_NaN(), 0x00, 0x00},
+      {"negative NaN is silence", -std::numeric_limits<float>::quiet_NaN(), 0x00, 0x00},
+      {"infinity clamps", std::numeric_limits<float>::infinity(), 0xFF, 0x7F},
+      {"negative infinity clamps", -std::numeric_limits<float>::infinity(), 0x01, 0x80},
   };
   for (const auto& c : cases) {
     auto bytes = Pcm16Codec::Encode(std::vector<float>{c.sample});

@@ -3,11 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "match/ImitorGameManager.h"
 #include "match/ImitorPlayer.h"
+#include "match/ImitorRecordingManager.h"
+#include "match/ImitorVotingManager.h"
 #include "platform/anim/CharacterFigure.h"
 #include "platform/net/NetObject.h"
 #include "scenes/GameAssets.h"
+#include "scenes/GameScene.h"
 #include "tests/support/GameParty.h"
 
 namespace hummbox::scenes {
@@ -37,6 +42,26 @@ TEST(GameScene, BuiltInSoundLibraryIsRealSound) {
   }
   ASSERT_NE(assets.prepareToRecordClip(), nullptr);
   EXPECT_NEAR(assets.prepareToRecordClip()->length(), 1.5f, 0.05f);
+}
+
+// Values below the designer's minimums are caught as the scene is built: each is named in a
+// warning and its minimum used, so a match can still run.
+TEST(GameScene, DesignerValuesBelowTheirMinimumsAreRaisedWithAWarning) {
+  testing::GameParty p(1, [](engine::Device& device) {
+    BuildGameScene(device);
+    device.FindObjectOfType<match::ImitorGameManager>(true)->totalRounds = 0;
+    device.FindObjectOfType<match::ImitorGameManager>(true)->roundScoreDuration = -2;
+    device.FindObjectOfType<match::ImitorVotingManager>(true)->votingDuration = std::numeric_limits<float>::quiet_NaN();
+    device.FindObjectOfType<match::ImitorRecordingManager>(true)->sampleRate = 0;
+  });
+  ASSERT_TRUE(p.StartWithPlayers());
+  engine::Device& d = p.dev(0);
+  EXPECT_EQ(p.controller(0)->totalRounds, 1);
+  EXPECT_EQ(p.controller(0)->roundScoreDuration, 0.0f);
+  EXPECT_EQ(d.FindObjectOfType<match::ImitorVotingManager>(true)->votingDuration, 0.0f);
+  EXPECT_EQ(d.FindObjectOfType<match::ImitorRecordingManager>(true)->sampleRate, 1);
+  EXPECT_TRUE(d.log().Contains("[ImitorGameManager] totalRounds is 0, below its minimum 1; using 1."));
+  EXPECT_TRUE(d.log().Contains("[ImitorRecordingManager] sampleRate is 0, below its minimum 1; using 1."));
 }
 
 TEST(GameScene, LoadsNetworkedForHostAndThreeClientsWithPlayersNamedAndPlaced) {

@@ -45,6 +45,39 @@ TEST_F(AnalyticsTest, FailureSwitchThrowsToTheCallerAndWritesNothing) {
   ASSERT_EQ(sink.ReadEvents().size(), 1u);
 }
 
+// The sink never holds more than two capped files, and reading back never reads more than that.
+TEST_F(AnalyticsTest, TheFileIsCappedAndReadWithinTheCap) {
+  sink.SetFileCap(200);
+  for (int i = 0; i < 20; ++i) sink.LogEvent("event_" + std::to_string(i));
+  auto older = sink.file();
+  older += ".1";
+  EXPECT_LE(std::filesystem::file_size(sink.file()), 200u);
+  EXPECT_LE(std::filesystem::file_size(older), 200u);
+  auto events = sink.ReadEvents();
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_LT(events.size(), 20u);
+  EXPECT_EQ(events.back().name, "event_19");  // the newest kept, in order
+  EXPECT_EQ(events[events.size() - 2].name, "event_18");
+
+  // A file grown by someone else past the cap: only its tail is read, from a whole line.
+  std::string huge(5000, 'x');
+  huge += "\n{\"name\": \"tail\", \"time\": 18446744073709551615}\n";
+  std::string err;
+  ASSERT_TRUE(engine::WriteFileAtomically(sink.file(), huge, err));
+  std::filesystem::remove(older);
+  events = sink.ReadEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].name, "tail");
+  EXPECT_EQ(events[0].timeMillis, 0);  // out of range, not -1
+
+  // A last line cut short does not swallow the next event.
+  ASSERT_TRUE(engine::WriteFileAtomically(sink.file(), "{\"name\": \"cut", err));
+  sink.LogEvent("after_cut");
+  events = sink.ReadEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].name, "after_cut");
+}
+
 TEST_F(AnalyticsTest, DependencyCheckAnswersOnALaterFrame) {
   struct Case {
     Analytics::CheckOutcome outcome;

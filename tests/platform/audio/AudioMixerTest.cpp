@@ -14,6 +14,15 @@ using namespace hummbox::audio;
 
 namespace {
 
+// Headless audio at 8 kHz mono that keeps what it outputs.
+AudioSystem& InstallMono8k(engine::Device& device) {
+  AudioConfig config;
+  config.frequency = 8000;
+  config.channels = 1;
+  config.keepNullOutput = true;
+  return AudioSystem::Install(device, config);
+}
+
 TEST(AudioMixer, DecibelsBecomeGainAndMinus80IsSilent) {
   struct Case {
     float db, gain;
@@ -60,11 +69,7 @@ TEST(AudioMixer, NamedParametersSetTheirGroupAndGainsMultiplyUpToTheMaster) {
 TEST(AudioMixer, GroupLevelsScaleWhatTheirSourcesPlay) {
   engine::Party party;
   engine::Device& device = party.AddDevice("phone");
-  AudioConfig config;
-  config.frequency = 8000;
-  config.channels = 1;
-  config.keepNullOutput = true;
-  AudioSystem& audio = AudioSystem::Install(device, config);
+  AudioSystem& audio = InstallMono8k(device);
   AudioMixer& mixer = audio.mixer();
 
   engine::DeviceScope scope(device);
@@ -99,6 +104,34 @@ TEST(AudioMixer, GroupLevelsScaleWhatTheirSourcesPlay) {
   mixer.SetFloat("MasterVol", -80);
   EXPECT_EQ(next(), 0.0f);
   EXPECT_TRUE(music->isPlaying());  // muted by the mixer, not stopped
+}
+
+// Voices add up; what reaches the output is clipped to full scale either way, never beyond.
+TEST(AudioMixer, TheMixIsClippedToFullScale) {
+  engine::Party party;
+  engine::Device& device = party.AddDevice("phone");
+  AudioSystem& audio = InstallMono8k(device);
+  engine::DeviceScope scope(device);
+  struct Case {
+    float level;
+    float heard;
+  };
+  for (Case c : {Case{0.3f, 0.6f}, Case{0.8f, 1.0f}, Case{-0.8f, -1.0f}, Case{4.0f, 1.0f}}) {
+    AudioClip* tone = AudioClip::Create("tone", 8000, 1, 8000);
+    for (float& x : tone->mutableData()) x = c.level;
+    auto* go = device.CreateObject("Voices");
+    for (int i = 0; i < 2; ++i) {
+      auto* source = go->AddComponent<AudioSource>();
+      source->SetClip(tone);
+      source->Play();
+    }
+    audio.nullOutput()->ClearKept();
+    party.StepFrame();
+    const auto& kept = audio.nullOutput()->kept();
+    ASSERT_FALSE(kept.empty());
+    for (float x : kept) ASSERT_FLOAT_EQ(x, c.heard) << "two voices at " << c.level;
+    device.DestroyImmediate(go);
+  }
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ std::vector<float> Sine(int frames, int channels, int rate, float hz, float amp)
 }
 
 void WriteSound(const std::filesystem::path& file, AudioType type, const std::vector<float>& samples, int channels,
-                int rate) {
+                int rate, int sndfileFormat) {
   SF_INFO info{};
   info.channels = channels;
   info.samplerate = rate;
@@ -47,6 +47,7 @@ void WriteSound(const std::filesystem::path& file, AudioType type, const std::ve
       info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
       break;
   }
+  if (sndfileFormat != 0) info.format = sndfileFormat;
   SNDFILE* f = sf_open(file.c_str(), SFM_WRITE, &info);
   ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
   sf_writef_float(f, samples.data(), static_cast<sf_count_t>(samples.size() / channels));

@@ -23,9 +23,10 @@ class TempFolder {
 
 // A sine of `hz` at amplitude `amp` (interleaved, the same on every channel).
 std::vector<float> Sine(int frames, int channels, int rate, float hz, float amp = 0.5f);
-// Writes interleaved samples as 16-bit WAV, Ogg Vorbis or MP3 (by type).
+// Writes interleaved samples as 16-bit WAV, Ogg Vorbis or MP3 (by type), or in `sndfileFormat`
+// when one is given (SF_FORMAT_RF64 | SF_FORMAT_PCM_16, ...).
 void WriteSound(const std::filesystem::path& file, AudioType type, const std::vector<float>& samples, int channels,
-                int rate);
+                int rate, int sndfileFormat = 0);
 void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
 std::string ReadBytes(const std::filesystem::path& file);
 

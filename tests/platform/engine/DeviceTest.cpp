@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <stdexcept>
 
 #include "platform/engine/Device.h"
 #include "platform/engine/Event.h"
@@ -80,6 +81,45 @@ TEST(Device, TimeScaleStopsGameTimeButNotRealTime) {
   EXPECT_DOUBLE_EQ(d.time().unscaledTime(), 2.0);
   EXPECT_FLOAT_EQ(d.time().deltaTime(), 0.0f);
   EXPECT_FLOAT_EQ(d.time().unscaledDeltaTime(), 0.25f);
+}
+
+// A timer fires on the first frame whose clock has reached its delay, never before, on game or
+// real time as asked; a cancelled one never fires, and one that throws stops no other.
+TEST(Device, TimersFireOnTheFirstFrameTheirDelayHasPassed) {
+  Party party(0.1);
+  Device& d = party.AddDevice("a");
+  std::vector<std::string> fired;
+  auto at = [&](const char* name) {
+    return [&fired, &d, name] { fired.push_back(name + std::string("@") + std::to_string(d.time().frameCount())); };
+  };
+  d.After(0.25, false, at("game"));
+  d.After(0.25, true, at("real"));
+  d.After(0.05, false, [] { throw std::runtime_error("timer failed"); });
+  d.After(0.05, false, at("soon"));
+  Device::TimerId cancelled = d.After(0.1, false, at("cancelled"));
+  d.CancelTimer(cancelled);
+  d.After(0, false, [&] { d.After(0, false, at("nested")); });
+
+  party.StepFrames(2);
+  d.time().SetTimeScale(0);  // game time stands still from here
+  party.StepFrames(2);
+  d.time().SetTimeScale(1);
+  party.StepFrames(2);
+
+  const auto frameOf = [&](const std::string& name) {
+    for (const auto& f : fired)
+      if (f.rfind(name + "@", 0) == 0) return std::stoi(f.substr(name.size() + 1));
+    return -1;
+  };
+  const int first = frameOf("soon");
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(frameOf("nested"), first + 1);  // added while timers ran: the next frame
+  EXPECT_EQ(frameOf("real"), first + 2);    // 0.3 s of real time: the third frame
+  EXPECT_EQ(frameOf("game"), first + 4);    // the two frames at scale 0 do not count
+  EXPECT_EQ(frameOf("cancelled"), -1);
+  const auto errors = d.log().Lines(LogLevel::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("timer failed"), std::string::npos);
 }
 
 TEST(Device, WallClockFollowsThePartyClock) {

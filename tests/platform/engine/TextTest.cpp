@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <stdexcept>
+
 #include "platform/engine/Text.h"
 
 using namespace hummbox::engine::text;
@@ -24,6 +27,16 @@ TEST(Text, FormatFixedAndPatternsIgnoreTheLocale) {
   EXPECT_EQ(Format("Player {0} has {1} likes, {{ok}}", 3, -2), "Player 3 has -2 likes, {ok}");
   EXPECT_EQ(Format("{0}|{1}|{2}", 0.1f, 1.0, true), "0.1|1|True");
   EXPECT_EQ(Format("{0:D3}", 7), "007");
+}
+
+// Patterns come from settings files too: every malformed one is the same catchable error.
+TEST(Text, MalformedPatternsAreOneCatchableError) {
+  for (const std::string& fmt :
+       std::vector<std::string>{"{99999999999999999999999}", "{0", "{1}", "{x}", "{-1}", "{}", "{0:D999999999}",
+                                "{0:Fx}", "{0:" + std::string(200, '0') + "}", "{0:0." + std::string(5000, '0') + "}"})
+    EXPECT_THROW(Format(fmt, 1), std::invalid_argument) << fmt.substr(0, 40);
+  EXPECT_EQ(Format("{0:D3}", INT64_MIN), "-9223372036854775808");
+  EXPECT_EQ(Format("{0:0." + std::string(99, '0') + "}", 1e308).size(), 309u + 1 + 99);
 }
 
 TEST(Text, RoundHalfToEven) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/FileUtil.h"
 #include "platform/engine/Party.h"
 #include "platform/permission/Permissions.h"
 
@@ -126,6 +127,27 @@ TEST(PermissionsMemory, AnswersAreRememberedPerDeviceAcrossRuns) {
     EXPECT_FALSE(Permissions::Of(fresh).IsGranted(kRecordAudio));
   }
   std::filesystem::remove_all(folder);
+}
+
+// One entry the game cannot read (a number out of range, an unknown status) costs only itself, and
+// remembering a new answer writes it back as it was.
+TEST_F(PermissionsTest, AnUnreadableEntryLosesNoOtherAnswer) {
+  std::string err;
+  auto file = dev.app().persistentDataPath() / Permissions::kFileName;
+  ASSERT_TRUE(engine::WriteFileAtomically(
+      file, R"({"a.CAMERA": 1e400, "a.CONTACTS": "Maybe", ")" + std::string(kRecordAudio) + R"(": "Granted"})", err));
+  auto config = party.Config("again");
+  config.dataFolder = dev.app().persistentDataPath();
+  engine::Device again(config);
+  auto& reread = Permissions::Of(again);
+  EXPECT_TRUE(reread.IsGranted(kRecordAudio));
+  EXPECT_EQ(reread.StatusOf("a.CAMERA"), Status::NotAsked);
+  EXPECT_EQ(again.log().Lines(engine::LogLevel::Warning).size(), 2u);
+  reread.SetStatus("a.PHONE", Status::Denied);
+  auto saved = nlohmann::json::parse(*engine::ReadWholeFile(file));
+  EXPECT_EQ(saved["a.CONTACTS"], "Maybe");
+  EXPECT_EQ(saved["a.PHONE"], "Denied");
+  EXPECT_EQ(saved[kRecordAudio], "Granted");
 }
 
 }  // namespace

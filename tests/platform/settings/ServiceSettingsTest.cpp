@@ -35,4 +35,21 @@ TEST(ServiceSettingsTest, DeviceFileWinsSectionWholeThenShippedFilesThenNothing)
   EXPECT_EQ(settings::ReadNumber(s.Section("ads"), "interstitialUnitId", 2.5), 2.5);  // wrong type: default
 }
 
+TEST(ServiceSettingsTest, AnOutOfRangeNumberCostsOnlyItsOwnMember) {
+  engine::Party party;
+  auto& dev = party.AddDevice("phone");
+  std::string err;
+  ASSERT_TRUE(engine::WriteFileAtomically(
+      dev.app().persistentDataPath() / ServiceSettings::kFileName,
+      R"({"ads": {"loadSeconds": 1e400, "sdkKey": "k"}, "store": {"detailsLink": "x{99999999999999999999999}"}})",
+      err));
+  auto& s = ServiceSettings::Of(dev);
+  EXPECT_EQ(settings::ReadString(s.Section("ads"), "sdkKey"), "k");
+  EXPECT_EQ(settings::ReadNumber(s.Section("ads"), "loadSeconds", 2), 2);
+  EXPECT_EQ(settings::ReadString(s.Section("store"), "detailsLink"), "x{99999999999999999999999}");
+  auto warnings = dev.log().Lines(engine::LogLevel::Warning);
+  ASSERT_EQ(warnings.size(), 1u);  // told once, however often the sections are read
+  EXPECT_NE(warnings[0].find("1e400"), std::string::npos);
+}
+
 }  // namespace

@@ -81,6 +81,11 @@ TEST_F(StoreTest, StartingAnImmediateUpdateOpensTheDetailsPage) {
   EXPECT_EQ(dev.app().lastOpenedUrl(), "shop://details?id=com.hummbox.game");
 }
 
+TEST_F(StoreTest, AMalformedDetailsLinkFallsBackToTheDefault) {
+  auto& s = Make({{"detailsLink", "x{99999999999999999999999}"}});
+  EXPECT_EQ(s.AppDetailsLink(), "store://details?id=com.hummbox.game");
+}
+
 TEST_F(StoreTest, ReviewFlowErrorsCarryTheirNames) {
   auto& s = Make({{"reviewRequestError", "ErrorRequestingFlow"}});
   auto request = s.RequestReviewFlow();
