@@ -6,19 +6,28 @@
 // synthetic microphones and voting as they like. Without a display it runs headless: four bots
 // play the match at machine speed and the log tells how it went.
 //
+// Every device signs in and loads its profile through the start-up chain, against one backend in
+// this process. The first device's profile is yours: with a window (or --data) it and the backend
+// are kept on disk, so it is there again on the next run; the bots' profiles are made up anew.
+//
 //   hummbox [--players N] [--rounds N] [--headless] [--fast] [--frames N] [--screenshot FILE]
+//           [--data DIR] [--name NAME]
 //     --players N       2 to 4 players in the party (default 4)
 //     --rounds N        rounds of the match (default: the game's own)
 //     --headless        no window, no sound card; every player is a bot, at machine speed
 //     --fast            run the clock as fast as the machine can
 //     --frames N        stop after N frames (default: when the match is over, or the window closes)
 //     --screenshot FILE write what the player's screen shows, as PNG, when the run ends
+//     --data DIR        keep your profile and the backend's records in DIR (default with a window:
+//                       the user's data folder; headless: nothing is kept)
+//     --name NAME       set your profile's name
 #include <SDL.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "apps/hummbox/PartyHud.h"
@@ -29,7 +38,7 @@
 #include "platform/engine/Text.h"
 #include "platform/overlays/FigureStage.h"
 #include "platform/ui/Screen.h"
-#include "profile/PlayerData.h"
+#include "profile/PlayerDataManager.h"
 #include "scenes/LocalParty.h"
 
 using namespace hummbox;
@@ -43,6 +52,8 @@ struct Options {
   bool fast = false;
   long frames = 0;
   std::string screenshot;
+  std::string data;
+  std::string name;
 };
 
 // A headless match that has not ended after this much game time never will.
@@ -70,6 +81,10 @@ bool Parse(int argc, char** argv, Options& o) {
       o.fast = true;
     } else if (a == "--screenshot" && i + 1 < argc) {
       o.screenshot = argv[++i];
+    } else if (a == "--data" && i + 1 < argc) {
+      o.data = argv[++i];
+    } else if (a == "--name" && i + 1 < argc) {
+      o.name = argv[++i];
     } else {
       return false;
     }
@@ -111,7 +126,7 @@ int main(int argc, char** argv) {
   if (!Parse(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: hummbox [--players 2-4] [--rounds N] [--headless] [--fast] [--frames N] "
-                 "[--screenshot FILE]\n");
+                 "[--screenshot FILE] [--data DIR] [--name NAME]\n");
     return 2;
   }
   bool window = !o.headless && HasDisplay();
@@ -121,6 +136,15 @@ int main(int argc, char** argv) {
 
   scenes::LocalPartyConfig config;
   config.players = o.players;
+  if (o.data.empty() && window) o.data = engine::DeviceConfig::ForUser("local-party").dataFolder.string();
+  if (!o.data.empty()) {
+    config.dataRoot = o.data;
+    server::embedded::EmbeddedBackendConfig backend;
+    backend.storageUrl = "sqlite:";
+    backend.dataFolder = config.dataRoot / "backend";
+    std::filesystem::create_directories(backend.dataFolder);
+    config.backend = std::make_shared<server::embedded::EmbeddedBackend>(backend);
+  }
   config.setUpDevice = [&](engine::Device& d, std::size_t index) {
     d.log().SetEcho(index == 0);
     audio::AudioConfig ac;
@@ -152,15 +176,28 @@ int main(int argc, char** argv) {
                                      window ? "window" : "headless", human ? "you play on device 1" : "all bots",
                                      microphone ? "on" : "synthetic"));
 
-  for (std::size_t i = 0; i < party.size(); ++i) {
-    profile::PlayerData data;
-    data.PlayerName = i == 0 && human ? "You" : engine::text::Format("Bot {0}", static_cast<int>(i) + (human ? 0 : 1));
-    // Everyone owns one of the four built-in figures, so the party is told apart at a glance.
-    static const char* const kSkins[] = {"Pabu", "Man2", "WoPabu", "Woman2"};
-    data.SelectedSkin = kSkins[i % 4];
-    data.OwnedSkins = {data.SelectedSkin};
-    party.On(i, [&] { party.profile(i).Load(data); });
+  if (!party.WaitInitialized()) {
+    me.log().Error("[Hummbox] Start-up failed: " + party.session(0).InitializationStatus());
+    return 1;
   }
+  bool yours = !o.data.empty() || human;  // the first device keeps its own profile
+  for (std::size_t i = 0; i < party.size(); ++i) {
+    party.On(i, [&] {
+      profile::PlayerDataManager& profile = party.profile(i);
+      if (i == 0 && yours) {
+        if (!o.name.empty()) profile.SetPlayerName(o.name);
+        return;
+      }
+      profile.SetPlayerName(engine::text::Format("Bot {0}", static_cast<int>(i) + (yours ? 0 : 1)));
+      // Everyone wears one of the four built-in figures, so the party is told apart at a glance.
+      static const char* const kSkins[] = {"Pabu", "Man2", "WoPabu", "Woman2"};
+      profile.AddOwnedSkin(kSkins[i % 4]);
+      profile.SetSelectedSkin(kSkins[i % 4]);
+    });
+  }
+  me.log().Info(engine::text::Format("[Hummbox] First player {0}: {1} tickets, {2} coins, wearing {3}.",
+                                     party.profile(0).PlayerName(), party.profile(0).PlayerTickets(),
+                                     party.profile(0).PlayerCoins(), party.profile(0).SelectedSkinId()));
   if (!party.StartWithPlayers()) {
     me.log().Error("[Hummbox] The party did not come together.");
     return 1;
@@ -198,6 +235,15 @@ int main(int argc, char** argv) {
     // The shared clock follows real time: each frame steps by the real time since the last.
     if (!o.fast) party.party().SetFrameStep(std::clamp(pacer.Wait(), 1.0 / 240, 0.1));
   }
+  // Quitting saves what is not saved yet; give those saves a moment to land.
+  for (std::size_t i = 0; i < party.size(); ++i) party.On(i, [&] { party.dev(i).NotifyQuit(); });
+  party.Run(
+      [&] {
+        for (std::size_t i = 0; i < party.size(); ++i)
+          if (party.profile(i).HasUnsavedChanges()) return false;
+        return true;
+      },
+      5);
   if (!o.screenshot.empty()) {
     engine::DeviceScope scope(me);
     if (!screen.SaveScreenshot(o.screenshot)) return 1;
