@@ -1,5 +1,8 @@
 #include "scenes/LocalParty.h"
 
+#include <chrono>
+#include <thread>
+
 #include "platform/net/NetObject.h"
 #include "platform/sessions/OnlineServices.h"
 #include "scenes/GameScene.h"
@@ -77,14 +80,24 @@ match::ImitorPlayer* LocalParty::localPlayer(std::size_t i) {
   });
 }
 
-bool LocalParty::WaitInitialized() {
-  return Run(
+bool LocalParty::WaitInitialized(double realSeconds) {
+  return WaitReal(
       [&] {
         for (std::size_t i = 0; i < size(); ++i)
           if (!session(i).IsInitialized()) return false;
         return true;
       },
-      config_.joinSeconds);
+      realSeconds);
+}
+
+bool LocalParty::WaitReal(const std::function<bool()>& done, double realSeconds) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    party_.StepFrame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 bool LocalParty::StartHost() {

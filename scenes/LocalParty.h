@@ -86,8 +86,8 @@ class LocalParty {
   // Device i's in-process clients; none when its set-up hook installed online services of its own.
   server::embedded::EmbeddedClients* online(std::size_t i) { return online_.at(i).get(); }
 
-  // Until every device's start-up chain has succeeded.
-  bool WaitInitialized();
+  // Until every device's start-up chain has succeeded, at most `realSeconds` of real time.
+  bool WaitInitialized(double realSeconds = 20);
   // The steps of StartAll, for callers that join devices one by one.
   bool StartHost();
   // Host: networked load of "Game" for everyone, until the host's controller is spawned.
@@ -115,6 +115,9 @@ class LocalParty {
   // Steps frames until `done` holds (checked after each frame), at most `maxSeconds` of clock time.
   bool Run(const std::function<bool()>& done, double maxSeconds) { return party_.RunUntil(done, maxSeconds); }
   void StepFrame() { party_.StepFrame(); }
+  // Steps frames until `done` holds, at most `realSeconds` of real time: for answers that come in
+  // real time (a backend over HTTP), however fast the shared clock runs.
+  bool WaitReal(const std::function<bool()>& done, double realSeconds);
 
  private:
   void AddDevice(std::size_t index);

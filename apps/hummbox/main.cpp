@@ -6,9 +6,9 @@
 // synthetic microphones and voting as they like. Without a display it runs headless: four bots
 // play the match at machine speed and the log tells how it went.
 //
-// Every device signs in and loads its profile through the start-up chain, against one backend in
-// this process. The first device's profile is yours: with a window (or --data) it and the backend
-// are kept on disk, so it is there again on the next run; the bots' profiles are made up anew.
+// Every device signs in and loads its profile through the start-up chain. The first device's
+// profile is yours: with a window (or --data) its sign-in is kept on disk, so the same profile
+// is there on the next run; the bots' names and figures are made up anew.
 //
 //   hummbox [--players N] [--rounds N] [--headless] [--fast] [--frames N] [--screenshot FILE]
 //           [--data DIR] [--name NAME]
@@ -18,8 +18,9 @@
 //     --fast            run the clock as fast as the machine can
 //     --frames N        stop after N frames (default: when the match is over, or the window closes)
 //     --screenshot FILE write what the player's screen shows, as PNG, when the run ends
-//     --data DIR        keep your profile and the backend's records in DIR (default with a window:
-//                       the user's data folder; headless: nothing is kept)
+//     --server URL      use that shared hummbox-server (default: the backend inside the game)
+//     --data DIR        keep your device's sign-in in DIR, so your profile is there next run
+//                       (default with a window: the user's data folder; headless: not kept)
 //     --name NAME       set your profile's name
 #include <SDL.h>
 
@@ -27,9 +28,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
+#include "apps/hummbox/OnlineBackend.h"
 #include "apps/hummbox/PartyHud.h"
 #include "match/ImitorGameManager.h"
 #include "platform/audio/AudioSystem.h"
@@ -54,6 +55,7 @@ struct Options {
   std::string screenshot;
   std::string data;
   std::string name;
+  std::string server;
 };
 
 // A headless match that has not ended after this much game time never will.
@@ -85,6 +87,8 @@ bool Parse(int argc, char** argv, Options& o) {
       o.data = argv[++i];
     } else if (a == "--name" && i + 1 < argc) {
       o.name = argv[++i];
+    } else if (a == "--server" && i + 1 < argc) {
+      o.server = argv[++i];
     } else {
       return false;
     }
@@ -126,26 +130,28 @@ int main(int argc, char** argv) {
   if (!Parse(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: hummbox [--players 2-4] [--rounds N] [--headless] [--fast] [--frames N] "
-                 "[--screenshot FILE] [--data DIR] [--name NAME]\n");
+                 "[--screenshot FILE] [--server URL] [--data DIR] [--name NAME]\n");
     return 2;
   }
   bool window = !o.headless && HasDisplay();
-  bool human = window;  // a person plays only where there is a window to play in
+  bool human = window;         // a person plays only where there is a window to play in
   if (!window) o.fast = true;  // nobody is watching: play the match at machine speed
   bool microphone = human && HasMicrophone();
+
+  std::unique_ptr<app::OnlineBackend> online;
+  try {
+    online = std::make_unique<app::OnlineBackend>(o.server);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "hummbox: %s\n", e.what());
+    return 1;
+  }
 
   scenes::LocalPartyConfig config;
   config.players = o.players;
   if (o.data.empty() && window) o.data = engine::DeviceConfig::ForUser("local-party").dataFolder.string();
-  if (!o.data.empty()) {
-    config.dataRoot = o.data;
-    server::embedded::EmbeddedBackendConfig backend;
-    backend.storageUrl = "sqlite:";
-    backend.dataFolder = config.dataRoot / "backend";
-    std::filesystem::create_directories(backend.dataFolder);
-    config.backend = std::make_shared<server::embedded::EmbeddedBackend>(backend);
-  }
+  config.dataRoot = o.data;
   config.setUpDevice = [&](engine::Device& d, std::size_t index) {
+    online->Install(d);
     d.log().SetEcho(index == 0);
     audio::AudioConfig ac;
     if (index == 0 && human) {
@@ -175,6 +181,7 @@ int main(int argc, char** argv) {
   me.log().Info(engine::text::Format("[Hummbox] Local party of {0}: {1}, {2}, microphone {3}.", o.players,
                                      window ? "window" : "headless", human ? "you play on device 1" : "all bots",
                                      microphone ? "on" : "synthetic"));
+  me.log().Info("[Hummbox] Online services: " + online->Describe() + ".");
 
   if (!party.WaitInitialized()) {
     me.log().Error("[Hummbox] Start-up failed: " + party.session(0).InitializationStatus());
@@ -237,7 +244,7 @@ int main(int argc, char** argv) {
   }
   // Quitting saves what is not saved yet; give those saves a moment to land.
   for (std::size_t i = 0; i < party.size(); ++i) party.On(i, [&] { party.dev(i).NotifyQuit(); });
-  party.Run(
+  party.WaitReal(
       [&] {
         for (std::size_t i = 0; i < party.size(); ++i)
           if (party.profile(i).HasUnsavedChanges()) return false;
