@@ -81,13 +81,21 @@ match::ImitorPlayer* LocalParty::localPlayer(std::size_t i) {
 }
 
 bool LocalParty::WaitInitialized(double realSeconds) {
-  return WaitReal(
-      [&] {
-        for (std::size_t i = 0; i < size(); ++i)
-          if (!session(i).IsInitialized()) return false;
-        return true;
-      },
-      realSeconds);
+  auto all = [&] {
+    for (std::size_t i = 0; i < size(); ++i)
+      if (!session(i).IsInitialized()) return false;
+    return true;
+  };
+  // A chain that has ended without success will not succeed by waiting.
+  auto anyFailed = [&] {
+    for (std::size_t i = 0; i < size(); ++i) {
+      multiplayer::SessionManager& s = session(i);
+      if (!s.IsInitialized() && !s.IsInitializing() && !s.InitializationStatus().empty()) return true;
+    }
+    return false;
+  };
+  WaitReal([&] { return all() || anyFailed(); }, realSeconds);
+  return all();
 }
 
 bool LocalParty::WaitReal(const std::function<bool()>& done, double realSeconds) {

@@ -86,7 +86,8 @@ class LocalParty {
   // Device i's in-process clients; none when its set-up hook installed online services of its own.
   server::embedded::EmbeddedClients* online(std::size_t i) { return online_.at(i).get(); }
 
-  // Until every device's start-up chain has succeeded, at most `realSeconds` of real time.
+  // Until every device's start-up chain has succeeded (true) or one has failed, at most
+  // `realSeconds` of real time.
   bool WaitInitialized(double realSeconds = 20);
   // The steps of StartAll, for callers that join devices one by one.
   bool StartHost();
