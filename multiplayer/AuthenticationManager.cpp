@@ -53,8 +53,4 @@ engine::Task<void> AuthenticationManager::UpdatePlayerNameAsync(std::string play
   co_await sessions::OnlineServices::Current().SignIn().UpdatePlayerNameAsync(std::move(playerName));
 }
 
-void AuthenticationManager::ResetStatics() {
-  StoredRun() = engine::Task<void>();
-}
-
 }  // namespace hummbox::multiplayer

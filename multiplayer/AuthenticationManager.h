@@ -28,8 +28,6 @@ class AuthenticationManager {
   static engine::Task<void> InitializeAsync();
   // Signs in (shared run), then sets the account's display name; failures reach the caller.
   static engine::Task<void> UpdatePlayerNameAsync(std::string playerName);
-  // Forgets the stored run of the current device.
-  static void ResetStatics();
 
  private:
   static engine::Task<void> InitializeAndSignInAsync();
