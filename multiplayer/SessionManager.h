@@ -9,13 +9,13 @@
 // failure texts go out through InitializationStatusChanged; the room status through
 // SessionStatusChanged.
 //
-// Partial: only the start-up chain and what the match and the local party call stand. Lock and unlock answer from the
-// room state held here (a device that hosts a room is told so with BeginHostedRoom; unlocking
-// does not yet ask the match whether it is back in its lobby), and LeaveSession shuts the
-// networking layer down and loads the main menu. TrySpawnPlayer gives one client its player
-// object when the host asks for it; there is no pending-spawn queue, no per-frame spawn pass and
-// no late-client rejection yet. Sign-in, the room service, the spawn queue and the readiness
-// waits come with the sessions issues, which fill in this same file.
+// Partial: beside the start-up chain, only what the match and the local party call stands. Lock
+// and unlock answer from the room state held here (a device that hosts a room is told so with
+// BeginHostedRoom; unlocking does not yet ask the match whether it is back in its lobby), and
+// LeaveSession shuts the networking layer down and loads the main menu. TrySpawnPlayer gives one
+// client its player object when the host asks for it; there is no pending-spawn queue, no
+// per-frame spawn pass and no late-client rejection yet. The room service, the spawn queue and
+// the readiness waits come with the sessions issues, which fill in this same file.
 //
 // Needs: platform/engine (Component, Event, Task), platform/net (NetCore, NetObject), match
 // (ImitorGameManager for slots and spawn points, ImitorPlayer), profile (PlayerDataManager),
