@@ -22,7 +22,7 @@ const char* ServerUsage() {
          "  --data DIR             data folder: SQLite file, token key (HUMMBOX_DATA; default ./hummbox-data)\n"
          "  --storage URL          sqlite:[FILE] or postgresql://... (HUMMBOX_STORAGE_URL; default SQLite in DIR)\n"
          "  --db-connections N     PostgreSQL connections (HUMMBOX_DB_CONNECTIONS; default: one per thread)\n"
-         "  --threads N            requests served at once (HUMMBOX_THREADS; default 8)\n"
+         "  --threads N            connections served at once (HUMMBOX_THREADS; default 16)\n"
          "  --max-body-bytes N     largest request body (HUMMBOX_MAX_BODY_BYTES; default 262144)\n"
          "  --signin-rate N        sign-ins per minute per address, 0 for no limit (HUMMBOX_SIGNIN_RATE; default 60)\n"
          "  --signin-burst N       sign-ins an address may make at once (HUMMBOX_SIGNIN_BURST; default 20)\n"

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -60,6 +61,10 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
+  // The data folder holds the token key and the players' records: the owner's alone.
+  std::error_code ec;
+  if (!std::filesystem::exists(options.dataFolder, ec) && std::filesystem::create_directories(options.dataFolder, ec))
+    std::filesystem::permissions(options.dataFolder, std::filesystem::perms::owner_all, ec);
   auto key = app::LoadOrMakeTokenKey(options.tokenKeyFile, error);
   if (!key) {
     Log(error);

@@ -22,10 +22,10 @@ namespace hummbox::server::http {
 struct ApiConfig {
   std::string host = "127.0.0.1";         // the address to listen on
   int port = 8080;                        // 0: a free port (port() tells which)
-  int threads = 8;                        // requests served at once
+  int threads = 16;                       // connections served at once (each holds a thread while open)
   std::size_t maxBodyBytes = 256 * 1024;  // a larger request body is refused with 413
   int readTimeoutSeconds = 10;            // a client that sends nothing for this long is dropped
-  int keepAliveSeconds = 10;              // an idle kept-alive connection is closed after this
+  int keepAliveSeconds = 3;               // an idle kept-alive connection is closed after this (it holds a thread)
   int keepAliveMaxRequests = 10000;       // requests on one connection before it is closed
   std::string tlsCertFile;                // HTTPS when both files are given (PEM)
   std::string tlsKeyFile;
