@@ -7,8 +7,9 @@
 // play the match at machine speed and the log tells how it went.
 //
 // Every device signs in and loads its profile through the start-up chain. The first device's
-// profile is yours: with a window (or --data) its sign-in is kept on disk, so the same profile
-// is there on the next run; the bots' names and figures are made up anew.
+// profile is yours: with a window (or --data) its sign-in is kept on disk for the server it
+// used, so a later run against that server finds the same profile; the bots' names and figures
+// are made up anew.
 //
 //   hummbox [--players N] [--rounds N] [--headless] [--fast] [--frames N] [--screenshot FILE]
 //           [--data DIR] [--name NAME]
@@ -20,7 +21,8 @@
 //     --screenshot FILE write what the player's screen shows, as PNG, when the run ends
 //     --server URL      use that shared hummbox-server (default: the backend inside the game)
 //     --data DIR        keep your device's sign-in in DIR, so your profile is there next run
-//                       (default with a window: the user's data folder; headless: not kept)
+//                       against the same server (default with a window: the user's data
+//                       folder; headless: not kept)
 //     --name NAME       set your profile's name
 #include <SDL.h>
 
