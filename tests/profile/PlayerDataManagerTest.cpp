@@ -6,6 +6,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "multiplayer/AuthenticationManager.h"
 #include "platform/engine/Text.h"
 #include "profile/PlayerDataManager.h"
 #include "tests/support/OnlinePhone.h"
@@ -379,8 +380,18 @@ TEST_F(ProfileTest, AnAccountChangeIsCaughtDuringTheLoadAndAtEveryChange) {
   EXPECT_EQ(Refusal([&] { owner->TrySpendTickets(1); }), kOtherAccount);
   EXPECT_EQ(Refusal([&] { owner->InitializeAsync(); }), kOtherAccount);  // loaded: the check throws at once
   EXPECT_EQ(owner->PlayerCoins(), 0) << "reads answer from the loaded profile";
+
+  // Signed in again, but as a new player: still refused, and nothing reaches the new account.
+  phone.On([&] { phone.online().signIn.ForgetDevice(); });
+  auto signIn = phone.On([] { return multiplayer::AuthenticationManager::InitializeAsync(); });
+  ASSERT_TRUE(phone.Settle(signIn));
+  ASSERT_TRUE(signIn.IsCompletedSuccessfully()) << signIn.ErrorMessage();
+  EXPECT_NE(phone.On([] { return multiplayer::AuthenticationManager::PlayerId(); }), mine);
+  EXPECT_EQ(Refusal([&] { owner->SetPlayerName("Intruder"); }), kOtherAccount);
+  EXPECT_EQ(FailureOf(phone.On([&] { return owner->SavePlayerDataAsync(); })), kOtherAccount);
   phone.Frames(10);
   EXPECT_EQ(Saves(), 0u);
+  EXPECT_EQ(Stored(), "(none)");
 }
 
 class ClaimTest : public ProfileTest {
