@@ -5,6 +5,7 @@
 
 #include "match/ImitorGameManager.h"
 #include "match/ImitorPlayer.h"
+#include "multiplayer/AuthenticationManager.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Singleton.h"
@@ -15,12 +16,105 @@
 
 namespace hummbox::multiplayer {
 
-SessionManager* SessionManager::Instance() { return engine::CurrentInstance<SessionManager>(); }
+SessionManager* SessionManager::Instance() {
+  return engine::CurrentInstance<SessionManager>();
+}
 
-void SessionManager::Awake() { engine::ClaimPersistentInstance(this); }
+void SessionManager::Awake() {
+  if (!engine::ClaimPersistentInstance(this)) return;
+  StartUpAsync();
+}
+
+engine::Task<void> SessionManager::StartUpAsync() {
+  std::exception_ptr failure;
+  try {
+    co_await InitializeAsync();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // The start screen waits on the same chain and shows why; here it is only logged.
+  if (failure) device().log().Error(engine::DescribeException(failure));
+}
 
 void SessionManager::OnDestroy() {
   device().ClearInstance(this);
+}
+
+engine::Task<void> SessionManager::InitializeAsync() {
+  shell::ImitorSoundUpdater* updater = soundUpdater.Get();
+  if (initialized_ && AuthenticationManager::IsSignedIn() && updater && updater->IsReady())
+    return engine::Task<void>::CompletedTask();
+  if (!m_InitializationTask.IsValid() || m_InitializationTask.IsCompleted())
+    m_InitializationTask = InitializeSessionServicesAsync();
+  return m_InitializationTask;
+}
+
+engine::Task<void> SessionManager::InitializeSessionServicesAsync() {
+  co_await engine::Yield();
+  initialized_ = false;
+  std::string failureText = "Authentication failed. Please try again.";
+  std::exception_ptr failure;
+  try {
+    ReportInitializationStatus("Authenticating...", true);
+    co_await AuthenticationManager::InitializeAsync();
+    if (!AuthenticationManager::IsSignedIn())
+      throw engine::InvalidOperationException("Authentication completed without signing in.");
+
+    failureText = "Failed to load player data. Please try again.";
+    ReportInitializationStatus("Signed in. Loading player data...", true);
+    profile::PlayerDataManager* profile = profile::PlayerDataManager::Instance();
+    if (!profile) throw engine::InvalidOperationException("Add an active PlayerDataManager to the startup scene.");
+    co_await profile->InitializeAsync();
+
+    failureText = "Failed to initialize multiplayer. Please try again.";
+    ReportInitializationStatus("Synchronizing player name...", true);
+    co_await SynchronizePlayerNameAsync();
+
+    failureText = "Failed to update sounds. Check your connection and retry.";
+    ReportInitializationStatus("Checking sound library...", true);
+    if (!soundUpdater) soundUpdater = device().FindObjectOfType<shell::ImitorSoundUpdater>();
+    if (!soundUpdater) throw engine::InvalidOperationException("Add ImitorSoundUpdater to the startup scene.");
+    co_await soundUpdater->InitializeAsync();
+
+    initialized_ = true;
+    ReportInitializationStatus("", false);
+    device().log().Info("[SessionManager] Multiplayer initialized. Player ID: " +
+                        AuthenticationManager::PlayerId().value_or(""));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    ReportInitializationStatus(failureText, false);
+    std::rethrow_exception(failure);
+  }
+}
+
+void SessionManager::ReportInitializationStatus(const std::string& message, bool inProgress) {
+  initializationStatus_ = message;
+  initializing_ = inProgress;
+  InitializationStatusChanged.Invoke(message, inProgress);
+}
+
+void SessionManager::ReportSessionStatus(const std::string& message, bool inProgress) {
+  if (message == sessionStatus_ && inProgress == sessionStatusInProgress_) return;
+  sessionStatus_ = message;
+  sessionStatusInProgress_ = inProgress;
+  SessionStatusChanged.Invoke(message, inProgress);
+}
+
+engine::Task<void> SessionManager::SynchronizePlayerNameAsync() {
+  if (!AuthenticationManager::IsSignedIn()) co_return;
+  std::string name = GetLocalPlayerName();
+  std::exception_ptr failure;
+  try {
+    co_await AuthenticationManager::UpdatePlayerNameAsync(name);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure)
+    device().log().Warning("[SessionManager] Could not synchronize player name: " + engine::MessageOf(failure));
+  else
+    device().log().Info("[SessionManager] Player name synchronized: " + name);
 }
 
 void SessionManager::BeginHostedRoom(std::string code, bool isHost, std::int32_t maxPlayers) {

@@ -2,16 +2,24 @@
 // rooms, brings the network up and spawns the players' objects. One long-lived Instance per
 // device.
 //
-// Partial: only what the match and the local party call stands. Lock and unlock answer from the
-// room state held here (a device that hosts a room is told so with BeginHostedRoom; unlocking
-// does not yet ask the match whether it is back in its lobby), and LeaveSession shuts the
-// networking layer down and loads the main menu. TrySpawnPlayer gives one client its player
-// object when the host asks for it; there is no pending-spawn queue, no per-frame spawn pass and
-// no late-client rejection yet. Sign-in, the room service, the spawn queue and the readiness
-// waits come with the sessions issues, which fill in this same file.
+// At creation the first copy on a device registers itself, stays across scene loads and runs the
+// start-up chain: sign-in, the profile load, the account's display name from the profile, and
+// the sound library check. The chain is shared: callers during a run await that run; a run that
+// failed, or whose result no longer holds, is replaced by the next call. Its progress and its
+// failure texts go out through InitializationStatusChanged; the room status through
+// SessionStatusChanged.
 //
-// Needs: platform/engine (Component, Task), platform/net (NetCore, NetObject), match
-// (ImitorGameManager for slots and spawn points, ImitorPlayer), profile (PlayerDataManager).
+// Partial: beside the start-up chain, only what the match and the local party call stands. Lock
+// and unlock answer from the room state held here (a device that hosts a room is told so with
+// BeginHostedRoom; unlocking does not yet ask the match whether it is back in its lobby), and
+// LeaveSession shuts the networking layer down and loads the main menu. TrySpawnPlayer gives one
+// client its player object when the host asks for it; there is no pending-spawn queue, no
+// per-frame spawn pass and no late-client rejection yet. The room service, the spawn queue and
+// the readiness waits come with the sessions issues, which fill in this same file.
+//
+// Needs: platform/engine (Component, Event, Task), platform/net (NetCore, NetObject), match
+// (ImitorGameManager for slots and spawn points, ImitorPlayer), profile (PlayerDataManager),
+// multiplayer/AuthenticationManager, shell (ImitorSoundUpdater).
 #pragma once
 
 #include <cstdint>
@@ -19,9 +27,11 @@
 #include <string>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Event.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/Task.h"
 #include "platform/net/NetTypes.h"
+#include "shell/ImitorSoundUpdater.h"
 
 namespace hummbox::multiplayer {
 
@@ -30,12 +40,32 @@ class SessionManager : public engine::Component {
   // The networking protocol version; only builds of the same code meet.
   static constexpr std::uint16_t MultiplayerVersionCode = 6;
 
+  // The sound-pack updater the chain awaits; found by type among the loaded objects when unset.
+  engine::Handle<shell::ImitorSoundUpdater> soundUpdater;
   std::string m_GameSceneName = "Game";
   std::string m_MainMenuSceneName = "MainMenu";
   // The networked player's template: a NetObject and an ImitorPlayer on its root; none by default.
   std::shared_ptr<const engine::Prefab> m_PlayerPrefab;
 
   static SessionManager* Instance();
+
+  // The shared start-up chain; a completed task while its result still holds.
+  engine::Task<void> InitializeAsync();
+  // The last chain run succeeded.
+  bool IsInitialized() const { return initialized_; }
+  const std::string& InitializationStatus() const { return initializationStatus_; }
+  bool IsInitializing() const { return initializing_; }
+  const std::string& SessionStatus() const { return sessionStatus_; }
+  bool IsSessionStatusInProgress() const { return sessionStatusInProgress_; }
+  // Raised on every report.
+  engine::Event<const std::string&, bool> InitializationStatusChanged;
+  // Raised only when the text or the flag changes.
+  engine::Event<const std::string&, bool> SessionStatusChanged;
+  void ReportInitializationStatus(const std::string& message, bool inProgress);
+  void ReportSessionStatus(const std::string& message, bool inProgress = true);
+  // Signed in: sets the account's display name to GetLocalPlayerName(); a refusal of the
+  // sign-in service is only a warning.
+  engine::Task<void> SynchronizePlayerNameAsync();
 
   // True while a room operation, lock, unlock or leave runs.
   bool IsSessionBusy() const { return busy_; }
@@ -72,6 +102,16 @@ class SessionManager : public engine::Component {
  private:
   // The host's own player object could not be made: the host leaves, which ends the room.
   void HandleFatalHostSpawnError();
+  engine::Task<void> StartUpAsync();
+  // One run of the start-up chain; only InitializeAsync starts it.
+  engine::Task<void> InitializeSessionServicesAsync();
+
+  bool initialized_ = false;
+  engine::Task<void> m_InitializationTask;
+  std::string initializationStatus_;
+  bool initializing_ = false;
+  std::string sessionStatus_;
+  bool sessionStatusInProgress_ = false;
 
   bool busy_ = false;
   bool isHost_ = false;

@@ -1,12 +1,20 @@
 #include "scenes/LocalParty.h"
 
+#include <chrono>
+#include <thread>
+
 #include "platform/net/NetObject.h"
+#include "platform/sessions/OnlineServices.h"
 #include "scenes/GameScene.h"
+#include "scenes/StartScene.h"
 
 namespace hummbox::scenes {
 
 LocalParty::LocalParty(LocalPartyConfig config)
-    : config_(std::move(config)), party_(config_.frameStep), hub_(net::LoopbackHub::Create()) {
+    : config_(std::move(config)),
+      party_(config_.frameStep),
+      hub_(net::LoopbackHub::Create()),
+      backend_(config_.backend ? config_.backend : std::make_shared<server::embedded::EmbeddedBackend>()) {
   for (int i = 0; i < config_.players; ++i) AddDevice(static_cast<std::size_t>(i));
 }
 
@@ -22,19 +30,24 @@ void LocalParty::AddDevice(std::size_t index) {
   engine::DeviceConfig deviceConfig =
       party_.Config(index == 0 ? std::string("host") : "client" + std::to_string(index));
   deviceConfig.seed = config_.seed + static_cast<std::uint32_t>(index);
+  if (!config_.dataRoot.empty()) deviceConfig.dataFolder = config_.dataRoot / deviceConfig.name;
   engine::Device& d = party_.AddDevice(deviceConfig);
   engine::DeviceScope scope(d);
   if (config_.setUpDevice) config_.setUpDevice(d, index);
+  if (sessions::OnlineServices::Find(d))
+    online_.push_back(nullptr);
+  else
+    online_.push_back(
+        std::make_unique<server::embedded::EmbeddedClients>(server::embedded::InstallEmbeddedServices(d, backend_)));
 
+  RegisterStartScene(d);
   d.scenes().Register("MainMenu", [](engine::Device&) {});
   RegisterGameScene(d);
+  // The start scene's objects stay; the menu stands in for the start screen's next step.
+  d.scenes().LoadSceneNow(std::string(kStartSceneName));
   d.scenes().LoadSceneNow("MainMenu");
-
-  auto* services = d.CreateObject("Services");
-  profiles_.push_back(services->AddComponent<profile::PlayerDataManager>());
-  auto* session = services->AddComponent<multiplayer::SessionManager>();
-  session->m_PlayerPrefab = std::make_shared<const engine::Prefab>(PlayerTemplate());
-  sessions_.push_back(session);
+  profiles_.push_back(profile::PlayerDataManager::Instance());
+  sessions_.push_back(multiplayer::SessionManager::Instance());
 
   net::NetCore& net = net::NetCore::Install(d);
   net.Config().version = multiplayer::SessionManager::MultiplayerVersionCode;
@@ -65,6 +78,34 @@ match::ImitorPlayer* LocalParty::localPlayer(std::size_t i) {
     match::ImitorGameManager* manager = controller(i);
     return manager ? manager->GetLocalPlayer() : nullptr;
   });
+}
+
+bool LocalParty::WaitInitialized(double realSeconds) {
+  auto all = [&] {
+    for (std::size_t i = 0; i < size(); ++i)
+      if (!session(i).IsInitialized()) return false;
+    return true;
+  };
+  // A chain that has ended without success will not succeed by waiting.
+  auto anyFailed = [&] {
+    for (std::size_t i = 0; i < size(); ++i) {
+      multiplayer::SessionManager& s = session(i);
+      if (!s.IsInitialized() && !s.IsInitializing() && !s.InitializationStatus().empty()) return true;
+    }
+    return false;
+  };
+  WaitReal([&] { return all() || anyFailed(); }, realSeconds);
+  return all();
+}
+
+bool LocalParty::WaitReal(const std::function<bool()>& done, double realSeconds) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    party_.StepFrame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 bool LocalParty::StartHost() {

@@ -1,9 +1,11 @@
 // LocalParty: a whole room in one process — a host and its clients as devices of one
 // engine::Party (one manual clock at a fixed frame step), joined by a loopback hub. Each device
 // has its networking set up as a real device's is (protocol version, the network templates), its
-// profile owner and room controller on an object kept across loads, "MainMenu" (a placeholder
-// until the menu exists) and "Game" in its build, and whatever its set-up hook installs (audio,
-// a screen). The game runs it for its local party; tests and benchmarks build on it.
+// online services over one backend the devices share (in-process unless the set-up hook installs
+// others), the start scene with its long-lived objects (so each device signs in and loads its
+// profile through the start-up chain), "MainMenu" (a placeholder until the menu exists) and
+// "Game" in its build, and whatever its set-up hook installs (audio, a screen). The game runs it
+// for its local party; tests and benchmarks build on it.
 //
 //   scenes::LocalParty party({.players = 4});
 //   party.StartWithPlayers();   // host up, "Game" everywhere, clients joined, players spawned
@@ -14,10 +16,11 @@
 // through On(i, fn), which makes device i current. Every wait here is bounded in clock time.
 //
 // Needs: platform/engine (Party), platform/net (NetCore, loopback transport), match, profile,
-// multiplayer (SessionManager), scenes/GameScene.
+// multiplayer (SessionManager), server/embedded, scenes/GameScene, scenes/StartScene.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +36,7 @@
 #include "platform/net/LoopbackTransport.h"
 #include "platform/net/NetCore.h"
 #include "profile/PlayerDataManager.h"
+#include "server/embedded/InstallEmbedded.h"
 
 namespace hummbox::scenes {
 
@@ -40,8 +44,13 @@ struct LocalPartyConfig {
   int players = 4;                // devices; the first hosts
   double frameStep = 1.0 / 60.0;  // seconds per frame of the shared clock
   std::uint32_t seed = 7;         // device i draws its random numbers from seed + i
-  // Called for each device right after it is made, before any scene loads (install audio, a screen...).
+  // Called for each device right after it is made, before any scene loads (install audio, a
+  // screen, online services of its own...).
   std::function<void(engine::Device&, std::size_t index)> setUpDevice;
+  // The backend of the devices without online services of their own; none: a new in-memory one.
+  std::shared_ptr<server::embedded::EmbeddedBackend> backend;
+  // Where device i keeps its data (dataRoot/<device name>); empty: a temporary folder each.
+  std::filesystem::path dataRoot;
   std::string roomCode = "LOCAL1";  // the room every device stands in
   double joinSeconds = 10;          // clock time each step of starting the party may take
 };
@@ -73,7 +82,13 @@ class LocalParty {
   match::ImitorPlayer* localPlayer(std::size_t i);
   profile::PlayerDataManager& profile(std::size_t i) { return *profiles_.at(i); }
   multiplayer::SessionManager& session(std::size_t i) { return *sessions_.at(i); }
+  const std::shared_ptr<server::embedded::EmbeddedBackend>& backend() const { return backend_; }
+  // Device i's in-process clients; none when its set-up hook installed online services of its own.
+  server::embedded::EmbeddedClients* online(std::size_t i) { return online_.at(i).get(); }
 
+  // Until every device's start-up chain has succeeded (true) or one has failed, at most
+  // `realSeconds` of real time.
+  bool WaitInitialized(double realSeconds = 20);
   // The steps of StartAll, for callers that join devices one by one.
   bool StartHost();
   // Host: networked load of "Game" for everyone, until the host's controller is spawned.
@@ -101,6 +116,9 @@ class LocalParty {
   // Steps frames until `done` holds (checked after each frame), at most `maxSeconds` of clock time.
   bool Run(const std::function<bool()>& done, double maxSeconds) { return party_.RunUntil(done, maxSeconds); }
   void StepFrame() { party_.StepFrame(); }
+  // Steps frames until `done` holds, at most `realSeconds` of real time: for answers that come in
+  // real time (a backend over HTTP), however fast the shared clock runs.
+  bool WaitReal(const std::function<bool()>& done, double realSeconds);
 
  private:
   void AddDevice(std::size_t index);
@@ -108,6 +126,8 @@ class LocalParty {
   LocalPartyConfig config_;
   engine::Party party_;
   std::shared_ptr<net::LoopbackHub> hub_;
+  std::shared_ptr<server::embedded::EmbeddedBackend> backend_;
+  std::vector<std::unique_ptr<server::embedded::EmbeddedClients>> online_;
   std::vector<std::shared_ptr<net::LoopbackTransport>> transports_;
   std::vector<profile::PlayerDataManager*> profiles_;
   std::vector<multiplayer::SessionManager*> sessions_;

@@ -6,6 +6,11 @@
 // the others, humming into synthetic microphones and voting as they like. Without a display it
 // runs headless: every player is a bot, the match runs at machine speed and the log tells how it
 // went. The options are in Options.cpp (a command line it cannot read prints them).
+//
+// Every device signs in and loads its profile through the start-up chain. The first device's
+// profile is yours: with a window (or --data) its sign-in is kept on disk for the server it
+// used, so a later run against that server finds the same profile; the bots' names and figures
+// are made up anew.
 #include <SDL.h>
 
 #include <algorithm>
@@ -24,7 +29,7 @@
 #include "platform/engine/Text.h"
 #include "platform/overlays/FigureStage.h"
 #include "platform/ui/Screen.h"
-#include "profile/PlayerData.h"
+#include "profile/PlayerDataManager.h"
 #include "scenes/LocalParty.h"
 #include "scenes/PartyBot.h"
 
@@ -100,6 +105,9 @@ bool SetUp(Game& game) {
 
   scenes::LocalPartyConfig config;
   config.players = o.players;
+  if (o.data.empty() && game.window)
+    game.options.data = engine::DeviceConfig::ForUser("local-party").dataFolder.string();
+  config.dataRoot = o.data;
   config.setUpDevice = [&game](engine::Device& d, std::size_t index) { SetUpDevice(game, d, index); };
   game.party = std::make_unique<scenes::LocalParty>(config);
   scenes::LocalParty& party = *game.party;
@@ -109,16 +117,28 @@ bool SetUp(Game& game) {
       game.human ? "you play on device 1" : "all bots", game.microphone ? "on" : "synthetic"));
   me.log().Info("[Hummbox] Online services: " + game.online->Describe() + ".");
 
-  for (std::size_t i = 0; i < party.size(); ++i) {
-    profile::PlayerData data;
-    data.PlayerName =
-        i == 0 && game.human ? "You" : engine::text::Format("Bot {0}", static_cast<int>(i) + (game.human ? 0 : 1));
-    // Everyone owns one of the four built-in figures, so the party is told apart at a glance.
-    static const char* const kSkins[] = {"Pabu", "Man2", "WoPabu", "Woman2"};
-    data.SelectedSkin = kSkins[i % 4];
-    data.OwnedSkins = {data.SelectedSkin};
-    party.On(i, [&] { party.profile(i).Load(data); });
+  if (!party.WaitInitialized()) {
+    me.log().Error("[Hummbox] Start-up failed: " + party.session(0).InitializationStatus());
+    return false;
   }
+  bool yours = !o.data.empty() || game.human;  // the first device keeps its own profile
+  for (std::size_t i = 0; i < party.size(); ++i) {
+    party.On(i, [&] {
+      profile::PlayerDataManager& profile = party.profile(i);
+      if (i == 0 && yours) {
+        if (!o.name.empty()) profile.SetPlayerName(o.name);
+        return;
+      }
+      profile.SetPlayerName(engine::text::Format("Bot {0}", static_cast<int>(i) + (yours ? 0 : 1)));
+      // Everyone wears one of the four built-in figures, so the party is told apart at a glance.
+      static const char* const kSkins[] = {"Pabu", "Man2", "WoPabu", "Woman2"};
+      profile.AddOwnedSkin(kSkins[i % 4]);
+      profile.SetSelectedSkin(kSkins[i % 4]);
+    });
+  }
+  me.log().Info(engine::text::Format("[Hummbox] First player {0}: {1} tickets, {2} coins, wearing {3}.",
+                                     party.profile(0).PlayerName(), party.profile(0).PlayerTickets(),
+                                     party.profile(0).PlayerCoins(), party.profile(0).SelectedSkinId()));
   if (!party.StartWithPlayers()) {
     me.log().Error("[Hummbox] The party did not come together.");
     return false;
@@ -169,9 +189,19 @@ int Loop(Game& game) {
   }
 }
 
-// The last screenshot, then the party goes down; the exit code.
+// Pending saves, the last screenshot, then the party goes down; the exit code.
 int ShutDown(Game& game, int code) {
-  engine::Device& me = game.party->dev(0);
+  scenes::LocalParty& party = *game.party;
+  engine::Device& me = party.dev(0);
+  // Quitting saves what is not saved yet; give those saves a moment to land.
+  for (std::size_t i = 0; i < party.size(); ++i) party.On(i, [&] { party.dev(i).NotifyQuit(); });
+  party.WaitReal(
+      [&] {
+        for (std::size_t i = 0; i < party.size(); ++i)
+          if (party.profile(i).HasUnsavedChanges()) return false;
+        return true;
+      },
+      5);
   if (!game.options.screenshot.empty()) {
     engine::DeviceScope scope(me);
     if (!ui::Screen::Of(me).SaveScreenshot(game.options.screenshot))

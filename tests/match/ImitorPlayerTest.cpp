@@ -59,12 +59,12 @@ TEST_F(PlayerTest, OwnersSavedNamesReplaceTheSpawnersNames) {
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->text(), "Sam");
 
-  // A name that cleans to nothing is never sent; a long one arrives cut to 32 units.
+  // A name that cleans to nothing is never sent; a long one arrives as the profile keeps it.
   p.LoadProfile(kBob, {.PlayerName = "<<\x01>>"});
   p.Frames(5);
   EXPECT_TRUE(NameEverywhere(kBob, "Player 3"));
   p.LoadProfile(kBob, {.PlayerName = std::string(40, 'z')});
-  EXPECT_TRUE(NameEverywhere(kBob, std::string(32, 'z')));
+  EXPECT_TRUE(NameEverywhere(kBob, std::string(20, 'z')));
 
   // Once the owner's name is in, a later initialisation keeps it.
   p.On(kHost, [&] { P(kHost, kAnn)->InitializeServer(1, "Player 2"); });

@@ -2,8 +2,10 @@
 // left to the devices' defaults.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
+#include "multiplayer/AuthenticationManager.h"
 #include "scenes/LocalParty.h"
 
 namespace hummbox::scenes {
@@ -34,6 +36,26 @@ TEST(LocalParty, PlaysAWholeRoundOfBuiltInSoundsWithNothingButItsOwnSetUp) {
       EXPECT_NE(party.On(i, [&] { return party.voting(i)->GetPlayerRecording(p); }), nullptr)
           << "device " << i << " player " << p;
   }
+}
+
+TEST(LocalParty, EveryDeviceSignsInAndLoadsItsOwnProfileThroughItsStartScene) {
+  auto backend = std::make_shared<server::embedded::EmbeddedBackend>();
+  LocalParty party({.players = 3, .backend = backend});
+  ASSERT_TRUE(party.WaitInitialized());
+  std::set<std::string> players;
+  for (std::size_t i = 0; i < party.size(); ++i) {
+    EXPECT_TRUE(party.profile(i).IsReady()) << "device " << i;
+    EXPECT_EQ(&party.session(i), party.On(i, [] { return multiplayer::SessionManager::Instance(); }));
+    players.insert(party.On(i, [] { return multiplayer::AuthenticationManager::PlayerId(); }).value_or(""));
+    // The new player's record is in the one shared backend.
+    EXPECT_TRUE(party.Run([&] { return party.online(i)->cloud.StoredText("PlayerWalletV1").has_value(); }, 1));
+  }
+  EXPECT_EQ(players.size(), 3u) << "an account each";
+  EXPECT_EQ(party.backend(), backend);
+  // The long-lived objects stay through the networked load of "Game".
+  ASSERT_TRUE(party.StartAll());
+  EXPECT_TRUE(party.profile(2).IsReady());
+  EXPECT_EQ(party.dev(2).scenes().ActiveSceneName(), "Game");
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ GameParty::GameParty(int devices, SceneBuilder game) : LocalParty(Config(devices
   if (game)
     for (std::size_t i = 0; i < size(); ++i) dev(i).scenes().Register(std::string(scenes::kGameSceneName), game);
   party().afterFrame = [this] { CastVotes(); };
+  for (std::size_t i = 0; i < size(); ++i) online(i)->cloud.Hooks().HoldNext("Load");
 }
 
 audio::SyntheticMicrophone& GameParty::mic(std::size_t i) {
@@ -50,7 +51,29 @@ audio::SyntheticMicrophone& GameParty::mic(std::size_t i) {
 }
 
 void GameParty::LoadProfile(std::size_t i, profile::PlayerData data) {
-  On(i, [&] { profile(i).Load(std::move(data)); });
+  profile::PlayerDataManager& owner = profile(i);
+  if (!owner.IsReady()) {
+    profile::PlayerWalletSave record;
+    record.PlayerName = data.PlayerName;
+    record.PlayerTickets = data.PlayerTickets;
+    record.PlayerCoins = data.PlayerCoins;
+    record.SelectedSkin = data.SelectedSkin;
+    record.OwnedSkins = std::vector<std::optional<std::string>>(data.OwnedSkins.begin(), data.OwnedSkins.end());
+    server::embedded::ServiceHooks& hooks = online(i)->cloud.Hooks();
+    online(i)->cloud.Seed(profile::PlayerDataManager::WALLET_KEY, record.ToJson().dump());
+    Run([&] { return hooks.HeldCount() > 0; });
+    hooks.ReleaseHeld();
+    Run([&] { return owner.IsReady(); });
+    return;
+  }
+  On(i, [&] {
+    owner.SetPlayerName(data.PlayerName);
+    owner.SetPlayerTickets(data.PlayerTickets);
+    owner.SetPlayerCoins(data.PlayerCoins);
+    for (const std::string& skin : data.OwnedSkins) owner.AddOwnedSkin(skin);
+    owner.SetSelectedSkin(data.SelectedSkin);
+    owner.DataLoaded.Invoke();
+  });
 }
 
 void GameParty::UseReferenceSounds(const std::vector<float>& seconds) {

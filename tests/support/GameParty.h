@@ -12,6 +12,8 @@
 // Votes go through the voting screen's calls (CanLocalPlayerVote, SubmitVote): every device
 // asks `voter` once per frame while it may vote, and what it cast is kept in `castVotes`.
 // Beyond the party itself: raw messages injected at the host, dropped links, loaded profiles.
+// Each device's profile load is held at the cloud store until LoadProfile lets it through, so a
+// test says when (and with what stored record) a profile arrives.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +37,8 @@ class GameParty : public scenes::LocalParty {
   explicit GameParty(int devices, SceneBuilder game = {});
 
   audio::SyntheticMicrophone& mic(std::size_t i);
-  // Loads `data` as device i's profile.
+  // Device i's profile becomes `data`: the first time through the real load of a stored record
+  // holding it; later as a fresh load would show it (the changes saved, then DataLoaded).
   void LoadProfile(std::size_t i, profile::PlayerData data);
 
   // Every device's sound library draws from one "animals" category of tones this many seconds

@@ -1,0 +1,26 @@
+// StartScene: the designer data of the scene the game loads first — the long-lived objects, each
+// on an object of its own and kept across every later scene load: the room controller
+// SessionManager (with the networked player's template), the profile owner PlayerDataManager and
+// the sound-pack updater ImitorSoundUpdater. Loading it starts the start-up chain.
+//
+//   scenes::RegisterStartScene(device);
+//   device.scenes().LoadSceneNow(std::string(scenes::kStartSceneName));
+//
+// Needs: multiplayer (SessionManager), profile (PlayerDataManager), shell (ImitorSoundUpdater),
+// scenes/GameScene (the player template).
+#pragma once
+
+#include <string_view>
+
+#include "platform/engine/Device.h"
+
+namespace hummbox::scenes {
+
+inline constexpr std::string_view kStartSceneName = "Start";
+
+// Builds the start scene on `device` (the builder the scene manager runs).
+void BuildStartScene(engine::Device& device);
+// Adds the start scene to the device's build.
+void RegisterStartScene(engine::Device& device);
+
+}  // namespace hummbox::scenes
