@@ -1,6 +1,7 @@
 #include "platform/net/NetCore.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "platform/engine/Exceptions.h"
@@ -18,15 +19,24 @@ namespace {
 
 std::span<const std::uint8_t> Span(const ByteWriter& w) { return w.data(); }
 
-}  // namespace
+// A peer's warnings past this many in a second are counted, not logged.
+constexpr int kWarningsPerSecond = 5;
 
 // One transport connection: on the host one per client, on a client the one to its host.
 struct Connection {
+  Connection(PeerHandle h, const BudgetLimits& limits, double now) : handle(h), since(now), budget(limits, now) {}
   PeerHandle handle = kServerPeer;
   ClientId id = 0;
   bool approved = false;
   ByteWriter frame;  // messages waiting to go out as one packet
+  double since = 0;  // when the transport connected it
+  PeerBudget budget;
+  double lastPong = -1e9;
+  double warningSecond = -1;  // the second whose warnings are being counted
+  int warnings = 0;
 };
+
+}  // namespace
 
 struct NetCore::Impl {
   explicit Impl(NetCore& core) : c(core) {}
@@ -49,6 +59,8 @@ struct NetCore::Impl {
   double bestRtt = std::numeric_limits<double>::infinity();
   double nextPing = 0;
   mutable double lastServerTime = 0;
+  // Host: what this frame has handled so far.
+  std::size_t frameMessages = 0, frameBytes = 0;
 
   engine::Log& log() { return c.device_.log(); }
   double Now() const { return c.device_.time().unscaledTime(); }
@@ -333,16 +345,34 @@ struct NetCore::Impl {
   void HostReceive(PeerHandle handle, std::span<const std::uint8_t> packet) {
     auto it = conns.find(handle);
     if (it == conns.end()) return;
-    if (packet.size() > protocol::kMaxFrameBytes) return DropMalformed(handle, reason::kMessageLimit);
+    if (packet.size() > protocol::kMaxFrameBytes) return DropMalformed(handle, ToString(Reason::MessageLimit));
     try {
       protocol::DecodeFrame(packet, [&](Msg type, std::span<const std::uint8_t> body) {
         auto cur = conns.find(handle);
         if (cur == conns.end()) return;  // an earlier message ended the connection
+        ++frameMessages;
+        if (!cur->second.budget.Spend(Now(), body.size() + 2)) throw OverBudget();
         HostMessage(cur->second, type, body);
       });
+    } catch (const OverBudget&) {
+      DropMalformed(handle, ToString(Reason::MessageLimit), "over its message budget");
     } catch (const WireError& e) {
-      DropMalformed(handle, reason::kMalformed, e.what());
+      DropMalformed(handle, ToString(Reason::Malformed), e.what());
     }
+  }
+
+  struct OverBudget {};
+
+  // A warning about what a client sent, at most a few a second per client.
+  void Warn(Connection& conn, const std::string& text) {
+    double second = std::floor(Now());
+    if (second != conn.warningSecond) {
+      if (conn.warnings > kWarningsPerSecond)
+        log().Warning(engine::text::Format("{0} more warnings about client {1} were not logged.", conn.warnings - kWarningsPerSecond, conn.id));
+      conn.warningSecond = second;
+      conn.warnings = 0;
+    }
+    if (++conn.warnings <= kWarningsPerSecond) log().Warning(text);
   }
 
   void DropMalformed(PeerHandle handle, std::string_view why, std::string_view detail = {}) {
@@ -363,13 +393,13 @@ struct NetCore::Impl {
       if (version != c.config_.version) {
         log().Warning(engine::text::Format("Refused a client with protocol version {0} (ours is {1}).", version, c.config_.version));
         PeerHandle h = conn.handle;
-        Refuse(conn, Msg::Refuse, reason::kVersionMismatch);
+        Refuse(conn, Msg::Refuse, ToString(Reason::VersionMismatch));
         conns.erase(h);
         return;
       }
       if (hash != TemplateHash()) {
         PeerHandle h = conn.handle;
-        Refuse(conn, Msg::Refuse, reason::kTemplateMismatch);
+        Refuse(conn, Msg::Refuse, ToString(Reason::TemplateMismatch));
         conns.erase(h);
         return;
       }
@@ -381,8 +411,8 @@ struct NetCore::Impl {
         Address a = ReadAddress(r, SlotKind::ServerRpc);
         if (!a.slot) return;
         if (a.slot->RequiresOwnership() && a.object->owner_ != conn.id) {
-          log().Warning(engine::text::Format("Dropped an owner-only message from client {0} on '{1}', owned by {2}.", conn.id,
-                                             a.object->gameObject().name(), a.object->owner_));
+          Warn(conn, engine::text::Format("Dropped an owner-only message from client {0} on '{1}', owned by {2}.", conn.id,
+                                          a.object->gameObject().name(), a.object->owner_));
           return;
         }
         ClientId sender = conn.id;
@@ -403,6 +433,9 @@ struct NetCore::Impl {
       case Msg::Ping: {
         double t = r.ReadF64();
         r.ExpectEnd();
+        // Pings beyond what a clock needs go unanswered: answering every one is an amplifier.
+        if (Now() - conn.lastPong < c.config_.pingAnswerSeconds) return;
+        conn.lastPong = Now();
         ByteWriter w;
         w.WriteF64(t);
         w.WriteF64(c.ServerTime());
@@ -487,7 +520,7 @@ struct NetCore::Impl {
     } catch (const WireError& e) {
       log().Warning(std::string("Malformed message from the host: ") + e.what());
       if (Connection* conn = ServerConn()) transport->DisconnectPeer(conn->handle);
-      ClientLost(std::string(reason::kMalformed));
+      ClientLost(std::string(ToString(Reason::Malformed)));
     }
   }
 
@@ -516,7 +549,7 @@ struct NetCore::Impl {
       case Msg::Refuse:
       case Msg::Kick: {
         std::string why = r.ReadString(protocol::kMaxNameBytes);
-        ClientLost(why.empty() ? std::string(reason::kKicked) : why);
+        ClientLost(why.empty() ? std::string(ToString(Reason::Kicked)) : why);
         return;
       }
       case Msg::PeerJoined: {
@@ -550,13 +583,13 @@ struct NetCore::Impl {
           if (count != 0) throw WireError("scene objects without a scene");
           return;
         }
-        if (!c.device_.scenes().IsInBuild(name)) return ClientLost(std::string(reason::kSceneMismatch));
+        if (!c.device_.scenes().IsInBuild(name)) return ClientLost(std::string(ToString(Reason::SceneMismatch)));
         networkLoad = true;
         c.device_.scenes().LoadSceneNow(name);
         networkLoad = false;
         c.scenes_.activeScene_ = name;
         sceneObjects = CollectSceneObjects();
-        if (sceneObjects.size() != count) return ClientLost(std::string(reason::kSceneMismatch));
+        if (sceneObjects.size() != count) return ClientLost(std::string(ToString(Reason::SceneMismatch)));
         (void)sync;
         return;
       }
@@ -690,28 +723,51 @@ struct NetCore::Impl {
   void NetworkStep() {
     if (!transport) return;
     TransportEvent ev;
-    // Bounded, so that a peer flooding us cannot hold the frame forever.
-    for (int budget = 100000; budget > 0 && transport && transport->Poll(ev); --budget) {
+    // Bounded, so that peers flooding us cannot hold the frame: what is left waits in the
+    // transport (which bounds it) for the next frame.
+    frameMessages = frameBytes = 0;
+    while (transport && frameMessages < c.config_.frameMessages && frameBytes < c.config_.frameBytes &&
+           transport->Poll(ev)) {
+      frameBytes += ev.data.size();
+      ++frameMessages;
       if (c.shuttingDown_ && !c.running_) continue;  // closing: whatever arrives now is dropped
       if (c.server_)
         HostEvent(ev);
       else
         ClientEvent(ev);
     }
+    if (c.running_ && c.server_) CloseSilentConnections();
     if (c.running_ && c.server_) RunPendingLoad();
     if (c.running_ && !c.server_ && c.connected_) Ping();
     if (c.shuttingDown_) CheckShutdown();
   }
 
+  // Host: connections that have not said hello in time make room for others.
+  void CloseSilentConnections() {
+    std::vector<PeerHandle> late;
+    for (auto& [h, conn] : conns)
+      if (!conn.approved && Now() - conn.since > c.config_.helloSeconds) late.push_back(h);
+    for (PeerHandle h : late) {
+      Refuse(conns.at(h), Msg::Refuse, ToString(Reason::NoHello));
+      conns.erase(h);
+    }
+  }
+
   void HostEvent(TransportEvent& ev) {
     switch (ev.kind) {
-      case TransportEvent::Kind::Connected:
+      case TransportEvent::Kind::Connected: {
         if (ev.peer == kServerPeer) return;
-        conns[ev.peer] = Connection{ev.peer};
+        auto pending = std::count_if(conns.begin(), conns.end(), [](auto& e) { return !e.second.approved; });
+        if (static_cast<std::size_t>(pending) >= c.config_.maxPendingClients) {
+          transport->DisconnectPeer(ev.peer);  // costs us nothing more
+          return;
+        }
+        conns.insert_or_assign(ev.peer, Connection(ev.peer, c.config_.clientBudget, Now()));
         return;
+      }
       case TransportEvent::Kind::Disconnected:
         if (ev.peer == kServerPeer) {
-          std::string why = ev.reason.empty() ? std::string(reason::kNoRelay) : ev.reason;
+          std::string why = ev.reason.empty() ? std::string(ToString(Reason::NoRelay)) : ev.reason;
           log().Error("The host's network transport failed: " + why);
           c.lastDisconnectReason_ = why;
           c.Shutdown(true);
@@ -730,8 +786,7 @@ struct NetCore::Impl {
     switch (ev.kind) {
       case TransportEvent::Kind::Connected: {
         conns.clear();
-        Connection& conn = conns[ev.peer];
-        conn.handle = ev.peer;
+        Connection& conn = conns.try_emplace(ev.peer, ev.peer, c.config_.clientBudget, Now()).first->second;
         ByteWriter w;
         w.WriteU16LE(c.config_.version);
         w.WriteU32LE(TemplateHash());
@@ -741,7 +796,7 @@ struct NetCore::Impl {
       }
       case TransportEvent::Kind::Disconnected: {
         std::string why = ev.reason;
-        if (why.empty()) why = c.connected_ ? std::string(reason::kTimedOut) : std::string(reason::kNoRelay);
+        if (why.empty()) why = c.connected_ ? std::string(ToString(Reason::TimedOut)) : std::string(ToString(Reason::NoRelay));
         ClientLost(why);
         return;
       }
@@ -842,7 +897,7 @@ void NetCore::Shutdown(bool dropQueued) {
   if (server_)
     for (auto& [h, conn] : m.conns) {
       ByteWriter w;
-      w.WriteString(reason::kHostClosed);
+      w.WriteString(ToString(Reason::HostClosed));
       m.Queue(conn, protocol::Msg::Kick, Span(w));
     }
   if (!dropQueued) m.FlushAll();
@@ -871,7 +926,7 @@ void NetCore::Disconnect(ClientId id, std::string reason) {
   Connection* conn = impl_->ConnOf(id);
   if (!conn) return;
   PeerHandle handle = conn->handle;
-  impl_->Refuse(*conn, protocol::Msg::Kick, reason.empty() ? reason::kKicked : std::string_view(reason));
+  impl_->Refuse(*conn, protocol::Msg::Kick, reason.empty() ? ToString(Reason::Kicked) : std::string_view(reason));
   impl_->RemoveClient(handle);
 }
 
@@ -905,7 +960,7 @@ void NetCore::SendChange(NetObject& object, const NetBehaviour& behaviour, const
 bool NetCore::SendRpc(NetObject& object, const NetBehaviour& behaviour, const NetSlot& slot, const ByteWriter& args) {
   if (args.size() + 32 > protocol::kMaxMessageBytes) {
     device_.log().Error(engine::text::Format("{0} The message of {1} has {2} bytes of arguments; it was not sent.",
-                                             reason::kMessageLimit, behaviour.Describe(), args.size()));
+                                             ToString(Reason::MessageLimit), behaviour.Describe(), args.size()));
     return false;
   }
   ByteWriter w;
