@@ -280,16 +280,16 @@ class EnetTransport::Io {
       if (!handshaking) continue;
       auto [it, fresh] = halfOpen.try_emplace(p, now);
       if (!fresh && now - it->second > Seconds(config.helloSeconds)) {
+        // Its lane stays (until idle), so a real client whose handshake was lost can retry.
         halfOpen.erase(it);
-        Forget(p);
         enet_peer_reset(p);
       }
     }
   }
 
   void CapResends() {
-    for (auto& [h, p] : peers)
-      for (ENetListIterator i = enet_list_begin(&p.enet->sentReliableCommands); i != enet_list_end(&p.enet->sentReliableCommands);
+    for (ENetPeer* p = host->peers; p < host->peers + host->peerCount; ++p)
+      for (ENetListIterator i = enet_list_begin(&p->sentReliableCommands); i != enet_list_end(&p->sentReliableCommands);
            i = enet_list_next(i)) {
         auto* command = reinterpret_cast<ENetOutgoingCommand*>(i);
         if (command->roundTripTimeout > kMaxResendMs) command->roundTripTimeout = kMaxResendMs;

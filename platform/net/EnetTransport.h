@@ -34,7 +34,7 @@ struct EnetConfig {
   std::size_t maxClients = 8;         // host: connection slots, a full room of 4 and spares
   double connectTimeoutSeconds = 10;  // client: give up connecting after this long
   double timeoutSeconds = 15;         // a peer that acknowledges nothing for this long is dropped
-  double helloSeconds = 3;            // host: a connection must finish its handshake within this
+  double helloSeconds = 5;            // host: a connection must finish its handshake within this
   std::size_t maxPacketBytes = 64 * 1024;               // larger packets are refused (both ways)
   std::size_t maxQueuedBytes = 16 * 1024 * 1024;        // per connection and way: waiting, not yet taken or acknowledged
   std::size_t maxTotalQueuedBytes = 64 * 1024 * 1024;   // host: the same over all connections, each way
