@@ -53,7 +53,7 @@ struct NetConfig {
   std::size_t frameBytes = 8 * 1024 * 1024;  // the rest waits in the transport for the next frame
   double pingAnswerSeconds = 0.25;  // host: a client's clock pings are answered at most this often
   double helloSeconds = 5;          // host: a connection that has not said hello by then is closed
-  std::size_t maxPendingClients = 4;  // host: connections without their hello yet; more are closed at once
+  std::size_t maxPendingClients = 8;  // host: connections without their hello yet; more are closed at once
 
   // Fails loudly (InvalidOperationException) on a configuration that cannot run.
   void Validate() const;
