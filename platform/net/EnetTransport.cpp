@@ -1,6 +1,7 @@
 #include "platform/net/EnetTransport.h"
 
 #include <enet/enet.h>
+#include <enet/time.h>
 
 #include <chrono>
 #include <deque>
@@ -287,13 +288,23 @@ class EnetTransport::Io {
     }
   }
 
+  // ENet sets a command's next resend when it sends it, so the cap goes on the commands waiting
+  // to be resent as well as on those in flight, and on the peer's next check.
   void CapResends() {
-    for (ENetPeer* p = host->peers; p < host->peers + host->peerCount; ++p)
-      for (ENetListIterator i = enet_list_begin(&p->sentReliableCommands); i != enet_list_end(&p->sentReliableCommands);
-           i = enet_list_next(i)) {
+    auto cap = [](ENetList& list) {
+      for (ENetListIterator i = enet_list_begin(&list); i != enet_list_end(&list); i = enet_list_next(i)) {
         auto* command = reinterpret_cast<ENetOutgoingCommand*>(i);
         if (command->roundTripTimeout > kMaxResendMs) command->roundTripTimeout = kMaxResendMs;
       }
+    };
+    for (ENetPeer* p = host->peers; p < host->peers + host->peerCount; ++p) {
+      if (p->state == ENET_PEER_STATE_DISCONNECTED) continue;
+      cap(p->sentReliableCommands);
+      cap(p->outgoingCommands);
+      if (!enet_list_empty(&p->sentReliableCommands) && ENET_TIME_DIFFERENCE(p->nextTimeout, host->serviceTime) > kMaxResendMs &&
+          ENET_TIME_GREATER(p->nextTimeout, host->serviceTime))
+        p->nextTimeout = host->serviceTime + kMaxResendMs;
+    }
   }
 
   void Run() {

@@ -33,9 +33,7 @@ bool RunPaced(GameParty& p, const std::function<bool()>& done, double maxSeconds
 
 std::vector<std::uint8_t> Pcm(const audio::AudioClip* clip) { return clip ? Pcm16Codec::Encode(clip->data()) : std::vector<std::uint8_t>{}; }
 
-// Disabled for now: with seed 3 one of the three clients still fails to join ("Could not
-// connect to the relay.") before the match starts; without loss the match passes.
-TEST(MatchOverLoss, DISABLED_AWholeMatchFinishesThroughLossAndDelayWithEveryTakeExact) {
+TEST(MatchOverLoss, AWholeMatchFinishesThroughLossAndDelayWithEveryTakeExact) {
   GameParty p(4);
   net::EnetConfig hostConfig;
   hostConfig.port = 0;
