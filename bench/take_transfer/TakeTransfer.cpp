@@ -6,7 +6,12 @@
 // game cuts a 2,646,000-byte take) to the host in one frame; the host relays every chunk to every
 // device. The time runs from the host's word until every device holds all three takes.
 //
-// Prints both times and, last, "take_transfer ratio_vs_tcp=<enet/tcp>". Every wait is bounded.
+// Then one peer floods the host for a few seconds (a valid hello, then full frames of clock pings,
+// connecting again whenever it is cut off) while the host runs its frames:
+// "flood host_frame_ms_p99=<n>" is the 99th percentile of the host's frame time meanwhile.
+//
+// Prints both times, the flood line and, last, "take_transfer ratio_vs_tcp=<enet/tcp>". Every
+// wait is bounded.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -17,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +33,8 @@
 
 #include "platform/engine/Device.h"
 #include "platform/net/EnetTransport.h"
+#include "platform/net/Protocol.h"
+#include "platform/net/SealedSocket.h"
 #include "platform/net/NetBehaviour.h"
 #include "platform/net/NetCore.h"
 #include "platform/net/NetObject.h"
@@ -341,6 +349,87 @@ std::uint16_t FreeUdpPort() {
 
 }  // namespace
 
+// Flood ----------------------------------------------------------------------------------------
+
+constexpr double kFloodSeconds = 3;
+std::atomic<int> floodConnects{0};
+
+// A client that speaks ENet and the seal but not NetCore's manners: hello, then frames of pings.
+void Flood(std::uint16_t port, const std::atomic<bool>& stop) {
+  net::ByteWriter hello, ping, frame;
+  hello.WriteU16LE(0);
+  hello.WriteU32LE(net::protocol::TemplateHash({}));
+  net::protocol::AppendMessage(frame, net::protocol::Msg::Hello, hello.data());
+  std::vector<std::uint8_t> helloFrame = frame.Take();
+  ping.WriteF64(1);
+  while (frame.size() + 11 < net::protocol::kMaxFrameBytes) net::protocol::AppendMessage(frame, net::protocol::Msg::Ping, ping.data());
+  std::vector<std::uint8_t> pings = frame.Take();
+  while (!stop) {
+    ENetAddress local{}, remote{}, inner{};
+    enet_address_set_host_ip(&local, "127.0.0.1");
+    enet_address_set_host_ip(&remote, "127.0.0.1");
+    remote.port = port;
+    ENetHost* host = enet_host_create(&local, 1, 1, 0, 0);
+    if (!host) return;
+    enet_socket_get_address(host->socket, &inner);
+    inner.host = local.host;
+    net::SealedSocket sealed;
+    auto lane = sealed.Connect(remote, inner);
+    ENetPeer* peer = lane ? enet_host_connect(host, &*lane, 1, 0) : nullptr;
+    bool connected = false, gone = !peer;
+    auto until = Clock::now() + std::chrono::seconds(2);
+    while (!stop && !gone && Clock::now() < until) {
+      ENetEvent ev;
+      while (enet_host_service(host, &ev, 0) > 0) {
+        if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+          connected = true;
+          ++floodConnects;
+          enet_peer_send(peer, 0, enet_packet_create(helloFrame.data(), helloFrame.size(), ENET_PACKET_FLAG_RELIABLE));
+        }
+        if (ev.type == ENET_EVENT_TYPE_DISCONNECT) gone = true;
+        if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+      }
+      if (connected && !gone && peer->reliableDataInTransit < (1u << 20))
+        enet_peer_send(peer, 0, enet_packet_create(pings.data(), pings.size(), ENET_PACKET_FLAG_RELIABLE));
+      sealed.Pump();
+      sealed.Wait(host->socket, 0);
+    }
+    enet_host_destroy(host);
+  }
+}
+
+// The host's frame times (ms) while one peer floods it.
+std::vector<double> FloodedHostFrames() {
+  engine::Device device;
+  engine::DeviceScope scope(device);
+  net::NetCore& core = SetUp(device);
+  net::EnetConfig config;
+  config.port = 0;
+  auto transport = std::make_shared<net::EnetTransport>(config);
+  std::vector<double> frames;
+  if (!core.StartHost(transport)) return frames;
+  core.Scenes()->LoadForAll("Bench");
+  std::atomic<bool> stop{false};
+  std::thread attacker([&] { Flood(transport->BoundPort(), stop); });
+  auto start = Clock::now();
+  FrameLoop([&] {
+    auto t = Clock::now();
+    device.Step();
+    frames.push_back(Since(t) * 1000);
+    return Since(start) < kFloodSeconds;
+  }, kFloodSeconds + 5);
+  stop = true;
+  attacker.join();
+  std::printf("flood host_frames=%zu attacker_connects=%d attacker_cut_off=%s\n", frames.size(), floodConnects.load(),
+              device.log().ContainsPrefix("Disconnecting client") ? "yes" : "no");
+  core.Shutdown(true);
+  FrameLoop([&] {
+    device.Step();
+    return core.IsShuttingDown();
+  }, 5);
+  return frames;
+}
+
 int main() {
   std::uint16_t udpPort = FreeUdpPort();
   double enet = RunPhase([&] { return RunEnetHost(udpPort); }, [&](int) { RunEnetClient(udpPort); });
@@ -365,6 +454,13 @@ int main() {
     std::printf("take_transfer failed: a phase did not finish in time\n");
     return 1;
   }
+  std::vector<double> frames = FloodedHostFrames();
+  if (frames.empty()) {
+    std::printf("flood failed: the host did not start\n");
+    return 1;
+  }
+  std::sort(frames.begin(), frames.end());
+  std::printf("flood host_frame_ms_p99=%.1f\n", frames[std::min(frames.size() - 1, frames.size() * 99 / 100)]);
   std::printf("take_transfer ratio_vs_tcp=%.2f\n", enet / tcp);
   return 0;
 }
