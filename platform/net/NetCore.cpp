@@ -1,6 +1,7 @@
 #include "platform/net/NetCore.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -17,7 +18,9 @@ using protocol::Msg;
 
 namespace {
 
-std::span<const std::uint8_t> Span(const ByteWriter& w) { return w.data(); }
+std::span<const std::uint8_t> Span(const ByteWriter& w) {
+  return w.data();
+}
 
 // A peer's warnings past this many in a second are counted, not logged.
 constexpr int kWarningsPerSecond = 5;
@@ -49,8 +52,8 @@ struct NetCore::Impl {
   ClientId nextClientId = 1;
   std::uint64_t nextObjectId = 1;
   std::map<std::uint64_t, engine::Handle<NetObject>> spawned;  // id order is spawn order
-  std::vector<engine::Handle<NetObject>> sceneObjects;          // of the networked scene in force
-  bool networkLoad = false;  // the scene going away is replaced by a networked load
+  std::vector<engine::Handle<NetObject>> sceneObjects;         // of the networked scene in force
+  bool networkLoad = false;                                    // the scene going away is replaced by a networked load
   // Client: the load the host asked for, reported when its spawns are in.
   std::string clientLoadScene;
   LoadMode clientLoadMode = LoadMode::Single;
@@ -100,7 +103,8 @@ struct NetCore::Impl {
   void WriteSpawn(ByteWriter& w, NetObject& o) {
     w.WriteVarU64(o.id_);
     w.WriteVarU64(o.owner_);
-    std::uint8_t flags = (o.isPlayer_ ? protocol::kPlayer : 0) | (o.destroyWithScene_ ? protocol::kDestroyWithScene : 0) |
+    std::uint8_t flags = (o.isPlayer_ ? protocol::kPlayer : 0) |
+                         (o.destroyWithScene_ ? protocol::kDestroyWithScene : 0) |
                          (o.sceneIndex_ >= 0 ? protocol::kScenePlaced : 0);
     w.WriteU8(flags);
     if (o.sceneIndex_ >= 0) {
@@ -180,7 +184,8 @@ struct NetCore::Impl {
       return false;
     }
     if (owner != kHostClientId && !c.Peer(owner)) {
-      log().Error(engine::text::Format("Cannot spawn '{0}' for client {1}: it is not connected.", o.gameObject().name(), owner));
+      log().Error(engine::text::Format("Cannot spawn '{0}' for client {1}: it is not connected.", o.gameObject().name(),
+                                       owner));
       return false;
     }
     if (o.sceneIndex_ < 0) {
@@ -368,7 +373,8 @@ struct NetCore::Impl {
     double second = std::floor(Now());
     if (second != conn.warningSecond) {
       if (conn.warnings > kWarningsPerSecond)
-        log().Warning(engine::text::Format("{0} more warnings about client {1} were not logged.", conn.warnings - kWarningsPerSecond, conn.id));
+        log().Warning(engine::text::Format("{0} more warnings about client {1} were not logged.",
+                                           conn.warnings - kWarningsPerSecond, conn.id));
       conn.warningSecond = second;
       conn.warnings = 0;
     }
@@ -383,68 +389,89 @@ struct NetCore::Impl {
     RemoveClient(handle);
   }
 
+  using HostHandler = void (Impl::*)(Connection&, ByteReader&);
+  using ClientHandler = void (Impl::*)(ByteReader&);
+  static constexpr std::size_t kMessageKinds = 32;  // message types are below this
+
+  // What an approved client may send, by type; the rest is malformed from a client.
+  static const std::array<HostHandler, kMessageKinds>& HostHandlers() {
+    static const auto table = [] {
+      std::array<HostHandler, kMessageKinds> t{};
+      t[static_cast<std::size_t>(Msg::ServerRpc)] = &Impl::OnServerRpc;
+      t[static_cast<std::size_t>(Msg::SceneLoaded)] = &Impl::OnSceneLoaded;
+      t[static_cast<std::size_t>(Msg::SyncDone)] = &Impl::OnSyncDone;
+      t[static_cast<std::size_t>(Msg::Ping)] = &Impl::OnPing;
+      return t;
+    }();
+    return table;
+  }
+
   void HostMessage(Connection& conn, Msg type, std::span<const std::uint8_t> body) {
     ByteReader r(body);
     if (!conn.approved) {
       if (type != Msg::Hello) throw WireError("message before hello");
-      std::uint16_t version = r.ReadU16LE();
-      std::uint32_t hash = r.ReadU32LE();
-      r.ExpectEnd();
-      if (version != c.config_.version) {
-        log().Warning(engine::text::Format("Refused a client with protocol version {0} (ours is {1}).", version, c.config_.version));
-        PeerHandle h = conn.handle;
-        Refuse(conn, Msg::Refuse, ToString(Reason::VersionMismatch));
-        conns.erase(h);
-        return;
-      }
-      if (hash != TemplateHash()) {
-        PeerHandle h = conn.handle;
-        Refuse(conn, Msg::Refuse, ToString(Reason::TemplateMismatch));
-        conns.erase(h);
-        return;
-      }
-      Approve(conn);
+      return OnHello(conn, r);
+    }
+    HostHandler handler = HostHandlers()[static_cast<std::size_t>(type) % kMessageKinds];
+    if (!handler || type == Msg::Hello) throw WireError("unexpected message from a client");
+    (this->*handler)(conn, r);
+  }
+
+  void OnHello(Connection& conn, ByteReader& r) {
+    std::uint16_t version = r.ReadU16LE();
+    std::uint32_t hash = r.ReadU32LE();
+    r.ExpectEnd();
+    if (version != c.config_.version) {
+      log().Warning(engine::text::Format("Refused a client with protocol version {0} (ours is {1}).", version,
+                                         c.config_.version));
+      PeerHandle h = conn.handle;
+      Refuse(conn, Msg::Refuse, ToString(Reason::VersionMismatch));
+      conns.erase(h);
       return;
     }
-    switch (type) {
-      case Msg::ServerRpc: {
-        Address a = ReadAddress(r, SlotKind::ServerRpc);
-        if (!a.slot) return;
-        if (a.slot->RequiresOwnership() && a.object->owner_ != conn.id) {
-          Warn(conn, engine::text::Format("Dropped an owner-only message from client {0} on '{1}', owned by {2}.", conn.id,
-                                          a.object->gameObject().name(), a.object->owner_));
-          return;
-        }
-        ClientId sender = conn.id;
-        RunHandler([&] { a.slot->Dispatch(r, sender); });
-        return;
-      }
-      case Msg::SceneLoaded: {
-        std::string name = r.ReadString(protocol::kMaxNameBytes);
-        auto mode = static_cast<LoadMode>(ReadEnum(r, 1));
-        r.ExpectEnd();
-        c.scenes_.SceneLoaded.Invoke(conn.id, name, mode);
-        return;
-      }
-      case Msg::SyncDone:
-        r.ExpectEnd();
-        c.scenes_.PeerSynced.Invoke(conn.id);
-        return;
-      case Msg::Ping: {
-        double t = r.ReadF64();
-        r.ExpectEnd();
-        // Pings beyond what a clock needs go unanswered: answering every one is an amplifier.
-        if (Now() - conn.lastPong < c.config_.pingAnswerSeconds) return;
-        conn.lastPong = Now();
-        ByteWriter w;
-        w.WriteF64(t);
-        w.WriteF64(c.ServerTime());
-        Queue(conn, Msg::Pong, Span(w));
-        return;
-      }
-      default:
-        throw WireError("unexpected message from a client");
+    if (hash != TemplateHash()) {
+      PeerHandle h = conn.handle;
+      Refuse(conn, Msg::Refuse, ToString(Reason::TemplateMismatch));
+      conns.erase(h);
+      return;
     }
+    Approve(conn);
+  }
+
+  void OnServerRpc(Connection& conn, ByteReader& r) {
+    Address a = ReadAddress(r, SlotKind::ServerRpc);
+    if (!a.slot) return;
+    if (a.slot->RequiresOwnership() && a.object->owner_ != conn.id) {
+      Warn(conn, engine::text::Format("Dropped an owner-only message from client {0} on '{1}', owned by {2}.", conn.id,
+                                      a.object->gameObject().name(), a.object->owner_));
+      return;
+    }
+    ClientId sender = conn.id;
+    RunHandler([&] { a.slot->Dispatch(r, sender); });
+  }
+
+  void OnSceneLoaded(Connection& conn, ByteReader& r) {
+    std::string name = r.ReadString(protocol::kMaxNameBytes);
+    auto mode = static_cast<LoadMode>(ReadEnum(r, 1));
+    r.ExpectEnd();
+    c.scenes_.SceneLoaded.Invoke(conn.id, name, mode);
+  }
+
+  void OnSyncDone(Connection& conn, ByteReader& r) {
+    r.ExpectEnd();
+    c.scenes_.PeerSynced.Invoke(conn.id);
+  }
+
+  void OnPing(Connection& conn, ByteReader& r) {
+    double t = r.ReadF64();
+    r.ExpectEnd();
+    // Pings beyond what a clock needs go unanswered: answering every one is an amplifier.
+    if (Now() - conn.lastPong < c.config_.pingAnswerSeconds) return;
+    conn.lastPong = Now();
+    ByteWriter w;
+    w.WriteF64(t);
+    w.WriteF64(c.ServerTime());
+    Queue(conn, Msg::Pong, Span(w));
   }
 
   static std::uint8_t ReadEnum(ByteReader& r, std::uint8_t max) {
@@ -524,130 +551,147 @@ struct NetCore::Impl {
     }
   }
 
+  // What the host may send, by type; the rest is malformed from the host.
+  static const std::array<ClientHandler, kMessageKinds>& ClientHandlers() {
+    static const auto table = [] {
+      std::array<ClientHandler, kMessageKinds> t{};
+      t[static_cast<std::size_t>(Msg::Welcome)] = &Impl::OnWelcome;
+      t[static_cast<std::size_t>(Msg::Refuse)] = &Impl::OnRefuse;
+      t[static_cast<std::size_t>(Msg::Kick)] = &Impl::OnRefuse;
+      t[static_cast<std::size_t>(Msg::PeerJoined)] = &Impl::OnPeerJoined;
+      t[static_cast<std::size_t>(Msg::PeerLeft)] = &Impl::OnPeerLeft;
+      t[static_cast<std::size_t>(Msg::LoadScene)] = &Impl::OnLoadScene;
+      t[static_cast<std::size_t>(Msg::LoadDone)] = &Impl::OnLoadDone;
+      t[static_cast<std::size_t>(Msg::Spawn)] = &Impl::ClientSpawn;
+      t[static_cast<std::size_t>(Msg::Despawn)] = &Impl::OnDespawn;
+      t[static_cast<std::size_t>(Msg::Change)] = &Impl::OnChange;
+      t[static_cast<std::size_t>(Msg::ClientRpc)] = &Impl::OnClientRpc;
+      t[static_cast<std::size_t>(Msg::Pong)] = &Impl::OnPong;
+      return t;
+    }();
+    return table;
+  }
+
   void ClientMessage(Msg type, std::span<const std::uint8_t> body) {
     ByteReader r(body);
-    switch (type) {
-      case Msg::Welcome: {
-        if (c.connected_) throw WireError("second welcome");
-        ClientId id = r.ReadVarU64();
-        double t = r.ReadF64();
-        std::size_t n = r.ReadLength();
-        std::vector<ClientId> ids;
-        for (std::size_t i = 0; i < n; ++i) ids.push_back(r.ReadVarU64());
-        r.ExpectEnd();
-        if (id == kHostClientId) throw WireError("client id 0");
-        c.localId_ = id;
-        c.connected_ = true;
-        c.connectedIds_ = ids;
-        c.peers_.clear();
-        for (ClientId k : ids) c.peers_[k] = PeerInfo{k, {}};
-        clockOffset = t - Now();
-        lastServerTime = 0;
-        nextPing = Now();
-        return;
-      }
-      case Msg::Refuse:
-      case Msg::Kick: {
-        std::string why = r.ReadString(protocol::kMaxNameBytes);
-        ClientLost(why.empty() ? std::string(ToString(Reason::Kicked)) : why);
-        return;
-      }
-      case Msg::PeerJoined: {
-        ClientId id = r.ReadVarU64();
-        r.ExpectEnd();
-        if (c.peers_.count(id)) throw WireError("peer joined twice");
-        c.connectedIds_.push_back(id);
-        c.peers_[id] = PeerInfo{id, {}};
-        c.ClientConnected.Invoke(id);
-        return;
-      }
-      case Msg::PeerLeft: {
-        ClientId id = r.ReadVarU64();
-        r.ExpectEnd();
-        if (!c.peers_.count(id)) return;
-        std::erase(c.connectedIds_, id);
-        if (NetObject* p = c.peers_[id].playerObject.Get()) DespawnLocal(*p, true, true);
-        c.peers_.erase(id);
-        c.ClientDisconnected.Invoke(id);
-        return;
-      }
-      case Msg::LoadScene: {
-        std::string name = r.ReadString(protocol::kMaxNameBytes);
-        auto mode = static_cast<LoadMode>(ReadEnum(r, 1));
-        bool sync = r.ReadBool();
-        std::uint64_t count = r.ReadVarU64();
-        r.ExpectEnd();
-        clientLoadScene = name;
-        clientLoadMode = mode;
-        if (name.empty()) {
-          if (count != 0) throw WireError("scene objects without a scene");
-          return;
-        }
-        if (!c.device_.scenes().IsInBuild(name)) return ClientLost(std::string(ToString(Reason::SceneMismatch)));
-        networkLoad = true;
-        c.device_.scenes().LoadSceneNow(name);
-        networkLoad = false;
-        c.scenes_.activeScene_ = name;
-        sceneObjects = CollectSceneObjects();
-        if (sceneObjects.size() != count) return ClientLost(std::string(ToString(Reason::SceneMismatch)));
-        (void)sync;
-        return;
-      }
-      case Msg::LoadDone: {
-        bool sync = r.ReadBool();
-        r.ExpectEnd();
-        Connection* conn = ServerConn();
-        if (!conn) return;
-        if (sync) {
-          Queue(*conn, Msg::SyncDone, {});
-          c.ClientConnected.Invoke(c.localId_);
-        } else {
-          ByteWriter w;
-          w.WriteString(clientLoadScene);
-          w.WriteU8(static_cast<std::uint8_t>(clientLoadMode));
-          Queue(*conn, Msg::SceneLoaded, Span(w));
-        }
-        if (!clientLoadScene.empty() && c.running_)
-          c.scenes_.SceneLoaded.Invoke(c.localId_, clientLoadScene, clientLoadMode);
-        return;
-      }
-      case Msg::Spawn:
-        return ClientSpawn(r);
-      case Msg::Despawn: {
-        std::uint64_t id = r.ReadVarU64();
-        bool destroy = r.ReadBool();
-        r.ExpectEnd();
-        auto it = spawned.find(id);
-        if (it == spawned.end()) return;
-        if (NetObject* o = it->second.Get()) DespawnLocal(*o, destroy, true);
-        return;
-      }
-      case Msg::Change: {
-        auto a = ReadAddress(r, SlotKind::Value);
-        if (!a.slot) return;
-        RunHandler([&] { a.slot->ApplyChange(r); });
-        return;
-      }
-      case Msg::ClientRpc: {
-        auto a = ReadAddress(r, SlotKind::ClientRpc);
-        if (!a.slot) return;
-        RunHandler([&] { a.slot->Dispatch(r, kHostClientId); });
-        return;
-      }
-      case Msg::Pong: {
-        double t0 = r.ReadF64();
-        double hostTime = r.ReadF64();
-        r.ExpectEnd();
-        double rtt = Now() - t0;
-        if (rtt < 0) throw WireError("pong from the future");
-        if (rtt <= bestRtt) {
-          bestRtt = rtt;
-          clockOffset = hostTime + rtt / 2 - Now();
-        }
-        return;
-      }
-      default:
-        throw WireError("unexpected message from the host");
+    ClientHandler handler = ClientHandlers()[static_cast<std::size_t>(type) % kMessageKinds];
+    if (!handler) throw WireError("unexpected message from the host");
+    (this->*handler)(r);
+  }
+
+  void OnWelcome(ByteReader& r) {
+    if (c.connected_) throw WireError("second welcome");
+    ClientId id = r.ReadVarU64();
+    double t = r.ReadF64();
+    std::size_t n = r.ReadLength();
+    std::vector<ClientId> ids;
+    for (std::size_t i = 0; i < n; ++i) ids.push_back(r.ReadVarU64());
+    r.ExpectEnd();
+    if (id == kHostClientId) throw WireError("client id 0");
+    c.localId_ = id;
+    c.connected_ = true;
+    c.connectedIds_ = ids;
+    c.peers_.clear();
+    for (ClientId k : ids) c.peers_[k] = PeerInfo{k, {}};
+    clockOffset = t - Now();
+    lastServerTime = 0;
+    nextPing = Now();
+  }
+
+  void OnRefuse(ByteReader& r) {
+    std::string why = r.ReadString(protocol::kMaxNameBytes);
+    ClientLost(why.empty() ? std::string(ToString(Reason::Kicked)) : why);
+  }
+
+  void OnPeerJoined(ByteReader& r) {
+    ClientId id = r.ReadVarU64();
+    r.ExpectEnd();
+    if (c.peers_.count(id)) throw WireError("peer joined twice");
+    c.connectedIds_.push_back(id);
+    c.peers_[id] = PeerInfo{id, {}};
+    c.ClientConnected.Invoke(id);
+  }
+
+  void OnPeerLeft(ByteReader& r) {
+    ClientId id = r.ReadVarU64();
+    r.ExpectEnd();
+    if (!c.peers_.count(id)) return;
+    std::erase(c.connectedIds_, id);
+    if (NetObject* p = c.peers_[id].playerObject.Get()) DespawnLocal(*p, true, true);
+    c.peers_.erase(id);
+    c.ClientDisconnected.Invoke(id);
+  }
+
+  void OnLoadScene(ByteReader& r) {
+    std::string name = r.ReadString(protocol::kMaxNameBytes);
+    auto mode = static_cast<LoadMode>(ReadEnum(r, 1));
+    bool sync = r.ReadBool();
+    std::uint64_t count = r.ReadVarU64();
+    r.ExpectEnd();
+    clientLoadScene = name;
+    clientLoadMode = mode;
+    if (name.empty()) {
+      if (count != 0) throw WireError("scene objects without a scene");
+      return;
+    }
+    if (!c.device_.scenes().IsInBuild(name)) return ClientLost(std::string(ToString(Reason::SceneMismatch)));
+    networkLoad = true;
+    c.device_.scenes().LoadSceneNow(name);
+    networkLoad = false;
+    c.scenes_.activeScene_ = name;
+    sceneObjects = CollectSceneObjects();
+    if (sceneObjects.size() != count) return ClientLost(std::string(ToString(Reason::SceneMismatch)));
+    (void)sync;
+  }
+
+  void OnLoadDone(ByteReader& r) {
+    bool sync = r.ReadBool();
+    r.ExpectEnd();
+    Connection* conn = ServerConn();
+    if (!conn) return;
+    if (sync) {
+      Queue(*conn, Msg::SyncDone, {});
+      c.ClientConnected.Invoke(c.localId_);
+    } else {
+      ByteWriter w;
+      w.WriteString(clientLoadScene);
+      w.WriteU8(static_cast<std::uint8_t>(clientLoadMode));
+      Queue(*conn, Msg::SceneLoaded, Span(w));
+    }
+    if (!clientLoadScene.empty() && c.running_)
+      c.scenes_.SceneLoaded.Invoke(c.localId_, clientLoadScene, clientLoadMode);
+  }
+
+  void OnDespawn(ByteReader& r) {
+    std::uint64_t id = r.ReadVarU64();
+    bool destroy = r.ReadBool();
+    r.ExpectEnd();
+    auto it = spawned.find(id);
+    if (it == spawned.end()) return;
+    if (NetObject* o = it->second.Get()) DespawnLocal(*o, destroy, true);
+  }
+
+  void OnChange(ByteReader& r) {
+    auto a = ReadAddress(r, SlotKind::Value);
+    if (!a.slot) return;
+    RunHandler([&] { a.slot->ApplyChange(r); });
+  }
+
+  void OnClientRpc(ByteReader& r) {
+    auto a = ReadAddress(r, SlotKind::ClientRpc);
+    if (!a.slot) return;
+    RunHandler([&] { a.slot->Dispatch(r, kHostClientId); });
+  }
+
+  void OnPong(ByteReader& r) {
+    double t0 = r.ReadF64();
+    double hostTime = r.ReadF64();
+    r.ExpectEnd();
+    double rtt = Now() - t0;
+    if (rtt < 0) throw WireError("pong from the future");
+    if (rtt <= bestRtt) {
+      bestRtt = rtt;
+      clockOffset = hostTime + rtt / 2 - Now();
     }
   }
 
@@ -796,7 +840,8 @@ struct NetCore::Impl {
       }
       case TransportEvent::Kind::Disconnected: {
         std::string why = ev.reason;
-        if (why.empty()) why = c.connected_ ? std::string(ToString(Reason::TimedOut)) : std::string(ToString(Reason::NoRelay));
+        if (why.empty())
+          why = c.connected_ ? std::string(ToString(Reason::TimedOut)) : std::string(ToString(Reason::NoRelay));
         ClientLost(why);
         return;
       }
@@ -820,7 +865,8 @@ struct NetCore::Impl {
 NetCore::NetCore(engine::Device& device) : impl_(std::make_unique<Impl>(*this)), device_(device), scenes_(*this) {
   impl_->networkHook = device_.AddFrameHook(engine::FramePhase::Network, [this] { impl_->NetworkStep(); });
   impl_->flushHook = device_.AddFrameHook(engine::FramePhase::EndOfFrame, [this] { impl_->FlushAll(); });
-  impl_->unloadSub = device_.scenes().SceneUnloading.Subscribe([this](const std::string&) { impl_->OnSceneUnloading(); });
+  impl_->unloadSub =
+      device_.scenes().SceneUnloading.Subscribe([this](const std::string&) { impl_->OnSceneUnloading(); });
 }
 
 NetCore::~NetCore() {
@@ -950,7 +996,8 @@ std::vector<NetObject*> NetCore::SpawnedObjects() const {
   return out;
 }
 
-void NetCore::SendChange(NetObject& object, const NetBehaviour& behaviour, const NetSlot& slot, const ByteWriter& change) {
+void NetCore::SendChange(NetObject& object, const NetBehaviour& behaviour, const NetSlot& slot,
+                         const ByteWriter& change) {
   ByteWriter w;
   Impl::WriteAddress(w, object, behaviour, slot);
   w.WriteRaw(change.data());
