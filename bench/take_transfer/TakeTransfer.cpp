@@ -33,11 +33,11 @@
 
 #include "platform/engine/Device.h"
 #include "platform/net/EnetTransport.h"
-#include "platform/net/Protocol.h"
-#include "platform/net/SealedSocket.h"
 #include "platform/net/NetBehaviour.h"
 #include "platform/net/NetCore.h"
 #include "platform/net/NetObject.h"
+#include "platform/net/Protocol.h"
+#include "platform/net/SealedSocket.h"
 
 using namespace hummbox;
 using Clock = std::chrono::steady_clock;
@@ -48,12 +48,16 @@ constexpr int kClients = 3;
 constexpr int kChunks = 111;
 constexpr int kChunkBytes = 24000;
 constexpr int kTakeBytes = 2646000;  // 110 full chunks and a last one of 6000 bytes
-constexpr std::size_t ChunkSize(int k) { return static_cast<std::size_t>(std::min(kChunkBytes, kTakeBytes - k * kChunkBytes)); }
+constexpr std::size_t ChunkSize(int k) {
+  return static_cast<std::size_t>(std::min(kChunkBytes, kTakeBytes - k * kChunkBytes));
+}
 constexpr int kAllChunks = kClients * kChunks;
 constexpr double kFrame = 1.0 / 60.0;
 constexpr double kPhaseLimitSeconds = 60;
 
-double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double Since(Clock::time_point t) {
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 // Runs `frame` at 60 per second until it returns false or the limit passes.
 bool FrameLoop(const std::function<bool()>& frame, double limitSeconds = kPhaseLimitSeconds) {
@@ -135,10 +139,12 @@ double RunEnetHost(std::uint16_t port) {
     return true;
   });
   core.Shutdown();
-  FrameLoop([&] {
-    device.Step();
-    return core.IsShuttingDown();
-  }, 5);
+  FrameLoop(
+      [&] {
+        device.Step();
+        return core.IsShuttingDown();
+      },
+      5);
   return result;
 }
 
@@ -150,25 +156,30 @@ void RunEnetClient(std::uint16_t port) {
   config.port = port;
   if (!core.StartClient(std::make_shared<net::EnetTransport>(config))) return;
   bool sent = false, reported = false;
-  FrameLoop([&] {
-    device.Step();
-    if (!core.IsRunning()) return false;  // the host closed
-    auto* t = device.FindObjectOfType<Transfer>();
-    if (!t || !t->IsSpawned()) return true;
-    if (t->go && !sent) {
-      sent = true;
-      for (int k = 0; k < kChunks; ++k) t->UploadServerRpc(k, std::vector<std::uint8_t>(ChunkSize(k), std::uint8_t(k)));
-    }
-    if (t->held == kAllChunks && !reported) {
-      reported = true;
-      t->DoneServerRpc();
-    }
-    return true;
-  }, kPhaseLimitSeconds + 10);
-  FrameLoop([&] {
-    device.Step();
-    return core.IsShuttingDown();
-  }, 5);
+  FrameLoop(
+      [&] {
+        device.Step();
+        if (!core.IsRunning()) return false;  // the host closed
+        auto* t = device.FindObjectOfType<Transfer>();
+        if (!t || !t->IsSpawned()) return true;
+        if (t->go && !sent) {
+          sent = true;
+          for (int k = 0; k < kChunks; ++k)
+            t->UploadServerRpc(k, std::vector<std::uint8_t>(ChunkSize(k), std::uint8_t(k)));
+        }
+        if (t->held == kAllChunks && !reported) {
+          reported = true;
+          t->DoneServerRpc();
+        }
+        return true;
+      },
+      kPhaseLimitSeconds + 10);
+  FrameLoop(
+      [&] {
+        device.Step();
+        return core.IsShuttingDown();
+      },
+      5);
 }
 
 // Plain TCP ------------------------------------------------------------------------------------
@@ -183,8 +194,9 @@ struct TcpLink {
   void Queue(std::uint8_t kind, std::uint8_t owner = 0, std::uint16_t index = 0, const std::uint8_t* data = nullptr,
              std::size_t n = 0) {
     std::uint32_t len = 1 + (kind == 1 ? 3 + static_cast<std::uint32_t>(n) : 0);
-    std::uint8_t head[8] = {std::uint8_t(len), std::uint8_t(len >> 8), std::uint8_t(len >> 16), std::uint8_t(len >> 24),
-                            kind, owner, std::uint8_t(index), std::uint8_t(index >> 8)};
+    std::uint8_t head[8] = {
+        std::uint8_t(len),   std::uint8_t(len >> 8),  std::uint8_t(len >> 16), std::uint8_t(len >> 24), kind, owner,
+        std::uint8_t(index), std::uint8_t(index >> 8)};
     out.insert(out.end(), head, head + (kind == 1 ? 8 : 5));
     if (n) out.insert(out.end(), data, data + n);
   }
@@ -278,21 +290,23 @@ void RunTcpClient(std::uint16_t port, std::uint8_t me) {
   int held = 0;
   bool reported = false;
   std::vector<std::uint8_t> chunk(kChunkBytes);
-  FrameLoop([&] {
-    bool alive = link.Pump([&](const std::uint8_t* m, std::size_t) {
-      if (m[0] == 0)
-        for (int k = 0; k < kChunks; ++k) {
-          std::fill(chunk.begin(), chunk.end(), std::uint8_t(k));
-          link.Queue(1, me, std::uint16_t(k), chunk.data(), ChunkSize(k));
+  FrameLoop(
+      [&] {
+        bool alive = link.Pump([&](const std::uint8_t* m, std::size_t) {
+          if (m[0] == 0)
+            for (int k = 0; k < kChunks; ++k) {
+              std::fill(chunk.begin(), chunk.end(), std::uint8_t(k));
+              link.Queue(1, me, std::uint16_t(k), chunk.data(), ChunkSize(k));
+            }
+          if (m[0] == 1) ++held;
+        });
+        if (held == kAllChunks && !reported) {
+          reported = true;
+          link.Queue(2);
         }
-      if (m[0] == 1) ++held;
-    });
-    if (held == kAllChunks && !reported) {
-      reported = true;
-      link.Queue(2);
-    }
-    return alive;
-  }, kPhaseLimitSeconds + 10);
+        return alive;
+      },
+      kPhaseLimitSeconds + 10);
   ::close(fd);
 }
 
@@ -362,7 +376,8 @@ void Flood(std::uint16_t port, const std::atomic<bool>& stop) {
   net::protocol::AppendMessage(frame, net::protocol::Msg::Hello, hello.data());
   std::vector<std::uint8_t> helloFrame = frame.Take();
   ping.WriteF64(1);
-  while (frame.size() + 11 < net::protocol::kMaxFrameBytes) net::protocol::AppendMessage(frame, net::protocol::Msg::Ping, ping.data());
+  while (frame.size() + 11 < net::protocol::kMaxFrameBytes)
+    net::protocol::AppendMessage(frame, net::protocol::Msg::Ping, ping.data());
   std::vector<std::uint8_t> pings = frame.Take();
   while (!stop) {
     ENetAddress local{}, remote{}, inner{};
@@ -412,21 +427,25 @@ std::vector<double> FloodedHostFrames() {
   std::atomic<bool> stop{false};
   std::thread attacker([&] { Flood(transport->BoundPort(), stop); });
   auto start = Clock::now();
-  FrameLoop([&] {
-    auto t = Clock::now();
-    device.Step();
-    frames.push_back(Since(t) * 1000);
-    return Since(start) < kFloodSeconds;
-  }, kFloodSeconds + 5);
+  FrameLoop(
+      [&] {
+        auto t = Clock::now();
+        device.Step();
+        frames.push_back(Since(t) * 1000);
+        return Since(start) < kFloodSeconds;
+      },
+      kFloodSeconds + 5);
   stop = true;
   attacker.join();
   std::printf("flood host_frames=%zu attacker_connects=%d attacker_cut_off=%s\n", frames.size(), floodConnects.load(),
               device.log().ContainsPrefix("Disconnecting client") ? "yes" : "no");
   core.Shutdown(true);
-  FrameLoop([&] {
-    device.Step();
-    return core.IsShuttingDown();
-  }, 5);
+  FrameLoop(
+      [&] {
+        device.Step();
+        return core.IsShuttingDown();
+      },
+      5);
   return frames;
 }
 

@@ -31,7 +31,9 @@ using Clock = std::chrono::steady_clock;
 // each loss, which under steady loss gives up on a link that still works).
 constexpr enet_uint32 kMaxResendMs = 1000;
 
-Clock::duration Seconds(double s) { return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s)); }
+Clock::duration Seconds(double s) {
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+}
 
 // Bytes a connection has handed to ENet and ENet has not yet freed (acknowledged or dropped).
 // Shared with each packet, which may outlive its connection.
@@ -125,7 +127,7 @@ class EnetTransport::Io {
   };
 
   std::map<PeerHandle, Peer> peers;
-  std::set<PeerHandle> closedByUs;  // their disconnect is not reported back
+  std::set<PeerHandle> closedByUs;                  // their disconnect is not reported back
   std::map<ENetPeer*, Clock::time_point> halfOpen;  // host: connects not yet through ENet's handshake
   std::shared_ptr<std::size_t> sendingTotal = std::make_shared<std::size_t>(0);
   PeerHandle nextHandle = 1;
@@ -244,7 +246,8 @@ class EnetTransport::Io {
       if (!over) {
         mine += n;
         receivedTotal += n;
-        events.push_back({TransportEvent::Kind::Received, h, std::vector<std::uint8_t>(ev.packet->data, ev.packet->data + n), {}});
+        events.push_back(
+            {TransportEvent::Kind::Received, h, std::vector<std::uint8_t>(ev.packet->data, ev.packet->data + n), {}});
       }
     }
     enet_packet_destroy(ev.packet);
@@ -264,10 +267,14 @@ class EnetTransport::Io {
 
   void HandleEvent(ENetEvent& ev) {
     switch (ev.type) {
-      case ENET_EVENT_TYPE_CONNECT: return OnConnect(ev);
-      case ENET_EVENT_TYPE_RECEIVE: return OnReceive(ev);
-      case ENET_EVENT_TYPE_DISCONNECT: return OnDisconnect(ev);
-      default: return;
+      case ENET_EVENT_TYPE_CONNECT:
+        return OnConnect(ev);
+      case ENET_EVENT_TYPE_RECEIVE:
+        return OnReceive(ev);
+      case ENET_EVENT_TYPE_DISCONNECT:
+        return OnDisconnect(ev);
+      default:
+        return;
     }
   }
 
@@ -301,7 +308,8 @@ class EnetTransport::Io {
       if (p->state == ENET_PEER_STATE_DISCONNECTED) continue;
       cap(p->sentReliableCommands);
       cap(p->outgoingCommands);
-      if (!enet_list_empty(&p->sentReliableCommands) && ENET_TIME_DIFFERENCE(p->nextTimeout, host->serviceTime) > kMaxResendMs &&
+      if (!enet_list_empty(&p->sentReliableCommands) &&
+          ENET_TIME_DIFFERENCE(p->nextTimeout, host->serviceTime) > kMaxResendMs &&
           ENET_TIME_GREATER(p->nextTimeout, host->serviceTime))
         p->nextTimeout = host->serviceTime + kMaxResendMs;
     }
@@ -340,7 +348,9 @@ class EnetTransport::Io {
   }
 };
 
-EnetTransport::EnetTransport(EnetConfig config) : config_(std::move(config)) { config_.Validate(); }
+EnetTransport::EnetTransport(EnetConfig config) : config_(std::move(config)) {
+  config_.Validate();
+}
 
 EnetTransport::~EnetTransport() = default;
 
@@ -357,7 +367,8 @@ bool EnetTransport::Start(bool server) {
   io->server = server;
   // Sealed, ENet speaks only to the lanes on 127.0.0.1; the public socket is the seal's.
   ENetAddress enetBind = config_.sealed ? LoopbackAny() : address;
-  ENetHost* host = enet_host_create(server || config_.sealed ? &enetBind : nullptr, server ? config_.maxClients : 1, 1, 0, 0);
+  ENetHost* host =
+      enet_host_create(server || config_.sealed ? &enetBind : nullptr, server ? config_.maxClients : 1, 1, 0, 0);
   if (!host) return false;
   io->host = host;
   host->maximumPacketSize = config_.maxPacketBytes;
@@ -367,10 +378,11 @@ bool EnetTransport::Start(bool server) {
   if (config_.sealed) {
     ENetAddress loopback = LoopbackAny();
     inner.host = loopback.host;
-    io->sealed = std::make_unique<SealedSocket>(SealedSocketLimits{.maxLanes = config_.maxClients * 2,
-                                                                   .maxPending = std::max<std::size_t>(2, config_.maxClients / 2),
-                                                                   .pendingSeconds = config_.helloSeconds,
-                                                                   .idleSeconds = config_.timeoutSeconds});
+    io->sealed = std::make_unique<SealedSocket>(
+        SealedSocketLimits{.maxLanes = config_.maxClients * 2,
+                           .maxPending = std::max<std::size_t>(2, config_.maxClients / 2),
+                           .pendingSeconds = config_.helloSeconds,
+                           .idleSeconds = config_.timeoutSeconds});
   }
   if (server) {
     if (io->sealed) {
@@ -396,8 +408,12 @@ bool EnetTransport::Start(bool server) {
   return true;
 }
 
-bool EnetTransport::StartServer() { return Start(true); }
-bool EnetTransport::StartClient() { return Start(false); }
+bool EnetTransport::StartServer() {
+  return Start(true);
+}
+bool EnetTransport::StartClient() {
+  return Start(false);
+}
 
 void EnetTransport::Send(PeerHandle peer, std::vector<std::uint8_t> packet) {
   if (!io_) return;

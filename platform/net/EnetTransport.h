@@ -29,24 +29,24 @@
 namespace hummbox::net {
 
 struct EnetConfig {
-  std::string address = "127.0.0.1";  // client: the host to reach; host: the address to bind ("" = any)
-  std::uint16_t port = 7777;          // host: 0 picks a free port (see EnetTransport::BoundPort)
-  std::size_t maxClients = 8;         // host: connection slots, a full room of 4 and spares
-  double connectTimeoutSeconds = 10;  // client: give up connecting after this long
-  double timeoutSeconds = 15;         // a peer that acknowledges nothing for this long is dropped
-  double helloSeconds = 5;            // host: a connection must finish its handshake within this
-  std::size_t maxPacketBytes = 64 * 1024;               // larger packets are refused (both ways)
-  std::size_t maxQueuedBytes = 16 * 1024 * 1024;        // per connection and way: waiting, not yet taken or acknowledged
-  std::size_t maxTotalQueuedBytes = 64 * 1024 * 1024;   // host: the same over all connections, each way
-  bool sealed = true;  // seal every datagram (both ends must agree)
+  std::string address = "127.0.0.1";              // client: the host to reach; host: the address to bind ("" = any)
+  std::uint16_t port = 7777;                      // host: 0 picks a free port (see EnetTransport::BoundPort)
+  std::size_t maxClients = 8;                     // host: connection slots, a full room of 4 and spares
+  double connectTimeoutSeconds = 10;              // client: give up connecting after this long
+  double timeoutSeconds = 15;                     // a peer that acknowledges nothing for this long is dropped
+  double helloSeconds = 5;                        // host: a connection must finish its handshake within this
+  std::size_t maxPacketBytes = 64 * 1024;         // larger packets are refused (both ways)
+  std::size_t maxQueuedBytes = 16 * 1024 * 1024;  // per connection and way: waiting, not yet taken or acknowledged
+  std::size_t maxTotalQueuedBytes = 64 * 1024 * 1024;  // host: the same over all connections, each way
+  bool sealed = true;                                  // seal every datagram (both ends must agree)
 
   void Validate() const;
 };
 
 // What waits in the transport now, for tests and benchmarks.
 struct EnetQueueStats {
-  std::size_t receivedBytes = 0;  // received, not yet polled
-  std::size_t sendingBytes = 0;   // sent, not yet acknowledged
+  std::size_t receivedBytes = 0;       // received, not yet polled
+  std::size_t sendingBytes = 0;        // sent, not yet acknowledged
   std::uint64_t droppedDatagrams = 0;  // refused by the seal or the hand-shake limits
 };
 

@@ -20,7 +20,8 @@ std::optional<SessionKeys> KeyExchange::ClientKeys(const PublicKey& host) const 
 
 std::optional<SessionKeys> KeyExchange::HostKeys(const PublicKey& client) const {
   SessionKeys k;
-  if (crypto_kx_server_session_keys(k.receive.data(), k.send.data(), public_.data(), secret_.data(), client.data()) != 0)
+  if (crypto_kx_server_session_keys(k.receive.data(), k.send.data(), public_.data(), secret_.data(), client.data()) !=
+      0)
     return std::nullopt;
   return k;
 }

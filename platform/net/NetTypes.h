@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/Object.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Object.h"
 #include "platform/engine/Scene.h"
 #include "platform/net/PeerBudget.h"
 
@@ -42,18 +42,18 @@ struct PeerInfo {
 };
 
 struct NetConfig {
-  bool sceneSync = true;            // the host loads networked scenes for every peer
-  std::uint16_t version = 0;        // protocol version; a client with another one is refused
-  bool autoSpawnPlayer = false;     // kept false: the session code spawns player objects itself
+  bool sceneSync = true;                  // the host loads networked scenes for every peer
+  std::uint16_t version = 0;              // protocol version; a client with another one is refused
+  bool autoSpawnPlayer = false;           // kept false: the session code spawns player objects itself
   std::vector<engine::Prefab> templates;  // templates that may be spawned dynamically, same list on every peer
-  double clockPingSeconds = 1;      // how often a client samples the host's clock
+  double clockPingSeconds = 1;            // how often a client samples the host's clock
   // Host: what one client may make it handle; over budget, the client is disconnected.
   BudgetLimits clientBudget;
   std::size_t frameMessages = 20000;         // host: messages handled per frame over all clients;
   std::size_t frameBytes = 8 * 1024 * 1024;  // the rest waits in the transport for the next frame
-  double pingAnswerSeconds = 0.25;  // host: a client's clock pings are answered at most this often
-  double helloSeconds = 5;          // host: a connection that has not said hello by then is closed
-  std::size_t maxPendingClients = 8;  // host: connections without their hello yet; more are closed at once
+  double pingAnswerSeconds = 0.25;           // host: a client's clock pings are answered at most this often
+  double helloSeconds = 5;                   // host: a connection that has not said hello by then is closed
+  std::size_t maxPendingClients = 8;         // host: connections without their hello yet; more are closed at once
 
   // Fails loudly (InvalidOperationException) on a configuration that cannot run.
   void Validate() const;

@@ -42,7 +42,7 @@ class PacketSeal {
   static constexpr std::size_t kWindow = 256;
   SessionKeys keys_;
   std::uint64_t nextSend_ = 0;
-  std::uint64_t highest_ = 0;  // highest sequence opened + 1 (0: none yet)
+  std::uint64_t highest_ = 0;                  // highest sequence opened + 1 (0: none yet)
   std::array<std::uint64_t, kWindow> seen_{};  // sequence + 1 per slot
 };
 

@@ -42,7 +42,9 @@ void SendTo(ENetSocket s, const ENetAddress& to, std::span<const std::uint8_t> b
   enet_socket_send(s, &to, &b, 1);
 }
 
-bool Same(const ENetAddress& a, const ENetAddress& b) { return a.host == b.host && a.port == b.port; }
+bool Same(const ENetAddress& a, const ENetAddress& b) {
+  return a.host == b.host && a.port == b.port;
+}
 
 }  // namespace
 
@@ -110,7 +112,8 @@ void SealedSocket::SendHello() {
   hello[1] = kVersion;
   std::copy(exchange_.Public().begin(), exchange_.Public().end(), hello.begin() + 2);
   SendTo(public_, lane.remote, hello);
-  nextHello_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limits_.helloSeconds));
+  nextHello_ =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limits_.helloSeconds));
 }
 
 void SealedSocket::Pump() {
@@ -158,8 +161,10 @@ void SealedSocket::HostHello(const ENetAddress& from, std::span<const std::uint8
   if (auto it = lanes_.find(KeyOf(from)); it != lanes_.end()) {
     // The same hello again (its reply was lost): the same reply. Another key for a lane in use
     // is someone else speaking with this address: ignored.
-    if (it->second->clientKey == clientKey) SendTo(public_, from, it->second->reply);
-    else ++dropped_;
+    if (it->second->clientKey == clientKey)
+      SendTo(public_, from, it->second->reply);
+    else
+      ++dropped_;
     return;
   }
   std::size_t pending = std::count_if(lanes_.begin(), lanes_.end(), [](auto& l) { return !l.second->established; });
@@ -227,9 +232,7 @@ void SealedSocket::Expire() {
   auto limit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limits_.pendingSeconds));
   auto now = Clock::now();
   auto idle = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limits_.idleSeconds));
-  std::erase_if(lanes_, [&](auto& l) {
-    return now - l.second->since > (l.second->established ? idle : limit);
-  });
+  std::erase_if(lanes_, [&](auto& l) { return now - l.second->since > (l.second->established ? idle : limit); });
 }
 
 }  // namespace hummbox::net

@@ -29,11 +29,11 @@
 namespace hummbox::net {
 
 struct SealedSocketLimits {
-  std::size_t maxLanes = 16;     // host: remote ends at once
-  std::size_t maxPending = 4;    // host: lanes that have not sealed anything yet
-  double pendingSeconds = 3;     // host: how long such a lane may wait
-  double idleSeconds = 30;       // host: a lane with nothing opened for this long goes
-  double helloSeconds = 0.25;    // client: hello resent this often until the reply comes
+  std::size_t maxLanes = 16;   // host: remote ends at once
+  std::size_t maxPending = 4;  // host: lanes that have not sealed anything yet
+  double pendingSeconds = 3;   // host: how long such a lane may wait
+  double idleSeconds = 30;     // host: a lane with nothing opened for this long goes
+  double helloSeconds = 0.25;  // client: hello resent this often until the reply comes
 };
 
 class SealedSocket {

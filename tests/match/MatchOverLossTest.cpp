@@ -19,19 +19,23 @@ using testing::GameParty;
 using Clock = std::chrono::steady_clock;
 
 // Steps frames paced to real time until `done`, at most `maxSeconds`.
-bool RunPaced(GameParty& p, const std::function<bool()>& done, double maxSeconds, const std::function<void()>& each = {}) {
+bool RunPaced(GameParty& p, const std::function<bool()>& done, double maxSeconds,
+              const std::function<void()>& each = {}) {
   auto start = Clock::now();
   double step = p.config().frameStep;
   for (int frame = 1; frame <= static_cast<int>(maxSeconds / step); ++frame) {
     p.StepFrame();
     if (each) each();
     if (done()) return true;
-    std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frame * step)));
+    std::this_thread::sleep_until(
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frame * step)));
   }
   return false;
 }
 
-std::vector<std::uint8_t> Pcm(const audio::AudioClip* clip) { return clip ? Pcm16Codec::Encode(clip->data()) : std::vector<std::uint8_t>{}; }
+std::vector<std::uint8_t> Pcm(const audio::AudioClip* clip) {
+  return clip ? Pcm16Codec::Encode(clip->data()) : std::vector<std::uint8_t>{};
+}
 
 TEST(MatchOverLoss, AWholeMatchFinishesThroughLossAndDelayWithEveryTakeExact) {
   GameParty p(4);
@@ -46,7 +50,8 @@ TEST(MatchOverLoss, AWholeMatchFinishesThroughLossAndDelayWithEveryTakeExact) {
   std::vector<std::unique_ptr<testing::ImpairingProxy>> proxies;
   for (std::size_t i = 1; i < p.size(); ++i) {
     proxies.push_back(std::make_unique<testing::ImpairingProxy>(
-        host->BoundPort(), testing::Impairment{.loss = 0.2, .delaySeconds = 0.1, .seed = static_cast<std::uint32_t>(i)}));
+        host->BoundPort(),
+        testing::Impairment{.loss = 0.2, .delaySeconds = 0.1, .seed = static_cast<std::uint32_t>(i)}));
     net::EnetConfig c;
     c.port = proxies.back()->Port();
     p.On(i, [&] {
@@ -54,24 +59,31 @@ TEST(MatchOverLoss, AWholeMatchFinishesThroughLossAndDelayWithEveryTakeExact) {
       ASSERT_TRUE(p.core(i).StartClient(std::make_shared<net::EnetTransport>(c)));
     });
   }
-  ASSERT_TRUE(RunPaced(p, [&] {
-    for (std::size_t i = 1; i < p.size(); ++i)
-      if (!p.core(i).IsConnected() || !p.controller(i) || !p.controller(i)->IsSpawned()) return false;
-    return p.core(0).ConnectedIds().size() == p.size();
-  }, 30)) << [&] {
-    std::string s;
-    for (std::size_t i = 1; i < p.size(); ++i)
-      s += "client " + std::to_string(i) + (p.core(i).IsConnected() ? " connected" : " not connected: ") +
-           p.core(i).LastDisconnectReason() + "; ";
-    return s;
-  }();
+  ASSERT_TRUE(RunPaced(
+      p,
+      [&] {
+        for (std::size_t i = 1; i < p.size(); ++i)
+          if (!p.core(i).IsConnected() || !p.controller(i) || !p.controller(i)->IsSpawned()) return false;
+        return p.core(0).ConnectedIds().size() == p.size();
+      },
+      30))
+      << [&] {
+           std::string s;
+           for (std::size_t i = 1; i < p.size(); ++i)
+             s += "client " + std::to_string(i) + (p.core(i).IsConnected() ? " connected" : " not connected: ") +
+                  p.core(i).LastDisconnectReason() + "; ";
+           return s;
+         }();
   p.SpawnPlayers();
-  ASSERT_TRUE(RunPaced(p, [&] {
-    for (std::size_t i = 0; i < p.size(); ++i)
-      for (net::ClientId id : p.core(0).ConnectedIds())
-        if (!p.player(i, id) || !p.player(i, id)->IsInitialized()) return false;
-    return true;
-  }, 30));
+  ASSERT_TRUE(RunPaced(
+      p,
+      [&] {
+        for (std::size_t i = 0; i < p.size(); ++i)
+          for (net::ClientId id : p.core(0).ConnectedIds())
+            if (!p.player(i, id) || !p.player(i, id)->IsInitialized()) return false;
+        return true;
+      },
+      30));
 
   p.UseReferenceSounds({1, 1});
   p.SetTotalRounds(2);
@@ -87,15 +99,20 @@ TEST(MatchOverLoss, AWholeMatchFinishesThroughLossAndDelayWithEveryTakeExact) {
         ImitorPlayer* mine = p.localPlayer(owner);
         if (!mine || !p.voting(owner)->GetPlayerRecording(mine->PlayerIndex())) continue;
         for (std::size_t i = 0; i < p.size(); ++i)
-          if (i != owner && ++compared && Pcm(p.voting(i)->GetPlayerRecording(mine->PlayerIndex())) != Pcm(p.voting(owner)->GetPlayerRecording(mine->PlayerIndex()))) ++mismatches;
+          if (i != owner && ++compared &&
+              Pcm(p.voting(i)->GetPlayerRecording(mine->PlayerIndex())) !=
+                  Pcm(p.voting(owner)->GetPlayerRecording(mine->PlayerIndex())))
+            ++mismatches;
       }
     }
     wasVoting = voting;
   };
   double start = p.dev(0).time().unscaledTime();
   p.StartMatch();
-  ASSERT_TRUE(RunPaced(p, [&] { return p.controller(0)->CurrentState() == ImitorGameState::FinalScore; }, 120, check));
-  std::printf("match game time %.1f s over 20%% loss and 100 ms delay each way\n", p.dev(0).time().unscaledTime() - start);
+  ASSERT_TRUE(RunPaced(
+      p, [&] { return p.controller(0)->CurrentState() == ImitorGameState::FinalScore; }, 120, check));
+  std::printf("match game time %.1f s over 20%% loss and 100 ms delay each way\n",
+              p.dev(0).time().unscaledTime() - start);
   EXPECT_EQ(p.core(0).ConnectedIds().size(), p.size());
   EXPECT_EQ(checkedRounds, 2);
   EXPECT_EQ(compared, 2 * 4 * 3);  // every take of both rounds, on the three other devices

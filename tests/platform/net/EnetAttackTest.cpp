@@ -57,8 +57,9 @@ struct EnetRoom {
     EnetConfig c;
     c.port = host->BoundPort();
     p.On(1, [&] { EXPECT_TRUE(p.core(1).StartClient(std::make_shared<EnetTransport>(c))); });
-    return RunReal(p, [&] { return p.core(1).IsConnected() && p.Find<Controller>(1) && p.Find<Controller>(1)->IsSpawned(); },
-                   maxRealSeconds);
+    return RunReal(
+        p, [&] { return p.core(1).IsConnected() && p.Find<Controller>(1) && p.Find<Controller>(1)->IsSpawned(); },
+        maxRealSeconds);
   }
   NetParty p;
   std::shared_ptr<EnetTransport> host;
@@ -78,7 +79,8 @@ TEST(EnetAttack, AFloodingPeerIsDisconnectedAndTheHostKeepsServingOthers) {
   EnetRoom room;
   ASSERT_TRUE(room.JoinHonest());
   RawClient attacker(room.host->BoundPort());
-  ASSERT_TRUE(RunReal(room.p, [&] { return attacker.connected; }, 5, [&] { attacker.Service(1); }));
+  ASSERT_TRUE(RunReal(
+      room.p, [&] { return attacker.connected; }, 5, [&] { attacker.Service(1); }));
   attacker.Send(RawClient::Hello());
   auto flood = PingFrame(60000 / 11);
   for (int i = 0; i < 400 && !attacker.disconnected; ++i) {
@@ -86,14 +88,18 @@ TEST(EnetAttack, AFloodingPeerIsDisconnectedAndTheHostKeepsServingOthers) {
     attacker.Service(1);
     room.p.Frames(1);
   }
-  ASSERT_TRUE(RunReal(room.p, [&] { return attacker.disconnected; }, 10, [&] { attacker.Service(1); }));
+  ASSERT_TRUE(RunReal(
+      room.p, [&] { return attacker.disconnected; }, 10, [&] { attacker.Service(1); }));
   EXPECT_TRUE(room.p.dev(0).log().ContainsPrefix("Disconnecting client 2: Message limit exceeded."));
   // The honest client is still served.
   room.p.On(1, [&] { room.p.Find<Controller>(1)->VoteServerRpc(3, true); });
-  ASSERT_TRUE(RunReal(room.p, [&] {
-    auto& e = room.p.Find<Controller>(0)->events;
-    return std::find(e.begin(), e.end(), "vote 3 True from 1") != e.end();
-  }, 5));
+  ASSERT_TRUE(RunReal(
+      room.p,
+      [&] {
+        auto& e = room.p.Find<Controller>(0)->events;
+        return std::find(e.begin(), e.end(), "vote 3 True from 1") != e.end();
+      },
+      5));
   EXPECT_TRUE(room.p.core(1).IsConnected());
 }
 
@@ -106,7 +112,8 @@ TEST(EnetAttack, TheReceiveQueueIsBoundedPerConnection) {
   EnetTransport host(config);
   ASSERT_TRUE(host.StartServer());
   RawClient attacker(host.BoundPort());
-  ASSERT_TRUE(Until(attacker, [&] { return attacker.connected; }, 5));
+  ASSERT_TRUE(Until(
+      attacker, [&] { return attacker.connected; }, 5));
   std::vector<std::uint8_t> packet(60000, 1);
   std::size_t most = 0;
   for (int i = 0; i < 100 && !attacker.disconnected; ++i) {
@@ -119,7 +126,8 @@ TEST(EnetAttack, TheReceiveQueueIsBoundedPerConnection) {
   TransportEvent ev;
   auto deadline = Clock::now() + std::chrono::seconds(5);
   while (!cutOff && Clock::now() < deadline) {
-    while (host.Poll(ev)) cutOff |= ev.kind == TransportEvent::Kind::Disconnected && ev.reason == "Message limit exceeded.";
+    while (host.Poll(ev))
+      cutOff |= ev.kind == TransportEvent::Kind::Disconnected && ev.reason == "Message limit exceeded.";
     attacker.Service(2);
   }
   EXPECT_TRUE(cutOff);
@@ -134,7 +142,8 @@ TEST(EnetAttack, TheSendQueueIsBoundedPerConnection) {
   EnetTransport host(config);
   ASSERT_TRUE(host.StartServer());
   RawClient slow(host.BoundPort(), true, 1000);
-  ASSERT_TRUE(Until(slow, [&] { return slow.connected; }, 5));
+  ASSERT_TRUE(Until(
+      slow, [&] { return slow.connected; }, 5));
   TransportEvent ev;
   PeerHandle peer = 0;
   auto deadline = Clock::now() + std::chrono::seconds(5);
@@ -149,7 +158,8 @@ TEST(EnetAttack, TheSendQueueIsBoundedPerConnection) {
     host.Send(peer, std::vector<std::uint8_t>(20000, 2));  // the slow peer is no longer serviced
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     most = std::max(most, host.QueueStats().sendingBytes);
-    while (host.Poll(ev)) cutOff |= ev.kind == TransportEvent::Kind::Disconnected && ev.reason == "Message limit exceeded.";
+    while (host.Poll(ev))
+      cutOff |= ev.kind == TransportEvent::Kind::Disconnected && ev.reason == "Message limit exceeded.";
   }
   EXPECT_TRUE(cutOff);
   EXPECT_LE(most, config.maxQueuedBytes);
@@ -166,7 +176,8 @@ TEST(EnetAttack, SilentConnectionsDoNotHoldTheSlots) {
     for (auto& c : silent) c->Service(0);
     for (auto& c : bare) c->Service(0);
   };
-  RunReal(room.p, [] { return false; }, 0.5, serviceAll);
+  RunReal(
+      room.p, [] { return false; }, 0.5, serviceAll);
   ASSERT_TRUE(room.JoinHonest(8));
 }
 
@@ -178,8 +189,10 @@ TEST(EnetAttack, AForgedDatagramFromAPlayersAddressIsDropped) {
   EnetConfig c;
   c.port = proxy.Port();
   room.p.On(1, [&] { ASSERT_TRUE(room.p.core(1).StartClient(std::make_shared<EnetTransport>(c))); });
-  ASSERT_TRUE(RunReal(room.p, [&] { return room.p.core(1).IsConnected() && room.p.Find<Controller>(1); }, 10));
-  RunReal(room.p, [] { return false; }, 0.3);
+  ASSERT_TRUE(RunReal(
+      room.p, [&] { return room.p.core(1).IsConnected() && room.p.Find<Controller>(1); }, 10));
+  RunReal(
+      room.p, [] { return false; }, 0.3);
 
   // What a forger on the path writes: the client's ENet header, then an unsequenced packet that
   // holds a bad frame (which kicks its sender).
@@ -187,15 +200,23 @@ TEST(EnetAttack, AForgedDatagramFromAPlayersAddressIsDropped) {
   ASSERT_GE(seen.size(), 4u);
   std::vector<std::uint8_t> forged{static_cast<std::uint8_t>(seen[0] & 0x3f), seen[1]};
   const std::uint8_t frame[] = {0xee, 0x00};
-  std::uint8_t command[] = {ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED | ENET_PROTOCOL_COMMAND_FLAG_UNSEQUENCED, 0, 0, 0, 0, 7, 0,
-                            sizeof frame};
+  std::uint8_t command[] = {
+      static_cast<std::uint8_t>(ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED) | ENET_PROTOCOL_COMMAND_FLAG_UNSEQUENCED,
+      0,
+      0,
+      0,
+      0,
+      7,
+      0,
+      sizeof frame};
   forged.insert(forged.end(), std::begin(command), std::end(command));
   forged.insert(forged.end(), std::begin(frame), std::end(frame));
   proxy.Inject(forged);
   proxy.Inject(seen);  // a replay of what it really sent
   seen.back() ^= 1;    // and a changed copy
   proxy.Inject(seen);
-  RunReal(room.p, [] { return false; }, 1);
+  RunReal(
+      room.p, [] { return false; }, 1);
   EXPECT_TRUE(room.p.core(1).IsConnected());
   EXPECT_EQ(room.p.core(0).ConnectedIds(), (std::vector<ClientId>{0, 1}));
   EXPECT_FALSE(room.p.dev(0).log().ContainsPrefix("Disconnecting client"));

@@ -36,7 +36,9 @@ std::uint16_t PortOf(int s) {
   return ntohs(a.sin_port);
 }
 
-std::uint64_t KeyOf(const sockaddr_in& a) { return (std::uint64_t{a.sin_addr.s_addr} << 16) | a.sin_port; }
+std::uint64_t KeyOf(const sockaddr_in& a) {
+  return (std::uint64_t{a.sin_addr.s_addr} << 16) | a.sin_port;
+}
 
 }  // namespace
 
@@ -135,7 +137,8 @@ void ImpairingProxy::Run() {
       std::lock_guard lock(s.mutex);
       for (auto& bytes : s.injected)
         if (s.firstUpstream >= 0)
-          sendto(s.firstUpstream, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&s.target), sizeof s.target);
+          sendto(s.firstUpstream, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&s.target),
+                 sizeof s.target);
       s.injected.clear();
     }
     auto now = Clock::now();

@@ -17,7 +17,7 @@
 namespace hummbox::testing {
 
 struct Impairment {
-  double loss = 0;       // probability a datagram is dropped, each way
+  double loss = 0;          // probability a datagram is dropped, each way
   double delaySeconds = 0;  // added each way
   std::uint32_t seed = 1;
 };

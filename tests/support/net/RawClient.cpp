@@ -26,7 +26,9 @@ RawClient::RawClient(std::uint16_t port, bool sealed, enet_uint32 incomingBandwi
   peer_ = enet_host_connect(host_, &target, 1, 0);
 }
 
-RawClient::~RawClient() { enet_host_destroy(host_); }
+RawClient::~RawClient() {
+  enet_host_destroy(host_);
+}
 
 void RawClient::Service(int ms) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
