@@ -103,12 +103,18 @@ TEST(EnetAttack, AFloodingPeerIsDisconnectedAndTheHostKeepsServingOthers) {
   EXPECT_TRUE(room.p.core(1).IsConnected());
 }
 
-// The host's game thread stops taking packets; a peer that keeps sending is cut off by the
-// transport at its cap, and what waits never passes it.
-TEST(EnetAttack, TheReceiveQueueIsBoundedPerConnection) {
+// A host transport on a free port with 1 MB caps.
+EnetConfig SmallQueues() {
   EnetConfig config;
   config.port = 0;
   config.maxQueuedBytes = 1 << 20;
+  return config;
+}
+
+// The host's game thread stops taking packets; a peer that keeps sending is cut off by the
+// transport at its cap, and what waits never passes it.
+TEST(EnetAttack, TheReceiveQueueIsBoundedPerConnection) {
+  EnetConfig config = SmallQueues();
   EnetTransport host(config);
   ASSERT_TRUE(host.StartServer());
   RawClient attacker(host.BoundPort());
@@ -136,9 +142,7 @@ TEST(EnetAttack, TheReceiveQueueIsBoundedPerConnection) {
 // A peer that stops acknowledging while the host keeps sending to it: cut off at the cap of
 // unacknowledged data, not held for good.
 TEST(EnetAttack, TheSendQueueIsBoundedPerConnection) {
-  EnetConfig config;
-  config.port = 0;
-  config.maxQueuedBytes = 1 << 20;
+  EnetConfig config = SmallQueues();
   EnetTransport host(config);
   ASSERT_TRUE(host.StartServer());
   RawClient slow(host.BoundPort(), true, 1000);
