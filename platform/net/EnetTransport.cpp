@@ -148,6 +148,12 @@ class EnetTransport::Io {
     enet_peer_timeout(p, 0, ms, ms);
   }
 
+  // What is still queued of a gone connection is counted in the total until it is polled.
+  void ForgetReceived(PeerHandle h) {
+    std::lock_guard lock(mutex);
+    receivedBytes.erase(h);
+  }
+
   void Forget(ENetPeer* p) {
     if (sealed) sealed->CloseLane(p->address);
   }
@@ -156,11 +162,10 @@ class EnetTransport::Io {
   void Drop(PeerHandle h, std::string_view why) {
     auto it = peers.find(h);
     if (it == peers.end()) return;
-    closedByUs.insert(h);
     Forget(it->second.enet);
     enet_peer_reset(it->second.enet);
     peers.erase(it);
-    closedByUs.erase(h);
+    ForgetReceived(h);
     Push({TransportEvent::Kind::Disconnected, Reported(h), {}, std::string(why)});
   }
 
@@ -260,6 +265,7 @@ class EnetTransport::Io {
     Forget(ev.peer);
     PeerHandle h = HandleOf(ev.peer);
     bool known = peers.erase(h) > 0;
+    if (known) ForgetReceived(h);
     bool ours = closedByUs.erase(h) > 0;
     // A client whose connect attempt fails gets a disconnect for a peer it never had.
     if (!ours && (known || !server)) Push({TransportEvent::Kind::Disconnected, Reported(h), {}, {}});

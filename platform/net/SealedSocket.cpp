@@ -1,6 +1,7 @@
 #include "platform/net/SealedSocket.h"
 
 #include <poll.h>
+#include <sodium.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,10 +11,14 @@ namespace {
 
 constexpr std::uint8_t kHello = 0xA1;
 constexpr std::uint8_t kReply = 0xA2;
+constexpr std::uint8_t kChallenge = 0xA3;
 constexpr std::uint8_t kVersion = 1;
 constexpr std::size_t kHelloBytes = 96;
 constexpr std::size_t kReplyBytes = 1 + 32;
-constexpr int kBatch = 256;  // datagrams read from one socket per Pump
+constexpr std::size_t kCookieAt = 2 + 32;
+constexpr std::size_t kChallengeBytes = 1 + 16;  // u8 kind and the cookie
+constexpr double kCookieSeconds = 10;            // a cookie holds for one to two of these
+constexpr int kBatch = 256;                      // datagrams read from one socket per Pump
 
 ENetSocket OpenSocket(const ENetAddress& bind) {
   ENetSocket s = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
@@ -63,7 +68,9 @@ struct SealedSocket::Lane {
   }
 };
 
-SealedSocket::SealedSocket(SealedSocketLimits limits) : limits_(limits), buffer_(ENET_PROTOCOL_MAXIMUM_MTU + 64) {}
+SealedSocket::SealedSocket(SealedSocketLimits limits) : limits_(limits), buffer_(ENET_PROTOCOL_MAXIMUM_MTU + 64) {
+  randombytes_buf(cookieSecret_.data(), cookieSecret_.size());  // KeyExchange has started libsodium
+}
 
 SealedSocket::~SealedSocket() {
   lanes_.clear();
@@ -111,6 +118,7 @@ void SealedSocket::SendHello() {
   hello[0] = kHello;
   hello[1] = kVersion;
   std::copy(exchange_.Public().begin(), exchange_.Public().end(), hello.begin() + 2);
+  std::copy(cookie_.begin(), cookie_.end(), hello.begin() + kCookieAt);
   SendTo(public_, lane.remote, hello);
   nextHello_ =
       Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limits_.helloSeconds));
@@ -140,6 +148,11 @@ void SealedSocket::FromNetwork(const ENetAddress& from, std::span<const std::uin
   }
   Lane& lane = *it->second;
   if (datagram[0] == kReply && !server_) return ClientReply(datagram);
+  if (datagram[0] == kChallenge && !server_) {
+    if (lane.seal || datagram.size() != kChallengeBytes) return;
+    std::copy_n(datagram.begin() + 1, cookie_.size(), cookie_.begin());
+    return SendHello();
+  }
   std::optional<std::vector<std::uint8_t>> plain;
   if (lane.seal) plain = lane.seal->Open(datagram);
   if (!plain) {
@@ -167,9 +180,27 @@ void SealedSocket::HostHello(const ENetAddress& from, std::span<const std::uint8
       ++dropped_;
     return;
   }
+  // A new address first proves that it receives there (a cookie only it was sent), so hellos
+  // with forged sources cannot take the pending lanes; nothing is kept until then.
+  auto bucket = static_cast<std::uint64_t>(std::chrono::duration<double>(Clock::now().time_since_epoch()).count() /
+                                           kCookieSeconds);
+  std::span<const std::uint8_t> offered = datagram.subspan(kCookieAt, kCookieBytes);
+  if (!std::ranges::equal(offered, Cookie(from, clientKey, bucket)) &&
+      !std::ranges::equal(offered, Cookie(from, clientKey, bucket - 1))) {
+    std::vector<std::uint8_t> challenge(kChallengeBytes);
+    challenge[0] = kChallenge;
+    auto cookie = Cookie(from, clientKey, bucket);
+    std::copy(cookie.begin(), cookie.end(), challenge.begin() + 1);
+    SendTo(public_, from, challenge);
+    return;
+  }
   std::size_t pending = std::count_if(lanes_.begin(), lanes_.end(), [](auto& l) { return !l.second->established; });
+  if (pending >= limits_.maxPending || lanes_.size() >= limits_.maxLanes) {
+    ++dropped_;
+    return;
+  }
   std::optional<SessionKeys> keys = exchange_.HostKeys(clientKey);
-  if (pending >= limits_.maxPending || lanes_.size() >= limits_.maxLanes || !keys) {
+  if (!keys) {
     ++dropped_;
     return;
   }
@@ -181,6 +212,18 @@ void SealedSocket::HostHello(const ENetAddress& from, std::span<const std::uint8
   lane->reply[0] = kReply;
   std::copy(exchange_.Public().begin(), exchange_.Public().end(), lane->reply.begin() + 1);
   SendTo(public_, from, lane->reply);
+}
+
+SealedSocket::CookieBytes SealedSocket::Cookie(const ENetAddress& from, const PublicKey& clientKey,
+                                               std::uint64_t bucket) const {
+  std::uint8_t input[4 + 2 + 32 + 8];
+  std::memcpy(input, &from.host, 4);
+  std::memcpy(input + 4, &from.port, 2);
+  std::memcpy(input + 6, clientKey.data(), 32);
+  std::memcpy(input + 38, &bucket, 8);
+  CookieBytes out{};
+  crypto_generichash(out.data(), out.size(), input, sizeof input, cookieSecret_.data(), cookieSecret_.size());
+  return out;
 }
 
 void SealedSocket::ClientReply(std::span<const std::uint8_t> datagram) {

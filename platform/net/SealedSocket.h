@@ -4,9 +4,14 @@
 // open with its sender's keys is dropped before ENet sees it, so an address and port alone
 // (a forged source) buy nothing.
 //
-//   client -> host   Hello  u8 0xA1 | u8 version | 32 B client public key | zero padding to 96 B
-//   host -> client   Reply  u8 0xA2 | 32 B host public key         (smaller than the hello)
+//   client -> host   Hello      u8 0xA1 | u8 version | 32 B client public key | 16 B cookie
+//                               (zero at first) | zero padding to 96 B
+//   host -> client   Challenge  u8 0xA3 | 16 B cookie   (to a hello without a valid cookie)
+//   host -> client   Reply      u8 0xA2 | 32 B host public key
 //   either way       sealed ENet datagram (PacketSeal)
+// Both answers are smaller than the hello, and the challenge keeps nothing on the host: the
+// cookie is a keyed hash of the address, the client's key and the time, so a hello from a
+// forged address never gets as far as a lane.
 //
 // The host makes a lane on a hello only while fewer than `maxPending` lanes wait for their first
 // sealed datagram and fewer than `maxLanes` exist; a lane that stays silent for
@@ -16,6 +21,7 @@
 
 #include <enet/enet.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -65,6 +71,8 @@ class SealedSocket {
  private:
   struct Lane;
   using Key = std::uint64_t;  // remote host and port
+  static constexpr std::size_t kCookieBytes = 16;
+  using CookieBytes = std::array<std::uint8_t, kCookieBytes>;
   static Key KeyOf(const ENetAddress& a) { return (static_cast<Key>(a.host) << 16) | a.port; }
 
   void FromNetwork(const ENetAddress& from, std::span<const std::uint8_t> datagram);
@@ -73,6 +81,7 @@ class SealedSocket {
   void FromEnet(Lane& lane);
   Lane* NewLane(const ENetAddress& remote);
   void SendHello();
+  CookieBytes Cookie(const ENetAddress& from, const PublicKey& clientKey, std::uint64_t bucket) const;
   void Expire();
 
   SealedSocketLimits limits_;
@@ -81,6 +90,8 @@ class SealedSocket {
   ENetAddress inner_{};
   std::uint16_t boundPort_ = 0;
   KeyExchange exchange_;
+  std::array<std::uint8_t, 32> cookieSecret_{};  // host
+  CookieBytes cookie_{};                         // client: the host's last challenge
   std::map<Key, std::unique_ptr<Lane>> lanes_;
   Clock::time_point nextHello_{};
   std::uint64_t dropped_ = 0;
