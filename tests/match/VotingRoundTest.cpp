@@ -160,15 +160,18 @@ TEST(RoundLoop, RoundsCompleteWhenADeviceHasNoTake) {
   }
 }
 
-// A device that never reports (its recording sequence gone) holds the host only up to the
-// report bound; then it has no take and the match goes on.
+// A device that never reports (its recording sequence and recorder gone quiet) holds the host only
+// up to the report bound; then it has no take and the match goes on.
 TEST(RoundLoop, ADeviceThatNeverReportsHasNoTakeOnceTheReportBoundPasses) {
   GameParty party(3);
   ASSERT_TRUE(ReadyShortMatch(party, 1));
   party.voter = [](std::size_t, std::int32_t, std::int32_t) { return std::optional<bool>(true); };
   party.StartMatch();
   ASSERT_TRUE(party.Run([&] { return party.recorder(1)->CurrentState() != ImitorRecordingState::Waiting; }, 60));
-  party.On(1, [&] { party.controller(1)->StopAllCoroutines(); });
+  party.On(1, [&] {
+    party.controller(1)->StopAllCoroutines();
+    party.recorder(1)->SetEnabled(false);  // the countdown and the take run in the recorder's frames
+  });
   ASSERT_TRUE(party.RunUntilState(ImitorGameState::FinalScore, 120));
   EXPECT_EQ(party.dev(0).log().Count("[ImitorGameManager] Client 1 did not report its recording in time; it has no "
                                      "take this round."),
