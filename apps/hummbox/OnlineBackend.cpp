@@ -26,7 +26,8 @@ OnlineBackend::OnlineBackend(const std::string& serverUrl) : url_(serverUrl) {
 OnlineBackend::~OnlineBackend() = default;
 
 void OnlineBackend::Install(engine::Device& device) const {
-  sessions::InstallHttpServices(device, {.baseUrl = url_});
+  // The backend inside the game listens on a new port each run; its credential keeps one name.
+  sessions::InstallHttpServices(device, {.baseUrl = url_, .credentialName = embedded_ ? "embedded" : ""});
 }
 
 std::string OnlineBackend::Describe() const {

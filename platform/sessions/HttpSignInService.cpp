@@ -27,7 +27,8 @@ bool HttpServicesConfig::Validate(std::string& error) const {
 HttpSignInService::HttpSignInService(engine::Device& device, std::shared_ptr<http::HttpClient> http,
                                      HttpServicesConfig config)
     : account_(std::make_shared<Account>(
-          Account{std::move(http), config, DeviceCredential(device.app().persistentDataPath(), config.baseUrl)})) {
+          Account{std::move(http), config, DeviceCredential(device.app().persistentDataPath(),
+                                                        config.credentialName.empty() ? config.baseUrl : config.credentialName)})) {
   while (!account_->config.baseUrl.empty() && account_->config.baseUrl.back() == '/')
     account_->config.baseUrl.pop_back();
 }

@@ -26,6 +26,9 @@ struct HttpServicesConfig {
   std::string baseUrl;      // the server, e.g. "https://play.example" (http only to this machine)
   int timeoutSeconds = 15;  // every request's time-out
   std::string caFile;       // trusted roots for HTTPS; empty: the system's
+  // The backend's name for the device credential; empty: the base URL. A backend whose address
+  // changes from run to run (the one inside the game) names itself, so the player stays the same.
+  std::string credentialName;
   bool Validate(std::string& error) const;
 };
 
