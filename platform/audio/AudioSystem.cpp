@@ -68,17 +68,17 @@ struct AudioSystem::Capture {
   std::unique_ptr<CaptureStream> stream;
 };
 
-std::string AudioConfig::Validate() const {
+bool AudioConfig::Validate(std::string& error) const {
   if (frequency < 8000 || frequency > kMaxMicrophoneFrequency)
-    return Format("the output rate {0} Hz is outside 8000..192000", frequency);
-  if (channels != 1 && channels != 2) return Format("{0} output channels (use 1 or 2)", channels);
-  if (!(mixAheadSeconds > 0 && mixAheadSeconds <= 1)) return "the mix-ahead time must lie in (0, 1] s";
-  return {};
+    return error = Format("the output rate {0} Hz is outside 8000..192000", frequency), false;
+  if (channels != 1 && channels != 2) return error = Format("{0} output channels (use 1 or 2)", channels), false;
+  if (!(mixAheadSeconds > 0 && mixAheadSeconds <= 1)) return error = "the mix-ahead time must lie in (0, 1] s", false;
+  return true;
 }
 
 AudioSystem::AudioSystem(engine::Device& device, AudioConfig config)
     : device_(device), config_(std::move(config)), mixer_(AudioMixer::CreateDefault()) {
-  if (std::string problem = config_.Validate(); !problem.empty()) {
+  if (std::string problem; !config_.Validate(problem)) {
     device_.log().Error("[Audio] Bad audio settings: " + problem + "; using the defaults.");
     AudioConfig defaults;
     config_.frequency = defaults.frequency;

@@ -40,8 +40,8 @@ struct AudioConfig {
   float mixAheadSeconds = 0.06f;  // how far the SDL mix runs ahead of the sound card
   bool keepNullOutput = false;    // the null output keeps every mixed sample (tests)
 
-  // Empty when usable, else what is wrong.
-  std::string Validate() const;
+  // False (with the reason in `error`) when a value cannot work.
+  bool Validate(std::string& error) const;
 };
 
 class AudioSystem : public engine::Service {

@@ -64,13 +64,14 @@ ENetAddress LoopbackAny() {
 
 }  // namespace
 
-void EnetConfig::Validate() const {
-  if (maxClients == 0 || maxClients > 4095) throw engine::ArgumentOutOfRangeException("maxClients must be 1..4095.");
+bool EnetConfig::Validate(std::string& error) const {
+  if (maxClients == 0 || maxClients > 4095) return error = "maxClients must be 1..4095.", false;
   if (timeoutSeconds <= 0 || connectTimeoutSeconds <= 0 || helloSeconds <= 0)
-    throw engine::ArgumentOutOfRangeException("Time-outs must be positive.");
-  if (maxPacketBytes < 1024) throw engine::ArgumentOutOfRangeException("maxPacketBytes must be at least 1024.");
+    return error = "Time-outs must be positive.", false;
+  if (maxPacketBytes < 1024) return error = "maxPacketBytes must be at least 1024.", false;
   if (maxQueuedBytes < maxPacketBytes || maxTotalQueuedBytes < maxQueuedBytes)
-    throw engine::ArgumentOutOfRangeException("Queue caps must hold a packet, and the total a connection's cap.");
+    return error = "Queue caps must hold a packet, and the total a connection's cap.", false;
+  return true;
 }
 
 // Everything that touches ENet lives here and runs on the I/O thread, except construction
@@ -356,7 +357,7 @@ class EnetTransport::Io {
 };
 
 EnetTransport::EnetTransport(EnetConfig config) : config_(std::move(config)) {
-  config_.Validate();
+  if (std::string error; !config_.Validate(error)) throw engine::ArgumentOutOfRangeException(error);
 }
 
 EnetTransport::~EnetTransport() = default;

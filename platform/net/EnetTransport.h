@@ -40,7 +40,9 @@ struct EnetConfig {
   std::size_t maxTotalQueuedBytes = 64 * 1024 * 1024;  // host: the same over all connections, each way
   bool sealed = true;                                  // seal every datagram (both ends must agree)
 
-  void Validate() const;
+  // False (with the reason in `error`) for settings that cannot work; the transport refuses
+  // them (ArgumentOutOfRangeException).
+  bool Validate(std::string& error) const;
 };
 
 // What waits in the transport now, for tests and benchmarks.

@@ -77,7 +77,7 @@ bool NetCore::StartHost(std::shared_ptr<Transport> transport) {
                                                   : "StartHost needs a transport.");
     return false;
   }
-  config_.Validate();
+  if (std::string error; !config_.Validate(error)) throw engine::InvalidOperationException(error);
   if (!transport->StartServer()) {
     device_.log().Error("The network transport could not start as host.");
     return false;
@@ -102,7 +102,7 @@ bool NetCore::StartClient(std::shared_ptr<Transport> transport) {
                                                   : "StartClient needs a transport.");
     return false;
   }
-  config_.Validate();
+  if (std::string error; !config_.Validate(error)) throw engine::InvalidOperationException(error);
   if (!transport->StartClient()) {
     device_.log().Error("The network transport could not start as client.");
     return false;

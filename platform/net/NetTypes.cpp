@@ -56,16 +56,16 @@ std::string_view ToString(LoadMode mode) {
   return mode == LoadMode::Single ? "Single" : "Additive";
 }
 
-void NetConfig::Validate() const {
+bool NetConfig::Validate(std::string& error) const {
   std::set<std::string> names;
   for (const auto& t : templates) {
-    if (t.name.empty()) throw engine::InvalidOperationException("A networked template has no name.");
-    if (!names.insert(t.name).second)
-      throw engine::InvalidOperationException("Networked template '" + t.name + "' is listed twice.");
+    if (t.name.empty()) return error = "A networked template has no name.", false;
+    if (!names.insert(t.name).second) return error = "Networked template '" + t.name + "' is listed twice.", false;
   }
-  if (clockPingSeconds <= 0) throw engine::InvalidOperationException("clockPingSeconds must be positive.");
+  if (clockPingSeconds <= 0) return error = "clockPingSeconds must be positive.", false;
   if (helloSeconds <= 0 || maxPendingClients == 0 || frameMessages == 0 || frameBytes == 0)
-    throw engine::InvalidOperationException("The admission and frame limits must be positive.");
+    return error = "The admission and frame limits must be positive.", false;
+  return true;
 }
 
 }  // namespace hummbox::net

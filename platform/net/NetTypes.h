@@ -54,8 +54,9 @@ struct NetConfig {
   double helloSeconds = 5;                   // host: a connection that has not said hello by then is closed
   std::size_t maxPendingClients = 8;         // host: connections without their hello yet; more are closed at once
 
-  // Fails loudly (InvalidOperationException) on a configuration that cannot run.
-  void Validate() const;
+  // False (with the reason in `error`) for a configuration that cannot run; starting the
+  // network with one fails loudly (InvalidOperationException).
+  bool Validate(std::string& error) const;
 };
 
 // Why a connection ended; ToString gives the text people see (LastDisconnectReason).

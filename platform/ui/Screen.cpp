@@ -39,9 +39,9 @@ void Send(engine::GameObject* g, F&& f) {
 }
 }  // namespace
 
-bool ScreenConfig::Validate(std::string* why) const {
-  auto fail = [why](const char* text) {
-    if (why) *why = text;
+bool ScreenConfig::Validate(std::string& error) const {
+  auto fail = [&error](const char* text) {
+    error = text;
     return false;
   };
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
@@ -54,7 +54,7 @@ bool ScreenConfig::Validate(std::string* why) const {
 Screen::Screen(engine::Device& device, ScreenConfig config)
     : device_(device), config_(std::move(config)), mode_(config_.mode) {
   std::string why;
-  if (!config_.Validate(&why)) {
+  if (!config_.Validate(why)) {
     device_.log().Error("[Screen] Bad screen settings (" + why + "); using 1080x1920.");
     config_.width = 1080;
     config_.height = 1920;

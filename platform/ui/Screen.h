@@ -49,7 +49,7 @@ struct ScreenConfig {
   std::filesystem::path fontFile;  // empty: DejaVu Sans from the repository's assets
 
   // False (with the reason) when a value cannot work.
-  bool Validate(std::string* why = nullptr) const;
+  bool Validate(std::string& error) const;
 };
 
 enum class Key { Return, Escape, Backspace, Tab };
