@@ -13,6 +13,7 @@
 //     --fast            run the clock as fast as the machine can
 //     --frames N        stop after N frames (default: when the match is over, or the window closes)
 //     --screenshot FILE write what the player's screen shows, as PNG, when the run ends
+//     --server URL      use that shared hummbox-server (default: the backend inside the game)
 #include <SDL.h>
 
 #include <cmath>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <string>
 
+#include "apps/hummbox/OnlineBackend.h"
 #include "apps/hummbox/PartyHud.h"
 #include "match/ImitorGameManager.h"
 #include "platform/audio/AudioSystem.h"
@@ -43,6 +45,7 @@ struct Options {
   bool fast = false;
   long frames = 0;
   std::string screenshot;
+  std::string server;
 };
 
 // A headless match that has not ended after this much game time never will.
@@ -70,6 +73,8 @@ bool Parse(int argc, char** argv, Options& o) {
       o.fast = true;
     } else if (a == "--screenshot" && i + 1 < argc) {
       o.screenshot = argv[++i];
+    } else if (a == "--server" && i + 1 < argc) {
+      o.server = argv[++i];
     } else {
       return false;
     }
@@ -111,7 +116,7 @@ int main(int argc, char** argv) {
   if (!Parse(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: hummbox [--players 2-4] [--rounds N] [--headless] [--fast] [--frames N] "
-                 "[--screenshot FILE]\n");
+                 "[--screenshot FILE] [--server URL]\n");
     return 2;
   }
   bool window = !o.headless && HasDisplay();
@@ -119,9 +124,18 @@ int main(int argc, char** argv) {
   if (!window) o.fast = true;  // nobody is watching: play the match at machine speed
   bool microphone = human && HasMicrophone();
 
+  std::unique_ptr<app::OnlineBackend> online;
+  try {
+    online = std::make_unique<app::OnlineBackend>(o.server);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "hummbox: %s\n", e.what());
+    return 1;
+  }
+
   scenes::LocalPartyConfig config;
   config.players = o.players;
   config.setUpDevice = [&](engine::Device& d, std::size_t index) {
+    online->Install(d);
     d.log().SetEcho(index == 0);
     audio::AudioConfig ac;
     if (index == 0 && human) {
@@ -151,6 +165,7 @@ int main(int argc, char** argv) {
   me.log().Info(engine::text::Format("[Hummbox] Local party of {0}: {1}, {2}, microphone {3}.", o.players,
                                      window ? "window" : "headless", human ? "you play on device 1" : "all bots",
                                      microphone ? "on" : "synthetic"));
+  me.log().Info("[Hummbox] Online services: " + online->Describe() + ".");
 
   for (std::size_t i = 0; i < party.size(); ++i) {
     profile::PlayerData data;

@@ -27,6 +27,9 @@ namespace hummbox::cloud {
 
 using CloudItems = std::map<std::string, CloudItem>;
 
+// A record's JSON text as the store keeps it; ArgumentException for a text that is not UTF-8.
+std::string RecordText(const std::string& key, const nlohmann::ordered_json& value);
+
 class CloudStore {
  public:
   virtual ~CloudStore() = default;

@@ -33,16 +33,20 @@ engine::Task<cloud::CloudItems> EmbeddedCloudStore::LoadAsync(std::set<std::stri
 
 engine::Task<void> EmbeddedCloudStore::SaveAsync(std::map<std::string, nlohmann::ordered_json> records) {
   std::map<std::string, std::string> texts;
-  nlohmann::ordered_json body = nlohmann::ordered_json::object();
-  for (const auto& [key, value] : records) {
-    texts[key] = value.dump();
-    body[key] = value;
+  std::string body = "{";
+  try {
+    for (const auto& [key, value] : records) {
+      texts[key] = cloud::RecordText(key, value);
+      body += (body.size() > 1 ? "," : "") + nlohmann::json(key).dump() + ":" + texts[key];
+    }
+  } catch (...) {
+    return engine::Task<void>::FromException(std::current_exception());
   }
-  return calls_.Run<void>("Save", body.dump(),
-                          [backend = backend_, account = account_, credential = credential_, texts] {
-                            std::string player = EmbeddedSignInService::CurrentPlayer(*backend, *account, credential);
-                            backend->Records().Save(player, texts);
-                          });
+  body += "}";
+  return calls_.Run<void>("Save", body, [backend = backend_, account = account_, credential = credential_, texts] {
+    std::string player = EmbeddedSignInService::CurrentPlayer(*backend, *account, credential);
+    backend->Records().Save(player, texts);
+  });
 }
 
 void EmbeddedCloudStore::Seed(const std::string& key, std::string jsonText) {

@@ -37,10 +37,10 @@ class RecordService {
   const RecordLimits& limits() const { return limits_; }
   // 400 with a short reason when the key breaks the rule.
   void CheckKey(const std::string& key) const;
-
- private:
+  // 400 for no keys or more than the limit.
   void CheckCount(std::size_t count) const;
 
+ private:
   storage::Storage& storage_;
   RecordLimits limits_;
 };

@@ -1,0 +1,118 @@
+#include "apps/hummbox-server/ServerOptions.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+namespace hummbox::server::app {
+namespace {
+
+bool ToNumber(const std::string& text, long long& out) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+const char* ServerUsage() {
+  return "usage: hummbox-server [options]\n"
+         "  --host ADDR            address to listen on (HUMMBOX_HOST; default 127.0.0.1)\n"
+         "  --http-port N          HTTP port, 0 picks a free one (HUMMBOX_HTTP_PORT; default 8080)\n"
+         "  --data DIR             data folder: SQLite file, token key (HUMMBOX_DATA; default ./hummbox-data)\n"
+         "  --storage URL          sqlite:[FILE] or postgresql://... (HUMMBOX_STORAGE_URL; default SQLite in DIR)\n"
+         "  --db-connections N     PostgreSQL connections (HUMMBOX_DB_CONNECTIONS; default: one per thread)\n"
+         "  --threads N            connections served at once (HUMMBOX_THREADS; default 16)\n"
+         "  --max-body-bytes N     largest request body (HUMMBOX_MAX_BODY_BYTES; default 262144)\n"
+         "  --signin-rate N        sign-ins per minute per address, 0 for no limit (HUMMBOX_SIGNIN_RATE; default 60)\n"
+         "  --signin-burst N       sign-ins an address may make at once (HUMMBOX_SIGNIN_BURST; default 20)\n"
+         "  --token-lifetime S     session token lifetime in seconds (HUMMBOX_TOKEN_LIFETIME; default 3600)\n"
+         "  --token-key-file FILE  HMAC key of session tokens, made if missing; nodes sharing a database\n"
+         "                         share it (HUMMBOX_TOKEN_KEY_FILE; default DIR/token.key)\n"
+         "  --max-record-bytes N   largest record (HUMMBOX_MAX_RECORD_BYTES; default 65536)\n"
+         "  --tls-cert FILE        serve HTTPS with this PEM certificate (HUMMBOX_TLS_CERT)\n"
+         "  --tls-key FILE         and this PEM key (HUMMBOX_TLS_KEY)\n"
+         "  --no-request-log       no log line per request\n"
+         "  --help                 this text\n";
+}
+
+bool ParseServerOptions(int argc, char** argv, ServerOptions& o, std::string& error) {
+  using Setter = std::function<bool(const std::string&)>;
+  auto number = [&](auto& field, long long lo, long long hi) {
+    return [&field, lo, hi](const std::string& v) {
+      long long n = 0;
+      if (!ToNumber(v, n) || n < lo || n > hi) return false;
+      field = static_cast<std::remove_reference_t<decltype(field)>>(n);
+      return true;
+    };
+  };
+  auto text = [](auto& field) {
+    return [&field](const std::string& v) {
+      field = v;
+      return true;
+    };
+  };
+  struct Option {
+    const char* env;
+    Setter set;
+  };
+  std::map<std::string, Option> options = {
+      {"--host", {"HUMMBOX_HOST", text(o.api.host)}},
+      {"--http-port", {"HUMMBOX_HTTP_PORT", number(o.api.port, 0, 65535)}},
+      {"--data", {"HUMMBOX_DATA", text(o.dataFolder)}},
+      {"--storage", {"HUMMBOX_STORAGE_URL", text(o.storageUrl)}},
+      {"--db-connections", {"HUMMBOX_DB_CONNECTIONS", number(o.storageConnections, 1, 256)}},
+      {"--threads", {"HUMMBOX_THREADS", number(o.api.threads, 1, 1024)}},
+      {"--max-body-bytes", {"HUMMBOX_MAX_BODY_BYTES", number(o.api.maxBodyBytes, 1024, 64 << 20)}},
+      {"--signin-rate", {"HUMMBOX_SIGNIN_RATE", number(o.signInRate.perMinute, 0, 100000000)}},
+      {"--signin-burst", {"HUMMBOX_SIGNIN_BURST", number(o.signInRate.burst, 1, 100000000)}},
+      {"--token-lifetime", {"HUMMBOX_TOKEN_LIFETIME", number(o.tokenLifetimeSeconds, 60, 7 * 24 * 3600)}},
+      {"--token-key-file", {"HUMMBOX_TOKEN_KEY_FILE", text(o.tokenKeyFile)}},
+      {"--max-record-bytes", {"HUMMBOX_MAX_RECORD_BYTES", number(o.recordLimits.maxRecordBytes, 16, 16 << 20)}},
+      {"--tls-cert", {"HUMMBOX_TLS_CERT", text(o.api.tlsCertFile)}},
+      {"--tls-key", {"HUMMBOX_TLS_KEY", text(o.api.tlsKeyFile)}},
+  };
+  for (auto& [flag, option] : options)
+    if (const char* v = std::getenv(option.env); v && *v && !option.set(v)) {
+      error = std::string("bad value in ") + option.env;
+      return false;
+    }
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+      return true;
+    }
+    if (a == "--no-request-log") {
+      o.api.logRequests = false;
+      continue;
+    }
+    std::string value;
+    auto eq = a.find('=');
+    if (eq != std::string::npos) {
+      value = a.substr(eq + 1);
+      a = a.substr(0, eq);
+    }
+    auto it = options.find(a);
+    if (it == options.end()) {
+      error = "unknown option " + a;
+      return false;
+    }
+    if (eq == std::string::npos) {
+      if (i + 1 >= argc) {
+        error = a + " needs a value";
+        return false;
+      }
+      value = argv[++i];
+    }
+    if (!it->second.set(value)) {
+      error = "bad value for " + a;
+      return false;
+    }
+  }
+  if (o.storageConnections == 0) o.storageConnections = o.api.threads;
+  if (o.tokenKeyFile.empty()) o.tokenKeyFile = o.dataFolder / "token.key";
+  return o.api.Validate(error) && o.signInRate.Validate(error) && o.recordLimits.Validate(error);
+}
+
+}  // namespace hummbox::server::app

@@ -1,0 +1,116 @@
+// hummbox-server: the backend — anonymous sign-in and per-player cloud records over HTTP/JSON,
+// on SQLite (one node) or PostgreSQL (several nodes sharing one database).
+// init -> serve until SIGTERM or SIGINT -> let requests in flight finish, flush, exit.
+//
+//   hummbox-server --http-port 0 --data ./data            # the log says which port it took
+//   hummbox-server --storage postgresql://hb@db/hummbox   # one of several nodes
+//   hummbox-server --help
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "apps/hummbox-server/ServerOptions.h"
+#include "apps/hummbox-server/TokenKey.h"
+#include "server/http/ApiServer.h"
+#include "server/storage/OpenStorage.h"
+
+using namespace hummbox::server;
+
+namespace {
+
+std::mutex logMutex;
+
+void Log(const std::string& line) {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  std::lock_guard lock(logMutex);
+  std::fprintf(stderr, "%s hummbox-server: %s\n", stamp, line.c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  app::ServerOptions options;
+  std::string error;
+  if (!app::ParseServerOptions(argc, argv, options, error)) {
+    std::fprintf(stderr, "hummbox-server: %s\n%s", error.c_str(), app::ServerUsage());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(app::ServerUsage(), stdout);
+    return 0;
+  }
+
+  // Signals are taken by one watcher thread, so every thread started below has them blocked.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  // The data folder holds the token key and the players' records: the owner's alone.
+  std::error_code ec;
+  if (!std::filesystem::exists(options.dataFolder, ec) && std::filesystem::create_directories(options.dataFolder, ec))
+    std::filesystem::permissions(options.dataFolder, std::filesystem::perms::owner_all, ec);
+  auto key = app::LoadOrMakeTokenKey(options.tokenKeyFile, error);
+  if (!key) {
+    Log(error);
+    return 1;
+  }
+  std::unique_ptr<storage::Storage> store;
+  try {
+    store = storage::OpenStorage(options.storageUrl, options.dataFolder, options.storageConnections);
+  } catch (const std::exception& e) {
+    Log(std::string("cannot open the storage: ") + e.what());
+    return 1;
+  }
+  auth::AuthConfig authConfig;
+  authConfig.tokenLifetimeSeconds = options.tokenLifetimeSeconds;
+  authConfig.tokenKey = *key;
+  if (!authConfig.Validate(error)) {
+    Log(error);
+    return 1;
+  }
+  auth::AuthService auth(*store, authConfig);
+  records::RecordService records(*store, options.recordLimits);
+  http::Routes routes(auth, records, options.signInRate);
+  http::ApiServer server(routes, options.api, Log);
+  if (!server.Bind(error)) {
+    Log(error);
+    return 1;
+  }
+  std::string where = options.storageUrl.empty() ? (options.dataFolder / "hummbox.db").string()
+                                                 : storage::RedactUrl(options.storageUrl);
+  Log("storage " + store->EngineName() + " " + where);
+  Log(std::string("listening on ") + (server.tls() ? "https://" : "http://") + options.api.host + ":" +
+      std::to_string(server.port()) + " with " + std::to_string(options.api.threads) + " threads");
+
+  std::atomic<bool> signalled{false};
+  std::thread watcher([&] {
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    signalled = true;
+    Log(std::string("stopping (") + (signal == SIGINT ? "SIGINT" : "SIGTERM") + ")");
+    server.Stop();
+  });
+  server.Run();
+  if (!signalled) kill(getpid(), SIGTERM);  // the server ended by itself: release the watcher
+  store->Flush();
+  store.reset();
+  Log("stopped");
+  watcher.join();
+  return 0;
+}

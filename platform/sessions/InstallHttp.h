@@ -1,0 +1,14 @@
+// InstallHttp: gives a device its online services on a hummbox-server: one HttpClient, the
+// HTTP sign-in and the HTTP cloud store over it.
+#pragma once
+
+#include "platform/engine/Device.h"
+#include "platform/sessions/HttpSignInService.h"
+#include "platform/sessions/OnlineServices.h"
+
+namespace hummbox::sessions {
+
+// std::invalid_argument when the config is not usable (an http URL to another machine, say).
+OnlineServices& InstallHttpServices(engine::Device& device, HttpServicesConfig config);
+
+}  // namespace hummbox::sessions

@@ -1,0 +1,64 @@
+// Routes: the backend's HTTP/JSON API as plain functions of a request — parse, check, call a
+// service, answer — with no sockets, so the server, the tests and the fuzzer run the same code.
+//
+//   GET  /v1/status                                   -> {"service":"hummbox","api":1}
+//   POST /v1/auth/anonymous  {"deviceCredential"?}    -> {"playerId","sessionToken","expiresIn",
+//                                                         "deviceCredential"? (new only),"name"?}
+//   POST /v1/auth/refresh    (token)                  -> same, without deviceCredential
+//   PUT  /v1/players/me/name (token) {"name"}         -> {"name"}
+//   POST /v1/records/load    (token) {"keys":[...]}   -> {"records":{key: JSON text}}
+//   POST /v1/records/save    (token) {"records":{key: JSON text}}  -> {"saved":n}
+//
+// The token travels as "Authorization: Bearer <token>". Records travel as JSON texts inside
+// strings, so the server keeps exactly the text the client wrote. A refusal is
+// {"error": code, "message": text} with a 4xx status and changes nothing; a storage failure is
+// 503. Sign-in is rate-limited per client address.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "server/auth/AuthService.h"
+#include "server/auth/RateLimiter.h"
+#include "server/records/RecordService.h"
+
+namespace hummbox::server::http {
+
+struct Request {
+  std::string method;
+  std::string path;
+  std::string authorization;  // the Authorization header, if any
+  std::string body;
+  std::string clientAddress;
+};
+
+struct Response {
+  int status = 200;
+  std::string body;  // JSON
+};
+
+class Routes {
+ public:
+  Routes(auth::AuthService& auth, records::RecordService& records, auth::RateLimitConfig signInRate);
+
+  Response Handle(const Request& request);
+  // Answers with 503 from here on (the server is shutting down).
+  void SetDraining() { draining_ = true; }
+
+ private:
+  Response Status(const Request& r);
+  Response SignIn(const Request& r);
+  Response Refresh(const Request& r);
+  Response SetName(const Request& r);
+  Response LoadRecords(const Request& r);
+  Response SaveRecords(const Request& r);
+  std::string PlayerOf(const Request& r) const;
+
+  auth::AuthService& auth_;
+  records::RecordService& records_;
+  auth::RateLimiter signInLimiter_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  bool draining_ = false;
+};
+
+}  // namespace hummbox::server::http

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "apps/hummbox-server/ServerOptions.h"
+
+using namespace hummbox::server::app;
+
+namespace {
+
+bool Parse(std::vector<std::string> args, ServerOptions& o, std::string& error) {
+  args.insert(args.begin(), "hummbox-server");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  return ParseServerOptions(static_cast<int>(argv.size()), argv.data(), o, error);
+}
+
+TEST(ServerOptions, FlagsWinOverTheEnvironmentAndDefaultsFollowTheDataFolder) {
+  ::setenv("HUMMBOX_HTTP_PORT", "9000", 1);
+  ::setenv("HUMMBOX_THREADS", "3", 1);
+  ServerOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--http-port", "0", "--data=/srv/hb", "--signin-rate", "0", "--no-request-log"}, o, error))
+      << error;
+  ::unsetenv("HUMMBOX_HTTP_PORT");
+  ::unsetenv("HUMMBOX_THREADS");
+  EXPECT_EQ(o.api.port, 0);
+  EXPECT_EQ(o.api.threads, 3);
+  EXPECT_EQ(o.storageConnections, 3);
+  EXPECT_EQ(o.tokenKeyFile, "/srv/hb/token.key");
+  EXPECT_EQ(o.signInRate.perMinute, 0);
+  EXPECT_FALSE(o.api.logRequests);
+}
+
+TEST(ServerOptions, BadValuesAreRefusedWithTheirName) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--http-port", "70000"}, "bad value for --http-port"},
+      {{"--threads", "x"}, "bad value for --threads"},
+      {{"--threads"}, "--threads needs a value"},
+      {{"--nope"}, "unknown option --nope"},
+      {{"--tls-cert", "c.pem"}, "HTTPS needs both --tls-cert and --tls-key"},
+  };
+  for (const auto& c : cases) {
+    ServerOptions o;
+    std::string error;
+    EXPECT_FALSE(Parse(c.args, o, error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// The HTTP sign-in and cloud store of a device, against the backend served in this process on
+// loopback (what the game does by default): they work, and fail, as the in-process clients do.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/engine/Party.h"
+#include "platform/sessions/InstallHttp.h"
+#include "platform/sessions/SessionServiceException.h"
+#include "server/embedded/EmbeddedServer.h"
+
+using namespace hummbox;
+using nlohmann::ordered_json;
+
+namespace {
+
+class EmbeddedServerTest : public ::testing::Test {
+ protected:
+  sessions::OnlineServices& Phone(const std::string& url, const std::string& name = "phone") {
+    auto config = party.Config(name);
+    config.dataFolder = folder / name;
+    engine::Device& d = party.AddDevice(config);
+    return sessions::InstallHttpServices(d, {.baseUrl = url, .timeoutSeconds = 2});
+  }
+  // Steps the party in real time until the task is done (at most 10 s).
+  template <class T>
+  engine::Task<T> Settle(engine::Task<T> task) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!task.IsCompleted() && std::chrono::steady_clock::now() < until) {
+      party.StepFrame();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return task;
+  }
+  template <class E, class T>
+  std::string FailureOf(const engine::Task<T>& task) {
+    try {
+      std::rethrow_exception(task.Exception());
+    } catch (const E& e) {
+      return e.what();
+    } catch (...) {
+      return "(another kind: " + task.ErrorMessage() + ")";
+    }
+  }
+
+  std::filesystem::path folder = std::filesystem::temp_directory_path() / ("hummbox-es-" + std::to_string(::getpid()));
+  std::shared_ptr<server::embedded::EmbeddedBackend> backend = std::make_shared<server::embedded::EmbeddedBackend>();
+  server::embedded::EmbeddedServer server{backend};
+  engine::Party party;
+  ~EmbeddedServerTest() override { std::filesystem::remove_all(folder); }
+};
+
+TEST_F(EmbeddedServerTest, SignInSaveLoadAndNameOverHttp) {
+  auto& online = Phone(server.Url());
+  engine::DeviceScope scope(party.device(0));
+  ASSERT_TRUE(Settle(online.SignIn().InitializeServicesAsync()).IsCompletedSuccessfully());
+  ASSERT_TRUE(Settle(online.SignIn().SignInAnonymouslyAsync()).IsCompletedSuccessfully());
+  std::string id = *online.SignIn().PlayerId();
+  ordered_json wallet = ordered_json::parse(R"({"Z":1,"A":9223372036854775806,"F":1.5})");
+  std::map<std::string, ordered_json> save = {{"PlayerWalletV1", wallet}};
+  ASSERT_TRUE(Settle(online.Cloud().SaveAsync(save)).IsCompletedSuccessfully());
+  auto items = Settle(online.Cloud().LoadAsync({"PlayerWalletV1", "PlayerName"})).Result();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items.at("PlayerWalletV1").JsonText(), R"({"Z":1,"A":9223372036854775806,"F":1.5})");
+  EXPECT_EQ(Settle(online.SignIn().UpdatePlayerNameAsync("  Ann ")).Result(), "Ann");
+  EXPECT_EQ(online.SignIn().PlayerName(), "Ann");
+
+  auto badName = Settle(online.SignIn().UpdatePlayerNameAsync(" "));
+  EXPECT_EQ(FailureOf<sessions::SessionServiceException>(badName), "Invalid player name.");
+  std::map<std::string, ordered_json> badKey = {{"no spaces", 1}};
+  EXPECT_EQ(FailureOf<engine::ArgumentException>(Settle(online.Cloud().SaveAsync(badKey))),
+            "A record key may hold only letters, digits, '_', '-' and '.'.");
+
+  // The server's clock runs past the token: the store renews it and the save goes through once.
+  backend->AdvanceClock(2 * 3600);
+  std::map<std::string, ordered_json> later = {{"PlayerWalletV1", {{"Z", 2}}}};
+  EXPECT_TRUE(Settle(online.Cloud().SaveAsync(later)).IsCompletedSuccessfully());
+  EXPECT_EQ(online.SignIn().PlayerId(), id);
+  EXPECT_EQ(backend->Storage().LoadRecords(id, {"PlayerWalletV1"}).at("PlayerWalletV1"), R"({"Z":2})");
+}
+
+TEST_F(EmbeddedServerTest, AnUnreachableServerFailsWithPlayerSafeMessages) {
+  // A port that was free a moment ago: nothing answers there.
+  auto& dead = Phone("http://127.0.0.1:1", "dead");
+  engine::DeviceScope scope(party.device(0));
+  auto init = Settle(dead.SignIn().InitializeServicesAsync());
+  EXPECT_EQ(FailureOf<sessions::SessionServiceException>(init), "Could not reach the online services.");
+  EXPECT_EQ(dead.SignIn().State(), sessions::ServicesState::Uninitialized);
+  EXPECT_EQ(FailureOf<engine::InvalidOperationException>(Settle(dead.Cloud().LoadAsync({"k"}))),
+            "The session is not valid. Sign in again.");
+}
+
+}  // namespace
