@@ -9,6 +9,7 @@
 #include "server/auth/RateLimiter.h"
 #include "server/http/ApiServer.h"
 #include "server/records/RecordService.h"
+#include "server/rooms/RoomService.h"
 
 namespace hummbox::server::app {
 
@@ -21,6 +22,8 @@ struct ServerOptions {
   std::int64_t tokenLifetimeSeconds = 3600;           // session token lifetime
   std::filesystem::path tokenKeyFile;                 // empty: token.key in the data folder
   records::RecordLimits recordLimits;                 // what a record request may hold
+  rooms::RoomServiceConfig rooms;                     // node name (empty: HOST:HTTP-PORT) and room limits
+  auth::RateLimitConfig roomRate{120, 40};            // room calls per client address
   bool help = false;
 };
 
