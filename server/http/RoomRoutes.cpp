@@ -39,8 +39,9 @@ const json& Field(const json& body, const char* key) {
   return it == body.end() ? kEmpty : *it;
 }
 
-Response Granted(const rooms::RoomGrant& g) {
+Response Granted(const rooms::RoomGrant& g, const std::string& player) {
   return {200, Dump(json{{"room", sessions::ToJson(g.room)},
+                         {"playerId", player},
                          {"isHost", g.isHost},
                          {"relay", {{"node", g.node}, {"token", g.relayToken}}}})};
 }
@@ -92,7 +93,7 @@ std::optional<Response> RoomRoutes::Handle(const Request& r) {
 }
 
 Response RoomRoutes::Create(const Request& r, const std::string& player) {
-  return Granted(rooms_.Create(player, sessions::CreateOptionsFromJson(Body(r))));
+  return Granted(rooms_.Create(player, sessions::CreateOptionsFromJson(Body(r))), player);
 }
 
 Response RoomRoutes::Join(const Request& r, const std::string& player) {
@@ -100,7 +101,8 @@ Response RoomRoutes::Join(const Request& r, const std::string& player) {
   auto code = body.find("code");
   if (code == body.end() || !code->is_string()) throw rooms::RoomError(RoomErrorCode::InvalidOptions);
   return Granted(
-      rooms_.JoinByCode(player, code->get<std::string>(), sessions::JoinOptionsFromJson(Field(body, "options"))));
+      rooms_.JoinByCode(player, code->get<std::string>(), sessions::JoinOptionsFromJson(Field(body, "options"))),
+      player);
 }
 
 Response RoomRoutes::Match(const Request& r, const std::string& player) {
@@ -108,9 +110,10 @@ Response RoomRoutes::Match(const Request& r, const std::string& player) {
   auto match = sessions::QuickMatchFromJson(Field(body, "match"));
   auto create = sessions::CreateOptionsFromJson(Field(body, "create"));
   // The wait holds one of the server's threads for at most the (capped) search time-out.
-  return Granted(rooms_.MatchOrCreate(player, match, create, [](double seconds) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  }));
+  return Granted(
+      rooms_.MatchOrCreate(player, match, create,
+                           [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }),
+      player);
 }
 
 Response RoomRoutes::Query(const Request& r, const std::string&) {

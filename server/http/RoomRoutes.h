@@ -11,7 +11,7 @@
 //   POST /v1/rooms/<id>/delete                                       -> {}
 //   POST /v1/rooms/<id>/leave                                        -> {}
 //
-// A grant is {"room": snapshot, "isHost", "relay": {"node", "token"}}: the relay of that node
+// A grant is {"room": snapshot, "playerId", "isHost", "relay": {"node", "token"}}: the relay of that node
 // admits the holder of the token to the room. A refusal is {"error": code, "message": text} with
 // the room codes and messages of RoomTypes; a body that does not read is invalid_options.
 #pragma once
