@@ -19,6 +19,11 @@ namespace hummbox::match {
 using audio::AudioClip;
 using engine::text::Format;
 
+namespace {
+// How long past the countdown and the sound the host waits for a device's recording report.
+constexpr float kRecordingReportMargin = 30.0f;
+}  // namespace
+
 // Match loop (host) ---------------------------------------------------------------------------
 
 void ImitorGameManager::StartGameLoopServer() {
@@ -86,7 +91,19 @@ engine::Routine ImitorGameManager::RunRound() {
   voting->ResetRecordingUploads();
   ChangeStateServer(ImitorGameState::Recording);
   BeginRecordingClientRpc(currentCategoryIndex, currentSoundIndex);
-  co_await engine::WaitUntil([this] { return AreAllPlayersFinishedRecording(); });
+  {
+    // A device that never reports must not hold the match: past the countdown and the sound's
+    // length, with a generous margin, it counts as having no take.
+    AudioClip* cue = prepareToRecordClip.Get();
+    const float reportDeadline = ServerTimeNow() + (cue ? cue->length() : 0.0f) + clip->length() + kRecordingReportMargin;
+    co_await engine::WaitUntil(
+        [this, reportDeadline] { return AreAllPlayersFinishedRecording() || ServerTimeNow() >= reportDeadline; });
+    net::NetCore* net = core();
+    for (net::ClientId id : net ? net->ConnectedIds() : std::vector<net::ClientId>{})
+      if (HasPlayerObject(id) && recordingCompletedClients.insert(id).second)
+        device().log().Warning(std::string(kLogTag) +
+                               Format("Client {0} did not report its recording in time; it has no take this round.", id));
+  }
 
   Log("All players finished recording.");
   // Each connection is one ordered stream and a device sends all its chunks before its report,

@@ -6,7 +6,12 @@
 // game cuts a 2,646,000-byte take) to the host in one frame; the host relays every chunk to every
 // device. The time runs from the host's word until every device holds all three takes.
 //
-// Prints both times and, last, "take_transfer ratio_vs_tcp=<enet/tcp>". Every wait is bounded.
+// Then one peer floods the host for a few seconds (a valid hello, then full frames of clock pings,
+// connecting again whenever it is cut off) while the host runs its frames:
+// "flood host_frame_ms_p99=<n>" is the 99th percentile of the host's frame time meanwhile.
+//
+// Prints both times, the flood line and, last, "take_transfer ratio_vs_tcp=<enet/tcp>". Every
+// wait is bounded.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -17,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +36,8 @@
 #include "platform/net/NetBehaviour.h"
 #include "platform/net/NetCore.h"
 #include "platform/net/NetObject.h"
+#include "platform/net/Protocol.h"
+#include "platform/net/SealedSocket.h"
 
 using namespace hummbox;
 using Clock = std::chrono::steady_clock;
@@ -40,12 +48,16 @@ constexpr int kClients = 3;
 constexpr int kChunks = 111;
 constexpr int kChunkBytes = 24000;
 constexpr int kTakeBytes = 2646000;  // 110 full chunks and a last one of 6000 bytes
-constexpr std::size_t ChunkSize(int k) { return static_cast<std::size_t>(std::min(kChunkBytes, kTakeBytes - k * kChunkBytes)); }
+constexpr std::size_t ChunkSize(int k) {
+  return static_cast<std::size_t>(std::min(kChunkBytes, kTakeBytes - k * kChunkBytes));
+}
 constexpr int kAllChunks = kClients * kChunks;
 constexpr double kFrame = 1.0 / 60.0;
 constexpr double kPhaseLimitSeconds = 60;
 
-double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double Since(Clock::time_point t) {
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 // Runs `frame` at 60 per second until it returns false or the limit passes.
 bool FrameLoop(const std::function<bool()>& frame, double limitSeconds = kPhaseLimitSeconds) {
@@ -127,10 +139,12 @@ double RunEnetHost(std::uint16_t port) {
     return true;
   });
   core.Shutdown();
-  FrameLoop([&] {
-    device.Step();
-    return core.IsShuttingDown();
-  }, 5);
+  FrameLoop(
+      [&] {
+        device.Step();
+        return core.IsShuttingDown();
+      },
+      5);
   return result;
 }
 
@@ -142,25 +156,30 @@ void RunEnetClient(std::uint16_t port) {
   config.port = port;
   if (!core.StartClient(std::make_shared<net::EnetTransport>(config))) return;
   bool sent = false, reported = false;
-  FrameLoop([&] {
-    device.Step();
-    if (!core.IsRunning()) return false;  // the host closed
-    auto* t = device.FindObjectOfType<Transfer>();
-    if (!t || !t->IsSpawned()) return true;
-    if (t->go && !sent) {
-      sent = true;
-      for (int k = 0; k < kChunks; ++k) t->UploadServerRpc(k, std::vector<std::uint8_t>(ChunkSize(k), std::uint8_t(k)));
-    }
-    if (t->held == kAllChunks && !reported) {
-      reported = true;
-      t->DoneServerRpc();
-    }
-    return true;
-  }, kPhaseLimitSeconds + 10);
-  FrameLoop([&] {
-    device.Step();
-    return core.IsShuttingDown();
-  }, 5);
+  FrameLoop(
+      [&] {
+        device.Step();
+        if (!core.IsRunning()) return false;  // the host closed
+        auto* t = device.FindObjectOfType<Transfer>();
+        if (!t || !t->IsSpawned()) return true;
+        if (t->go && !sent) {
+          sent = true;
+          for (int k = 0; k < kChunks; ++k)
+            t->UploadServerRpc(k, std::vector<std::uint8_t>(ChunkSize(k), std::uint8_t(k)));
+        }
+        if (t->held == kAllChunks && !reported) {
+          reported = true;
+          t->DoneServerRpc();
+        }
+        return true;
+      },
+      kPhaseLimitSeconds + 10);
+  FrameLoop(
+      [&] {
+        device.Step();
+        return core.IsShuttingDown();
+      },
+      5);
 }
 
 // Plain TCP ------------------------------------------------------------------------------------
@@ -175,8 +194,9 @@ struct TcpLink {
   void Queue(std::uint8_t kind, std::uint8_t owner = 0, std::uint16_t index = 0, const std::uint8_t* data = nullptr,
              std::size_t n = 0) {
     std::uint32_t len = 1 + (kind == 1 ? 3 + static_cast<std::uint32_t>(n) : 0);
-    std::uint8_t head[8] = {std::uint8_t(len), std::uint8_t(len >> 8), std::uint8_t(len >> 16), std::uint8_t(len >> 24),
-                            kind, owner, std::uint8_t(index), std::uint8_t(index >> 8)};
+    std::uint8_t head[8] = {
+        std::uint8_t(len),   std::uint8_t(len >> 8),  std::uint8_t(len >> 16), std::uint8_t(len >> 24), kind, owner,
+        std::uint8_t(index), std::uint8_t(index >> 8)};
     out.insert(out.end(), head, head + (kind == 1 ? 8 : 5));
     if (n) out.insert(out.end(), data, data + n);
   }
@@ -270,21 +290,23 @@ void RunTcpClient(std::uint16_t port, std::uint8_t me) {
   int held = 0;
   bool reported = false;
   std::vector<std::uint8_t> chunk(kChunkBytes);
-  FrameLoop([&] {
-    bool alive = link.Pump([&](const std::uint8_t* m, std::size_t) {
-      if (m[0] == 0)
-        for (int k = 0; k < kChunks; ++k) {
-          std::fill(chunk.begin(), chunk.end(), std::uint8_t(k));
-          link.Queue(1, me, std::uint16_t(k), chunk.data(), ChunkSize(k));
+  FrameLoop(
+      [&] {
+        bool alive = link.Pump([&](const std::uint8_t* m, std::size_t) {
+          if (m[0] == 0)
+            for (int k = 0; k < kChunks; ++k) {
+              std::fill(chunk.begin(), chunk.end(), std::uint8_t(k));
+              link.Queue(1, me, std::uint16_t(k), chunk.data(), ChunkSize(k));
+            }
+          if (m[0] == 1) ++held;
+        });
+        if (held == kAllChunks && !reported) {
+          reported = true;
+          link.Queue(2);
         }
-      if (m[0] == 1) ++held;
-    });
-    if (held == kAllChunks && !reported) {
-      reported = true;
-      link.Queue(2);
-    }
-    return alive;
-  }, kPhaseLimitSeconds + 10);
+        return alive;
+      },
+      kPhaseLimitSeconds + 10);
   ::close(fd);
 }
 
@@ -341,6 +363,92 @@ std::uint16_t FreeUdpPort() {
 
 }  // namespace
 
+// Flood ----------------------------------------------------------------------------------------
+
+constexpr double kFloodSeconds = 3;
+std::atomic<int> floodConnects{0};
+
+// A client that speaks ENet and the seal but not NetCore's manners: hello, then frames of pings.
+void Flood(std::uint16_t port, const std::atomic<bool>& stop) {
+  net::ByteWriter hello, ping, frame;
+  hello.WriteU16LE(0);
+  hello.WriteU32LE(net::protocol::TemplateHash({}));
+  net::protocol::AppendMessage(frame, net::protocol::Msg::Hello, hello.data());
+  std::vector<std::uint8_t> helloFrame = frame.Take();
+  ping.WriteF64(1);
+  while (frame.size() + 11 < net::protocol::kMaxFrameBytes)
+    net::protocol::AppendMessage(frame, net::protocol::Msg::Ping, ping.data());
+  std::vector<std::uint8_t> pings = frame.Take();
+  while (!stop) {
+    ENetAddress local{}, remote{}, inner{};
+    enet_address_set_host_ip(&local, "127.0.0.1");
+    enet_address_set_host_ip(&remote, "127.0.0.1");
+    remote.port = port;
+    ENetHost* host = enet_host_create(&local, 1, 1, 0, 0);
+    if (!host) return;
+    enet_socket_get_address(host->socket, &inner);
+    inner.host = local.host;
+    net::SealedSocket sealed;
+    auto lane = sealed.Connect(remote, inner);
+    ENetPeer* peer = lane ? enet_host_connect(host, &*lane, 1, 0) : nullptr;
+    bool connected = false, gone = !peer;
+    auto until = Clock::now() + std::chrono::seconds(2);
+    while (!stop && !gone && Clock::now() < until) {
+      ENetEvent ev;
+      while (enet_host_service(host, &ev, 0) > 0) {
+        if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+          connected = true;
+          ++floodConnects;
+          enet_peer_send(peer, 0, enet_packet_create(helloFrame.data(), helloFrame.size(), ENET_PACKET_FLAG_RELIABLE));
+        }
+        if (ev.type == ENET_EVENT_TYPE_DISCONNECT) gone = true;
+        if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+      }
+      if (connected && !gone && peer->reliableDataInTransit < (1u << 20))
+        enet_peer_send(peer, 0, enet_packet_create(pings.data(), pings.size(), ENET_PACKET_FLAG_RELIABLE));
+      sealed.Pump();
+      sealed.Wait(host->socket, 0);
+    }
+    enet_host_destroy(host);
+  }
+}
+
+// The host's frame times (ms) while one peer floods it.
+std::vector<double> FloodedHostFrames() {
+  engine::Device device;
+  engine::DeviceScope scope(device);
+  net::NetCore& core = SetUp(device);
+  net::EnetConfig config;
+  config.port = 0;
+  auto transport = std::make_shared<net::EnetTransport>(config);
+  std::vector<double> frames;
+  if (!core.StartHost(transport)) return frames;
+  core.Scenes()->LoadForAll("Bench");
+  std::atomic<bool> stop{false};
+  std::thread attacker([&] { Flood(transport->BoundPort(), stop); });
+  auto start = Clock::now();
+  FrameLoop(
+      [&] {
+        auto t = Clock::now();
+        device.Step();
+        frames.push_back(Since(t) * 1000);
+        return Since(start) < kFloodSeconds;
+      },
+      kFloodSeconds + 5);
+  stop = true;
+  attacker.join();
+  std::printf("flood host_frames=%zu attacker_connects=%d attacker_cut_off=%s\n", frames.size(), floodConnects.load(),
+              device.log().ContainsPrefix("Disconnecting client") ? "yes" : "no");
+  core.Shutdown(true);
+  FrameLoop(
+      [&] {
+        device.Step();
+        return core.IsShuttingDown();
+      },
+      5);
+  return frames;
+}
+
 int main() {
   std::uint16_t udpPort = FreeUdpPort();
   double enet = RunPhase([&] { return RunEnetHost(udpPort); }, [&](int) { RunEnetClient(udpPort); });
@@ -365,6 +473,13 @@ int main() {
     std::printf("take_transfer failed: a phase did not finish in time\n");
     return 1;
   }
+  std::vector<double> frames = FloodedHostFrames();
+  if (frames.empty()) {
+    std::printf("flood failed: the host did not start\n");
+    return 1;
+  }
+  std::sort(frames.begin(), frames.end());
+  std::printf("flood host_frame_ms_p99=%.1f\n", frames[std::min(frames.size() - 1, frames.size() * 99 / 100)]);
   std::printf("take_transfer ratio_vs_tcp=%.2f\n", enet / tcp);
   return 0;
 }

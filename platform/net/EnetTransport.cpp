@@ -1,14 +1,18 @@
 #include "platform/net/EnetTransport.h"
 
 #include <enet/enet.h>
+#include <enet/time.h>
 
 #include <chrono>
-#include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "platform/engine/Exceptions.h"
+#include "platform/net/NetTypes.h"
+#include "platform/net/SealedSocket.h"
 
 namespace hummbox::net {
 namespace {
@@ -23,18 +27,56 @@ bool EnsureEnet() {
 
 using Clock = std::chrono::steady_clock;
 
+// However often a datagram was lost, it is resent at least this often (ENet doubles the wait on
+// each loss, which under steady loss gives up on a link that still works).
+constexpr enet_uint32 kMaxResendMs = 1000;
+
+Clock::duration Seconds(double s) {
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+}
+
+// Bytes a connection has handed to ENet and ENet has not yet freed (acknowledged or dropped).
+// Shared with each packet, which may outlive its connection.
+struct SendCounter {
+  std::size_t bytes = 0;
+};
+
+struct PacketTag {
+  std::shared_ptr<SendCounter> counter;
+  std::shared_ptr<std::size_t> total;
+  std::size_t bytes;
+};
+
+void PacketFreed(ENetPacket* packet) {
+  auto* tag = static_cast<PacketTag*>(packet->userData);
+  if (!tag) return;
+  tag->counter->bytes -= tag->bytes;
+  *tag->total -= tag->bytes;
+  delete tag;
+  packet->userData = nullptr;
+}
+
+ENetAddress LoopbackAny() {
+  ENetAddress a{};
+  enet_address_set_host_ip(&a, "127.0.0.1");
+  return a;
+}
+
 }  // namespace
 
 void EnetConfig::Validate() const {
   if (maxClients == 0 || maxClients > 4095) throw engine::ArgumentOutOfRangeException("maxClients must be 1..4095.");
-  if (timeoutSeconds <= 0 || connectTimeoutSeconds <= 0)
+  if (timeoutSeconds <= 0 || connectTimeoutSeconds <= 0 || helloSeconds <= 0)
     throw engine::ArgumentOutOfRangeException("Time-outs must be positive.");
   if (maxPacketBytes < 1024) throw engine::ArgumentOutOfRangeException("maxPacketBytes must be at least 1024.");
+  if (maxQueuedBytes < maxPacketBytes || maxTotalQueuedBytes < maxQueuedBytes)
+    throw engine::ArgumentOutOfRangeException("Queue caps must hold a packet, and the total a connection's cap.");
 }
 
 // Everything that touches ENet lives here and runs on the I/O thread, except construction
 // and destruction of the host (done while the thread is not running).
-struct EnetTransport::Io {
+class EnetTransport::Io {
+ public:
   struct Command {
     enum class Kind { Send, Disconnect, Shutdown } kind;
     PeerHandle peer = 0;
@@ -42,31 +84,57 @@ struct EnetTransport::Io {
     bool drop = false;
   };
 
-  const EnetConfig config;
-  bool server = false;
-  ENetHost* host = nullptr;
-  std::thread thread;
-  std::atomic<bool> stop{false};
-  std::atomic<bool> finished{false};
-
-  std::mutex mutex;  // guards commands and events
-  std::deque<Command> commands;
-  std::deque<TransportEvent> events;
-
-  // I/O thread only.
-  std::map<PeerHandle, ENetPeer*> peers;
-  std::set<PeerHandle> closedByUs;  // their disconnect is not reported back
-  PeerHandle nextHandle = 1;
-  bool closing = false;
-  Clock::time_point closeDeadline;
-
   explicit Io(EnetConfig c) : config(std::move(c)) {}
 
   ~Io() {
     stop = true;
     if (thread.joinable()) thread.join();
-    if (host) enet_host_destroy(host);
+    if (host) enet_host_destroy(host);  // frees queued packets, so before the counters go
   }
+
+  const EnetConfig config;
+  bool server = false;
+  ENetHost* host = nullptr;
+  std::unique_ptr<SealedSocket> sealed;
+  std::thread thread;
+  std::atomic<bool> stop{false};
+  std::atomic<bool> finished{false};
+
+  mutable std::mutex mutex;  // guards commands, events and the received byte counts
+  std::deque<Command> commands;
+  std::deque<TransportEvent> events;
+  std::map<PeerHandle, std::size_t> receivedBytes;
+  std::size_t receivedTotal = 0;
+  std::atomic<std::size_t> sendingTotalSeen{0};
+  std::atomic<std::uint64_t> droppedSeen{0};
+
+  void Start() {
+    thread = std::thread([this] { Run(); });
+  }
+
+  // The game thread took `e`.
+  void Taken(const TransportEvent& e) {
+    if (e.kind != TransportEvent::Kind::Received) return;
+    auto it = receivedBytes.find(e.peer);
+    if (it != receivedBytes.end()) it->second -= e.data.size();
+    receivedTotal -= e.data.size();
+  }
+
+ private:
+  struct Peer {
+    ENetPeer* enet = nullptr;
+    std::shared_ptr<SendCounter> sending = std::make_shared<SendCounter>();
+  };
+
+  std::map<PeerHandle, Peer> peers;
+  std::set<PeerHandle> closedByUs;                  // their disconnect is not reported back
+  std::map<ENetPeer*, Clock::time_point> halfOpen;  // host: connects not yet through ENet's handshake
+  std::shared_ptr<std::size_t> sendingTotal = std::make_shared<std::size_t>(0);
+  PeerHandle nextHandle = 1;
+  bool closing = false;
+  Clock::time_point closeDeadline;
+
+  PeerHandle Reported(PeerHandle h) const { return server ? h : kServerPeer; }
 
   void Push(TransportEvent e) {
     std::lock_guard lock(mutex);
@@ -75,13 +143,50 @@ struct EnetTransport::Io {
 
   static PeerHandle HandleOf(ENetPeer* p) { return static_cast<PeerHandle>(reinterpret_cast<std::uintptr_t>(p->data)); }
 
-  void SetTimeouts(ENetPeer* p) {
-    auto ms = static_cast<enet_uint32>(config.timeoutSeconds * 1000);
-    enet_peer_timeout(p, 0, std::min<enet_uint32>(ms, 5000), ms);
+  void SetTimeouts(ENetPeer* p, double seconds) {
+    auto ms = static_cast<enet_uint32>(seconds * 1000);
+    enet_peer_timeout(p, 0, ms, ms);
   }
 
-  void Start() {
-    thread = std::thread([this] { Run(); });
+  // What is still queued of a gone connection is counted in the total until it is polled.
+  void ForgetReceived(PeerHandle h) {
+    std::lock_guard lock(mutex);
+    receivedBytes.erase(h);
+  }
+
+  void Forget(ENetPeer* p) {
+    if (sealed) sealed->CloseLane(p->address);
+  }
+
+  // Ends a connection at once and tells the game why.
+  void Drop(PeerHandle h, std::string_view why) {
+    auto it = peers.find(h);
+    if (it == peers.end()) return;
+    Forget(it->second.enet);
+    enet_peer_reset(it->second.enet);
+    peers.erase(it);
+    ForgetReceived(h);
+    Push({TransportEvent::Kind::Disconnected, Reported(h), {}, std::string(why)});
+  }
+
+  void RunSend(Command& c) {
+    auto it = peers.find(c.peer);
+    if (it == peers.end()) return;
+    SendCounter& counter = *it->second.sending;
+    // The link cannot take more: end it rather than hold without bound or lose a reliable message.
+    if (counter.bytes + c.data.size() > config.maxQueuedBytes ||
+        (server && *sendingTotal + c.data.size() > config.maxTotalQueuedBytes))
+      return Drop(c.peer, ToString(Reason::MessageLimit));
+    ENetPacket* packet = enet_packet_create(c.data.data(), c.data.size(), ENET_PACKET_FLAG_RELIABLE);
+    if (!packet) return Drop(c.peer, ToString(Reason::MessageLimit));
+    packet->userData = new PacketTag{it->second.sending, sendingTotal, c.data.size()};
+    packet->freeCallback = PacketFreed;
+    counter.bytes += c.data.size();
+    *sendingTotal += c.data.size();
+    if (enet_peer_send(it->second.enet, 0, packet) != 0) {
+      enet_packet_destroy(packet);
+      Drop(c.peer, ToString(Reason::MessageLimit));
+    }
   }
 
   void RunCommands() {
@@ -92,25 +197,14 @@ struct EnetTransport::Io {
     }
     for (auto& c : batch) {
       switch (c.kind) {
-        case Command::Kind::Send: {
-          auto it = peers.find(c.peer);
-          if (it == peers.end()) break;
-          ENetPacket* packet = enet_packet_create(c.data.data(), c.data.size(), ENET_PACKET_FLAG_RELIABLE);
-          if (!packet || enet_peer_send(it->second, 0, packet) != 0) {
-            if (packet) enet_packet_destroy(packet);
-            // The link cannot take it: end it rather than lose a reliable message silently.
-            closedByUs.insert(c.peer);
-            enet_peer_reset(it->second);
-            peers.erase(it);
-            Push({TransportEvent::Kind::Disconnected, server ? c.peer : kServerPeer, {}, "Message limit exceeded."});
-          }
+        case Command::Kind::Send:
+          RunSend(c);
           break;
-        }
         case Command::Kind::Disconnect: {
           auto it = peers.find(c.peer);
           if (it == peers.end()) break;
           closedByUs.insert(c.peer);
-          enet_peer_disconnect_later(it->second, 0);
+          enet_peer_disconnect_later(it->second.enet, 0);
           break;
         }
         case Command::Kind::Shutdown:
@@ -119,46 +213,111 @@ struct EnetTransport::Io {
           for (auto& [h, p] : peers) {
             closedByUs.insert(h);
             if (c.drop)
-              enet_peer_disconnect(p, 0);
+              enet_peer_disconnect(p.enet, 0);
             else
-              enet_peer_disconnect_later(p, 0);
+              enet_peer_disconnect_later(p.enet, 0);
           }
           break;
       }
     }
   }
 
+  void OnConnect(ENetEvent& ev) {
+    halfOpen.erase(ev.peer);
+    if (closing) {
+      Forget(ev.peer);
+      enet_peer_reset(ev.peer);
+      return;
+    }
+    PeerHandle h = server ? nextHandle++ : kServerPeer;
+    ev.peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(h));
+    peers[h].enet = ev.peer;
+    SetTimeouts(ev.peer, config.timeoutSeconds);
+    {
+      std::lock_guard lock(mutex);
+      receivedBytes[h] = 0;
+    }
+    Push({TransportEvent::Kind::Connected, h, {}, {}});
+  }
+
+  void OnReceive(ENetEvent& ev) {
+    PeerHandle h = HandleOf(ev.peer);
+    std::size_t n = ev.packet->dataLength;
+    bool over = false;
+    if (peers.count(h) && !closedByUs.count(h)) {
+      std::lock_guard lock(mutex);
+      std::size_t& mine = receivedBytes[h];
+      over = mine + n > config.maxQueuedBytes || (server && receivedTotal + n > config.maxTotalQueuedBytes);
+      if (!over) {
+        mine += n;
+        receivedTotal += n;
+        events.push_back(
+            {TransportEvent::Kind::Received, h, std::vector<std::uint8_t>(ev.packet->data, ev.packet->data + n), {}});
+      }
+    }
+    enet_packet_destroy(ev.packet);
+    // The game does not keep up with what this peer sends.
+    if (over) Drop(h, ToString(Reason::MessageLimit));
+  }
+
+  void OnDisconnect(ENetEvent& ev) {
+    halfOpen.erase(ev.peer);
+    Forget(ev.peer);
+    PeerHandle h = HandleOf(ev.peer);
+    bool known = peers.erase(h) > 0;
+    if (known) ForgetReceived(h);
+    bool ours = closedByUs.erase(h) > 0;
+    // A client whose connect attempt fails gets a disconnect for a peer it never had.
+    if (!ours && (known || !server)) Push({TransportEvent::Kind::Disconnected, Reported(h), {}, {}});
+  }
+
   void HandleEvent(ENetEvent& ev) {
     switch (ev.type) {
-      case ENET_EVENT_TYPE_CONNECT: {
-        if (closing) {
-          enet_peer_reset(ev.peer);
-          return;
-        }
-        PeerHandle h = server ? nextHandle++ : kServerPeer;
-        ev.peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(h));
-        peers[h] = ev.peer;
-        SetTimeouts(ev.peer);
-        Push({TransportEvent::Kind::Connected, h, {}, {}});
-        return;
-      }
-      case ENET_EVENT_TYPE_RECEIVE: {
-        PeerHandle h = HandleOf(ev.peer);
-        if (peers.count(h) && !closedByUs.count(h))
-          Push({TransportEvent::Kind::Received, h, std::vector<std::uint8_t>(ev.packet->data, ev.packet->data + ev.packet->dataLength), {}});
-        enet_packet_destroy(ev.packet);
-        return;
-      }
-      case ENET_EVENT_TYPE_DISCONNECT: {
-        PeerHandle h = HandleOf(ev.peer);
-        bool known = peers.erase(h) > 0;
-        bool ours = closedByUs.erase(h) > 0;
-        // A client whose connect attempt fails gets a disconnect for a peer it never had.
-        if (!ours && (known || !server)) Push({TransportEvent::Kind::Disconnected, server ? h : kServerPeer, {}, {}});
-        return;
-      }
+      case ENET_EVENT_TYPE_CONNECT:
+        return OnConnect(ev);
+      case ENET_EVENT_TYPE_RECEIVE:
+        return OnReceive(ev);
+      case ENET_EVENT_TYPE_DISCONNECT:
+        return OnDisconnect(ev);
       default:
         return;
+    }
+  }
+
+  // Host: connects that have not finished ENet's handshake in time are reset, so that silent
+  // connects cannot hold the slots.
+  void ReapHalfOpen() {
+    if (!server) return;
+    auto now = Clock::now();
+    for (ENetPeer* p = host->peers; p < host->peers + host->peerCount; ++p) {
+      bool handshaking = p->state >= ENET_PEER_STATE_CONNECTING && p->state <= ENET_PEER_STATE_CONNECTION_SUCCEEDED;
+      if (!handshaking) continue;
+      auto [it, fresh] = halfOpen.try_emplace(p, now);
+      if (!fresh && now - it->second > Seconds(config.helloSeconds)) {
+        // Its lane stays (until idle), so a real client whose handshake was lost can retry.
+        halfOpen.erase(it);
+        enet_peer_reset(p);
+      }
+    }
+  }
+
+  // ENet sets a command's next resend when it sends it, so the cap goes on the commands waiting
+  // to be resent as well as on those in flight, and on the peer's next check.
+  void CapResends() {
+    auto cap = [](ENetList& list) {
+      for (ENetListIterator i = enet_list_begin(&list); i != enet_list_end(&list); i = enet_list_next(i)) {
+        auto* command = reinterpret_cast<ENetOutgoingCommand*>(i);
+        if (command->roundTripTimeout > kMaxResendMs) command->roundTripTimeout = kMaxResendMs;
+      }
+    };
+    for (ENetPeer* p = host->peers; p < host->peers + host->peerCount; ++p) {
+      if (p->state == ENET_PEER_STATE_DISCONNECTED) continue;
+      cap(p->sentReliableCommands);
+      cap(p->outgoingCommands);
+      if (!enet_list_empty(&p->sentReliableCommands) &&
+          ENET_TIME_DIFFERENCE(p->nextTimeout, host->serviceTime) > kMaxResendMs &&
+          ENET_TIME_GREATER(p->nextTimeout, host->serviceTime))
+        p->nextTimeout = host->serviceTime + kMaxResendMs;
     }
   }
 
@@ -166,9 +325,9 @@ struct EnetTransport::Io {
     ENetEvent ev;
     while (!stop) {
       RunCommands();
-      // Drain what is ready, then wait briefly on the socket: servicing without pause is what
+      // Drain what is ready, then wait briefly on the sockets: servicing without pause is what
       // keeps acknowledgements and the send window moving.
-      int got = enet_host_service(host, &ev, 1);
+      int got = enet_host_service(host, &ev, sealed ? 0 : 1);
       while (got > 0) {
         HandleEvent(ev);
         got = enet_host_check_events(host, &ev);
@@ -177,61 +336,89 @@ struct EnetTransport::Io {
         Push({TransportEvent::Kind::Disconnected, kServerPeer, {}, "Network socket failed."});
         break;
       }
+      ReapHalfOpen();
+      CapResends();
+      if (sealed) {
+        sealed->Pump();
+        droppedSeen = sealed->Dropped();
+      }
+      sendingTotalSeen = *sendingTotal;
       if (closing && (peers.empty() || Clock::now() > closeDeadline)) {
         enet_host_flush(host);
+        if (sealed) sealed->Pump();
         break;
       }
+      if (sealed) sealed->Wait(host->socket, 1);
     }
     finished = true;
   }
 };
 
-EnetTransport::EnetTransport(EnetConfig config) : config_(std::move(config)) { config_.Validate(); }
+EnetTransport::EnetTransport(EnetConfig config) : config_(std::move(config)) {
+  config_.Validate();
+}
 
 EnetTransport::~EnetTransport() = default;
 
-bool EnetTransport::StartServer() {
+bool EnetTransport::Start(bool server) {
   if (io_ || !EnsureEnet()) return false;
   ENetAddress address{};
   address.host = ENET_HOST_ANY;
-  if (!config_.address.empty() && enet_address_set_host_ip(&address, config_.address.c_str()) != 0) return false;
+  if (server ? (!config_.address.empty() && enet_address_set_host_ip(&address, config_.address.c_str()) != 0)
+             : enet_address_set_host(&address, config_.address.c_str()) != 0)
+    return false;
   address.port = config_.port;
-  ENetHost* host = enet_host_create(&address, config_.maxClients, 1, 0, 0);
+
+  auto io = std::make_unique<Io>(config_);
+  io->server = server;
+  // Sealed, ENet speaks only to the lanes on 127.0.0.1; the public socket is the seal's.
+  ENetAddress enetBind = config_.sealed ? LoopbackAny() : address;
+  ENetHost* host =
+      enet_host_create(server || config_.sealed ? &enetBind : nullptr, server ? config_.maxClients : 1, 1, 0, 0);
   if (!host) return false;
+  io->host = host;
   host->maximumPacketSize = config_.maxPacketBytes;
   host->maximumWaitingData = config_.maxQueuedBytes;
-  ENetAddress bound{};
-  if (enet_socket_get_address(host->socket, &bound) == 0) boundPort_ = bound.port;
-  io_ = std::make_unique<Io>(config_);
-  io_->server = true;
-  io_->host = host;
+  ENetAddress inner{};
+  enet_socket_get_address(host->socket, &inner);
+  if (config_.sealed) {
+    ENetAddress loopback = LoopbackAny();
+    inner.host = loopback.host;
+    io->sealed = std::make_unique<SealedSocket>(
+        SealedSocketLimits{.maxLanes = config_.maxClients * 2,
+                           .maxPending = std::max<std::size_t>(2, config_.maxClients / 2),
+                           .pendingSeconds = config_.helloSeconds,
+                           .idleSeconds = config_.timeoutSeconds});
+  }
+  if (server) {
+    if (io->sealed) {
+      if (!io->sealed->Listen(address, inner)) return false;
+      boundPort_ = io->sealed->BoundPort();
+    } else {
+      boundPort_ = inner.port;
+    }
+  } else {
+    ENetAddress target = address;
+    if (io->sealed) {
+      auto lane = io->sealed->Connect(address, inner);
+      if (!lane) return false;
+      target = *lane;
+    }
+    ENetPeer* peer = enet_host_connect(host, &target, 1, 0);
+    if (!peer) return false;
+    auto ms = static_cast<enet_uint32>(config_.connectTimeoutSeconds * 1000);
+    enet_peer_timeout(peer, 0, ms, ms);
+  }
+  io_ = std::move(io);
   io_->Start();
   return true;
 }
 
+bool EnetTransport::StartServer() {
+  return Start(true);
+}
 bool EnetTransport::StartClient() {
-  if (io_ || !EnsureEnet()) return false;
-  ENetHost* host = enet_host_create(nullptr, 1, 1, 0, 0);
-  if (!host) return false;
-  host->maximumPacketSize = config_.maxPacketBytes;
-  host->maximumWaitingData = config_.maxQueuedBytes;
-  ENetAddress address{};
-  if (enet_address_set_host(&address, config_.address.c_str()) != 0) {
-    enet_host_destroy(host);
-    return false;
-  }
-  address.port = config_.port;
-  ENetPeer* peer = enet_host_connect(host, &address, 1, 0);
-  if (!peer) {
-    enet_host_destroy(host);
-    return false;
-  }
-  auto ms = static_cast<enet_uint32>(config_.connectTimeoutSeconds * 1000);
-  enet_peer_timeout(peer, 0, std::min<enet_uint32>(ms, 5000), ms);
-  io_ = std::make_unique<Io>(config_);
-  io_->host = host;
-  io_->Start();
-  return true;
+  return Start(false);
 }
 
 void EnetTransport::Send(PeerHandle peer, std::vector<std::uint8_t> packet) {
@@ -246,6 +433,7 @@ bool EnetTransport::Poll(TransportEvent& out) {
   if (io_->events.empty()) return false;
   out = std::move(io_->events.front());
   io_->events.pop_front();
+  io_->Taken(out);
   return true;
 }
 
@@ -266,6 +454,12 @@ bool EnetTransport::ShutdownFinished() {
   if (!io_->finished) return false;
   io_.reset();  // joins the thread and frees the host
   return true;
+}
+
+EnetQueueStats EnetTransport::QueueStats() const {
+  if (!io_) return {};
+  std::lock_guard lock(io_->mutex);
+  return {io_->receivedTotal, io_->sendingTotalSeen.load(), io_->droppedSeen.load()};
 }
 
 }  // namespace hummbox::net

@@ -6,31 +6,48 @@
 // services ENet continuously on an I/O thread of its own: Send queues packets for that thread,
 // and the thread queues received packets and connection events, which Poll hands to the
 // device's loop. No ENet call and no game code is made on the other side of that line.
+//
+// Under attack and loss:
+// - every datagram is sealed with keys of its connection (SealedSocket), so a datagram forged
+//   with a player's address is dropped before ENet acts on it;
+// - what waits is bounded both ways, per connection and in all: a connection whose received
+//   data the game has not taken, or whose unacknowledged sends pass the cap, is ended with
+//   "Message limit exceeded." before memory grows;
+// - a connection that has not finished ENet's handshake within `helloSeconds` is reset, so
+//   silent connects cannot hold the slots;
+// - a lost datagram is resent at least once a second however often it was lost before, and a
+//   peer is given up only after `timeoutSeconds` without an acknowledgement.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "platform/net/Transport.h"
 
 namespace hummbox::net {
 
 struct EnetConfig {
-  std::string address = "127.0.0.1";  // client: the host to reach; host: the address to bind ("" = any)
-  std::uint16_t port = 7777;          // host: 0 picks a free port (see EnetTransport::BoundPort)
-  std::size_t maxClients = 8;         // host: connection slots
-  double connectTimeoutSeconds = 10;  // client: give up connecting after this long
-  double timeoutSeconds = 10;         // a silent peer is dropped after this long
-  std::size_t maxPacketBytes = 64 * 1024;        // larger packets are refused (both ways)
-  std::size_t maxQueuedBytes = 32 * 1024 * 1024;  // per connection, not yet acknowledged
+  std::string address = "127.0.0.1";              // client: the host to reach; host: the address to bind ("" = any)
+  std::uint16_t port = 7777;                      // host: 0 picks a free port (see EnetTransport::BoundPort)
+  std::size_t maxClients = 8;                     // host: connection slots, a full room of 4 and spares
+  double connectTimeoutSeconds = 10;              // client: give up connecting after this long
+  double timeoutSeconds = 15;                     // a peer that acknowledges nothing for this long is dropped
+  double helloSeconds = 5;                        // host: a connection must finish its handshake within this
+  std::size_t maxPacketBytes = 64 * 1024;         // larger packets are refused (both ways)
+  std::size_t maxQueuedBytes = 16 * 1024 * 1024;  // per connection and way: waiting, not yet taken or acknowledged
+  std::size_t maxTotalQueuedBytes = 64 * 1024 * 1024;  // host: the same over all connections, each way
+  bool sealed = true;                                  // seal every datagram (both ends must agree)
 
   void Validate() const;
+};
+
+// What waits in the transport now, for tests and benchmarks.
+struct EnetQueueStats {
+  std::size_t receivedBytes = 0;       // received, not yet polled
+  std::size_t sendingBytes = 0;        // sent, not yet acknowledged
+  std::uint64_t droppedDatagrams = 0;  // refused by the seal or the hand-shake limits
 };
 
 class EnetTransport final : public Transport {
@@ -48,9 +65,12 @@ class EnetTransport final : public Transport {
 
   // The port the host listens on (after StartServer).
   std::uint16_t BoundPort() const { return boundPort_.load(); }
+  EnetQueueStats QueueStats() const;
 
  private:
-  struct Io;
+  class Io;
+  bool Start(bool server);
+
   EnetConfig config_;
   std::unique_ptr<Io> io_;
   std::atomic<std::uint16_t> boundPort_{0};

@@ -25,6 +25,12 @@
 // until it is done. A host's transport failure raises TransportFailure and shuts down.
 //
 // A malformed packet disconnects its sender with "Malformed message." and never crashes the host.
+// Under attack the host keeps its frame: each client has a budget of messages and bytes
+// (NetConfig::clientBudget; past it, "Message limit exceeded."), a frame handles a bounded
+// amount over all clients and leaves the rest in the transport, clock pings are answered at a
+// bounded rate, a client's warnings are rate-limited in the log, and a connection that has not
+// said hello within NetConfig::helloSeconds (or one past maxPendingClients) is closed.
+// Each message kind has its own handler (a table by type on the host and on a client).
 #pragma once
 
 #include <cstdint>

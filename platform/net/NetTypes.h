@@ -7,9 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/Object.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Object.h"
 #include "platform/engine/Scene.h"
+#include "platform/net/PeerBudget.h"
 
 namespace hummbox::net {
 
@@ -41,29 +42,36 @@ struct PeerInfo {
 };
 
 struct NetConfig {
-  bool sceneSync = true;            // the host loads networked scenes for every peer
-  std::uint16_t version = 0;        // protocol version; a client with another one is refused
-  bool autoSpawnPlayer = false;     // kept false: the session code spawns player objects itself
+  bool sceneSync = true;                  // the host loads networked scenes for every peer
+  std::uint16_t version = 0;              // protocol version; a client with another one is refused
+  bool autoSpawnPlayer = false;           // kept false: the session code spawns player objects itself
   std::vector<engine::Prefab> templates;  // templates that may be spawned dynamically, same list on every peer
-  double clientTimeoutSeconds = 10; // a silent link is dropped after this long (real transports)
-  double clockPingSeconds = 1;      // how often a client samples the host's clock
+  double clockPingSeconds = 1;            // how often a client samples the host's clock
+  // Host: what one client may make it handle; over budget, the client is disconnected.
+  BudgetLimits clientBudget;
+  std::size_t frameMessages = 20000;         // host: messages handled per frame over all clients;
+  std::size_t frameBytes = 8 * 1024 * 1024;  // the rest waits in the transport for the next frame
+  double pingAnswerSeconds = 0.25;           // host: a client's clock pings are answered at most this often
+  double helloSeconds = 5;                   // host: a connection that has not said hello by then is closed
+  std::size_t maxPendingClients = 8;         // host: connections without their hello yet; more are closed at once
 
   // Fails loudly (InvalidOperationException) on a configuration that cannot run.
   void Validate() const;
 };
 
-// Disconnect reasons people see (LastDisconnectReason).
-namespace reason {
-inline constexpr std::string_view kVersionMismatch = "Protocol version mismatch.";
-inline constexpr std::string_view kTemplateMismatch = "Networked template list mismatch.";
-inline constexpr std::string_view kHostClosed = "The host closed the room.";
-inline constexpr std::string_view kTimedOut = "Connection timed out.";
-inline constexpr std::string_view kNoRelay = "Could not connect to the relay.";
-inline constexpr std::string_view kKicked = "Disconnected by host.";
-inline constexpr std::string_view kMessageLimit = "Message limit exceeded.";
-inline constexpr std::string_view kMalformed = "Malformed message.";
-inline constexpr std::string_view kSceneMismatch = "Networked scene does not match the host's.";
-inline constexpr std::string_view kShutdown = "The network was shut down.";
-}  // namespace reason
+// Why a connection ended; ToString gives the text people see (LastDisconnectReason).
+enum class Reason {
+  VersionMismatch,   // "Protocol version mismatch."
+  TemplateMismatch,  // "Networked template list mismatch."
+  HostClosed,        // "The host closed the room."
+  TimedOut,          // "Connection timed out."
+  NoRelay,           // "Could not connect to the relay."
+  Kicked,            // "Disconnected by host."
+  MessageLimit,      // "Message limit exceeded."
+  Malformed,         // "Malformed message."
+  SceneMismatch,     // "Networked scene does not match the host's."
+  NoHello,           // "The connection did not introduce itself in time."
+};
+std::string_view ToString(Reason reason);
 
 }  // namespace hummbox::net

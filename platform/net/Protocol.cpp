@@ -4,8 +4,6 @@ namespace hummbox::net::protocol {
 
 bool IsKnown(std::uint8_t t) { return (t >= 1 && t <= 5) || (t >= 16 && t <= 27); }
 
-bool FromClient(Msg type) { return static_cast<std::uint8_t>(type) < 16; }
-
 void AppendMessage(ByteWriter& frame, Msg type, std::span<const std::uint8_t> body) {
   frame.WriteU8(static_cast<std::uint8_t>(type));
   frame.WriteVarU64(body.size());

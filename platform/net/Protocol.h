@@ -68,7 +68,6 @@ inline constexpr std::size_t kMaxNameBytes = 256;      // scene and template nam
 enum SpawnFlags : std::uint8_t { kPlayer = 1, kDestroyWithScene = 2, kScenePlaced = 4 };
 
 bool IsKnown(std::uint8_t type);
-bool FromClient(Msg type);  // a message a client may send to the host
 
 // Appends one message to a frame.
 void AppendMessage(ByteWriter& frame, Msg type, std::span<const std::uint8_t> body);

@@ -160,5 +160,23 @@ TEST(RoundLoop, RoundsCompleteWhenADeviceHasNoTake) {
   }
 }
 
+// A device that never reports (its recording sequence gone) holds the host only up to the
+// report bound; then it has no take and the match goes on.
+TEST(RoundLoop, ADeviceThatNeverReportsHasNoTakeOnceTheReportBoundPasses) {
+  GameParty party(3);
+  ASSERT_TRUE(ReadyShortMatch(party, 1));
+  party.voter = [](std::size_t, std::int32_t, std::int32_t) { return std::optional<bool>(true); };
+  party.StartMatch();
+  ASSERT_TRUE(party.Run([&] { return party.recorder(1)->CurrentState() != ImitorRecordingState::Waiting; }, 60));
+  party.On(1, [&] { party.controller(1)->StopAllCoroutines(); });
+  ASSERT_TRUE(party.RunUntilState(ImitorGameState::FinalScore, 120));
+  EXPECT_EQ(party.dev(0).log().Count("[ImitorGameManager] Client 1 did not report its recording in time; it has no "
+                                     "take this round."),
+            1u);
+  EXPECT_EQ(party.dev(0).log().Count("[ImitorVotingManager] Client 1 finished recording without a complete upload; "
+                                     "Player 2 has no take this round."),
+            1u);
+}
+
 }  // namespace
 }  // namespace hummbox::match::test

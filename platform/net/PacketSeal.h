@@ -1,0 +1,49 @@
+// PacketSeal: authenticated, encrypted datagrams for one connection, in the manner of the netcode
+// protocols: each datagram is  u8 kind | u64 LE sequence | ciphertext | 16-byte tag
+// (ChaCha20-Poly1305 IETF, libsodium), with a key per direction. Open refuses anything that was
+// not sealed with the peer's key, that was changed on the way, or that it has seen before (a
+// window of recent sequences), so a forged or replayed datagram never reaches the layer above.
+//
+// It knows nothing of sockets or of where the keys come from (a key exchange at connect today,
+// a join token later); the relay seals and opens its datagrams with the same class.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace hummbox::net {
+
+using PacketKey = std::array<std::uint8_t, 32>;
+
+// The two keys of one end of a connection: what it seals with and what it opens with.
+struct SessionKeys {
+  PacketKey send{};
+  PacketKey receive{};
+};
+
+class PacketSeal {
+ public:
+  static constexpr std::uint8_t kKind = 0x5d;  // first byte of every sealed datagram
+  static constexpr std::size_t kOverhead = 1 + 8 + 16;
+
+  explicit PacketSeal(const SessionKeys& keys) : keys_(keys) {}
+
+  std::vector<std::uint8_t> Seal(std::span<const std::uint8_t> plain);
+  // The plain datagram, or nothing when it is not authentic or is a replay.
+  std::optional<std::vector<std::uint8_t>> Open(std::span<const std::uint8_t> sealed);
+
+ private:
+  bool Fresh(std::uint64_t sequence) const;
+  void Remember(std::uint64_t sequence);
+
+  static constexpr std::size_t kWindow = 256;
+  SessionKeys keys_;
+  std::uint64_t nextSend_ = 0;
+  std::uint64_t highest_ = 0;                  // highest sequence opened + 1 (0: none yet)
+  std::array<std::uint64_t, kWindow> seen_{};  // sequence + 1 per slot
+};
+
+}  // namespace hummbox::net

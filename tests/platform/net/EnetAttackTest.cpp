@@ -1,0 +1,230 @@
+// The ENet path under attack: floods, queues that must stay bounded, silent connects, forged
+// datagrams. Every loop here is bounded in count and in real time.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/net/EnetTransport.h"
+#include "platform/net/Protocol.h"
+#include "tests/platform/net/NetFixture.h"
+#include "tests/support/net/ImpairingProxy.h"
+#include "tests/support/net/RawClient.h"
+
+namespace hummbox::net::test {
+namespace {
+
+using testing::RawClient;
+using Clock = std::chrono::steady_clock;
+
+// Steps the party (and whatever `alsoEachFrame` does) with a short real pause per frame until
+// `done`, at most `maxRealSeconds`.
+bool RunReal(NetParty& p, const std::function<bool()>& done, double maxRealSeconds,
+             const std::function<void()>& alsoEachFrame = {}) {
+  auto deadline = Clock::now() + std::chrono::duration<double>(maxRealSeconds);
+  for (int frame = 0; frame < 200000 && Clock::now() < deadline; ++frame) {
+    p.Frames(1);
+    if (alsoEachFrame) alsoEachFrame();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// Until `done` or `maxRealSeconds`, servicing `client`.
+bool Until(RawClient& client, const std::function<bool()>& done, double maxRealSeconds) {
+  auto deadline = Clock::now() + std::chrono::duration<double>(maxRealSeconds);
+  while (Clock::now() < deadline) {
+    client.Service(2);
+    if (done()) return true;
+  }
+  return false;
+}
+
+// A host on a free port with "Game" loaded, and device 1 joined as an honest client.
+struct EnetRoom {
+  explicit EnetRoom(EnetConfig hostConfig = {}) : p(2) {
+    hostConfig.port = 0;
+    host = std::make_shared<EnetTransport>(hostConfig);
+    p.On(0, [&] {
+      p.core(0).Config().helloSeconds = 1;
+      EXPECT_TRUE(p.core(0).StartHost(host));
+      EXPECT_EQ(p.core(0).Scenes()->LoadForAll("Game"), SceneLoadStatus::Started);
+    });
+    p.Frames(1);
+  }
+  bool JoinHonest(double maxRealSeconds = 10) {
+    EnetConfig c;
+    c.port = host->BoundPort();
+    p.On(1, [&] { EXPECT_TRUE(p.core(1).StartClient(std::make_shared<EnetTransport>(c))); });
+    return RunReal(
+        p, [&] { return p.core(1).IsConnected() && p.Find<Controller>(1) && p.Find<Controller>(1)->IsSpawned(); },
+        maxRealSeconds);
+  }
+  NetParty p;
+  std::shared_ptr<EnetTransport> host;
+};
+
+std::vector<std::uint8_t> PingFrame(std::size_t messages) {
+  ByteWriter body;
+  body.WriteF64(1.0);
+  ByteWriter frame;
+  for (std::size_t i = 0; i < messages; ++i) protocol::AppendMessage(frame, protocol::Msg::Ping, body.data());
+  return frame.Take();
+}
+
+// One peer floods full frames of pings after a valid hello: it is cut off with a reason, the
+// host keeps its frame and the honest client keeps playing.
+TEST(EnetAttack, AFloodingPeerIsDisconnectedAndTheHostKeepsServingOthers) {
+  EnetRoom room;
+  ASSERT_TRUE(room.JoinHonest());
+  RawClient attacker(room.host->BoundPort());
+  ASSERT_TRUE(RunReal(
+      room.p, [&] { return attacker.connected; }, 5, [&] { attacker.Service(1); }));
+  attacker.Send(RawClient::Hello());
+  auto flood = PingFrame(60000 / 11);
+  for (int i = 0; i < 400 && !attacker.disconnected; ++i) {
+    attacker.Send(flood);
+    attacker.Service(1);
+    room.p.Frames(1);
+  }
+  ASSERT_TRUE(RunReal(
+      room.p, [&] { return attacker.disconnected; }, 10, [&] { attacker.Service(1); }));
+  EXPECT_TRUE(room.p.dev(0).log().ContainsPrefix("Disconnecting client 2: Message limit exceeded."));
+  // The honest client is still served.
+  room.p.On(1, [&] { room.p.Find<Controller>(1)->VoteServerRpc(3, true); });
+  ASSERT_TRUE(RunReal(
+      room.p,
+      [&] {
+        auto& e = room.p.Find<Controller>(0)->events;
+        return std::find(e.begin(), e.end(), "vote 3 True from 1") != e.end();
+      },
+      5));
+  EXPECT_TRUE(room.p.core(1).IsConnected());
+}
+
+// A host transport on a free port with 1 MB caps.
+EnetConfig SmallQueues() {
+  EnetConfig config;
+  config.port = 0;
+  config.maxQueuedBytes = 1 << 20;
+  return config;
+}
+
+// The host's game thread stops taking packets; a peer that keeps sending is cut off by the
+// transport at its cap, and what waits never passes it.
+TEST(EnetAttack, TheReceiveQueueIsBoundedPerConnection) {
+  EnetConfig config = SmallQueues();
+  EnetTransport host(config);
+  ASSERT_TRUE(host.StartServer());
+  RawClient attacker(host.BoundPort());
+  ASSERT_TRUE(Until(
+      attacker, [&] { return attacker.connected; }, 5));
+  std::vector<std::uint8_t> packet(60000, 1);
+  std::size_t most = 0;
+  for (int i = 0; i < 100 && !attacker.disconnected; ++i) {
+    attacker.Send(packet);
+    attacker.Service(2);
+    most = std::max(most, host.QueueStats().receivedBytes);
+  }
+  EXPECT_LE(most, config.maxQueuedBytes);
+  bool cutOff = false;
+  TransportEvent ev;
+  auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (!cutOff && Clock::now() < deadline) {
+    while (host.Poll(ev))
+      cutOff |= ev.kind == TransportEvent::Kind::Disconnected && ev.reason == "Message limit exceeded.";
+    attacker.Service(2);
+  }
+  EXPECT_TRUE(cutOff);
+}
+
+// A peer that stops acknowledging while the host keeps sending to it: cut off at the cap of
+// unacknowledged data, not held for good.
+TEST(EnetAttack, TheSendQueueIsBoundedPerConnection) {
+  EnetConfig config = SmallQueues();
+  EnetTransport host(config);
+  ASSERT_TRUE(host.StartServer());
+  RawClient slow(host.BoundPort(), true, 1000);
+  ASSERT_TRUE(Until(
+      slow, [&] { return slow.connected; }, 5));
+  TransportEvent ev;
+  PeerHandle peer = 0;
+  auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (peer == 0 && Clock::now() < deadline) {
+    if (host.Poll(ev) && ev.kind == TransportEvent::Kind::Connected) peer = ev.peer;
+    slow.Service(1);
+  }
+  ASSERT_NE(peer, 0u);
+  bool cutOff = false;
+  std::size_t most = 0;
+  for (int i = 0; i < 200 && !cutOff; ++i) {
+    host.Send(peer, std::vector<std::uint8_t>(20000, 2));  // the slow peer is no longer serviced
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    most = std::max(most, host.QueueStats().sendingBytes);
+    while (host.Poll(ev))
+      cutOff |= ev.kind == TransportEvent::Kind::Disconnected && ev.reason == "Message limit exceeded.";
+  }
+  EXPECT_TRUE(cutOff);
+  EXPECT_LE(most, config.maxQueuedBytes);
+}
+
+// Connections that never say hello, and bare connect datagrams, do not keep a player out.
+TEST(EnetAttack, SilentConnectionsDoNotHoldTheSlots) {
+  EnetRoom room;
+  std::vector<std::unique_ptr<RawClient>> silent;
+  for (int i = 0; i < 8; ++i) silent.push_back(std::make_unique<RawClient>(room.host->BoundPort()));
+  std::vector<std::unique_ptr<RawClient>> bare;
+  for (int i = 0; i < 8; ++i) bare.push_back(std::make_unique<RawClient>(room.host->BoundPort(), false));
+  auto serviceAll = [&] {
+    for (auto& c : silent) c->Service(0);
+    for (auto& c : bare) c->Service(0);
+  };
+  RunReal(
+      room.p, [] { return false; }, 0.5, serviceAll);
+  ASSERT_TRUE(room.JoinHonest(8));
+}
+
+// A datagram with the honest client's address and port but not its keys: dropped, and the
+// client is neither kicked nor heard to say anything.
+TEST(EnetAttack, AForgedDatagramFromAPlayersAddressIsDropped) {
+  EnetRoom room;
+  testing::ImpairingProxy proxy(room.host->BoundPort(), {});
+  EnetConfig c;
+  c.port = proxy.Port();
+  room.p.On(1, [&] { ASSERT_TRUE(room.p.core(1).StartClient(std::make_shared<EnetTransport>(c))); });
+  ASSERT_TRUE(RunReal(
+      room.p, [&] { return room.p.core(1).IsConnected() && room.p.Find<Controller>(1); }, 10));
+  RunReal(
+      room.p, [] { return false; }, 0.3);
+
+  // What a forger on the path writes: the client's ENet header, then an unsequenced packet that
+  // holds a bad frame (which kicks its sender).
+  std::vector<std::uint8_t> seen = proxy.Captured();
+  ASSERT_GE(seen.size(), 4u);
+  std::vector<std::uint8_t> forged{static_cast<std::uint8_t>(seen[0] & 0x3f), seen[1]};
+  const std::uint8_t frame[] = {0xee, 0x00};
+  std::uint8_t command[] = {
+      static_cast<std::uint8_t>(ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED) | ENET_PROTOCOL_COMMAND_FLAG_UNSEQUENCED,
+      0,
+      0,
+      0,
+      0,
+      7,
+      0,
+      sizeof frame};
+  forged.insert(forged.end(), std::begin(command), std::end(command));
+  forged.insert(forged.end(), std::begin(frame), std::end(frame));
+  proxy.Inject(forged);
+  proxy.Inject(seen);  // a replay of what it really sent
+  seen.back() ^= 1;    // and a changed copy
+  proxy.Inject(seen);
+  RunReal(
+      room.p, [] { return false; }, 1);
+  EXPECT_TRUE(room.p.core(1).IsConnected());
+  EXPECT_EQ(room.p.core(0).ConnectedIds(), (std::vector<ClientId>{0, 1}));
+  EXPECT_FALSE(room.p.dev(0).log().ContainsPrefix("Disconnecting client"));
+}
+
+}  // namespace
+}  // namespace hummbox::net::test

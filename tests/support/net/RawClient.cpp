@@ -1,0 +1,68 @@
+#include "tests/support/net/RawClient.h"
+
+#include <chrono>
+#include <string_view>
+
+#include "platform/net/Protocol.h"
+
+namespace hummbox::testing {
+
+RawClient::RawClient(std::uint16_t port, bool sealed, enet_uint32 incomingBandwidth) {
+  enet_initialize();
+  ENetAddress local{};
+  enet_address_set_host_ip(&local, "127.0.0.1");
+  host_ = enet_host_create(&local, 1, 1, incomingBandwidth, 0);
+  ENetAddress remote{};
+  enet_address_set_host_ip(&remote, "127.0.0.1");
+  remote.port = port;
+  ENetAddress target = remote;
+  if (sealed) {
+    ENetAddress inner{};
+    enet_socket_get_address(host_->socket, &inner);
+    inner.host = local.host;
+    sealed_ = std::make_unique<net::SealedSocket>();
+    target = *sealed_->Connect(remote, inner);
+  }
+  peer_ = enet_host_connect(host_, &target, 1, 0);
+}
+
+RawClient::~RawClient() {
+  enet_host_destroy(host_);
+}
+
+void RawClient::Service(int ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  do {
+    ENetEvent ev;
+    while (enet_host_service(host_, &ev, 0) > 0) {
+      if (ev.type == ENET_EVENT_TYPE_CONNECT) connected = true;
+      if (ev.type == ENET_EVENT_TYPE_DISCONNECT) disconnected = true;
+      if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+        ++received;
+        enet_packet_destroy(ev.packet);
+      }
+    }
+    if (sealed_) {
+      sealed_->Pump();
+      sealed_->Wait(host_->socket, 1);
+    } else {
+      enet_host_service(host_, nullptr, 1);
+    }
+  } while (std::chrono::steady_clock::now() < end);
+}
+
+void RawClient::Send(std::span<const std::uint8_t> packet) {
+  enet_peer_send(peer_, 0, enet_packet_create(packet.data(), packet.size(), ENET_PACKET_FLAG_RELIABLE));
+}
+
+std::vector<std::uint8_t> RawClient::Hello() {
+  net::ByteWriter body;
+  body.WriteU16LE(6);
+  std::string_view names[] = {"Player"};
+  body.WriteU32LE(net::protocol::TemplateHash(names));
+  net::ByteWriter frame;
+  net::protocol::AppendMessage(frame, net::protocol::Msg::Hello, body.data());
+  return frame.Take();
+}
+
+}  // namespace hummbox::testing
