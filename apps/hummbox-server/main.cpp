@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
   Log("storage " + store->EngineName() + " " + where);
 
   // The room directory; a node's rooms die with it, so those it left behind are dropped now.
-  if (options.rooms.node.empty()) options.rooms.node = options.api.host + ":" + std::to_string(server.port());
+  bool namedNode = !options.rooms.node.empty();
+  if (!namedNode) options.rooms.node = options.api.host + ":" + std::to_string(server.port());
   std::unique_ptr<rooms::RoomStore> roomStore;
   try {
     roomStore = rooms::OpenRoomStore(options.storageUrl, options.dataFolder);
@@ -109,6 +110,21 @@ int main(int argc, char** argv) {
     return 1;
   }
   rooms::RoomService roomService(*roomStore, options.rooms);
+  // The relay; clients reach a room's relay at its node's name, HOST:RELAY-PORT.
+  std::unique_ptr<relay::Relay> relay;
+  std::thread relayThread;
+  if (options.relayPort >= 0) {
+    options.relay.address = options.api.host;
+    options.relay.port = static_cast<std::uint16_t>(options.relayPort);
+    relay = std::make_unique<relay::Relay>(roomService, options.relay);
+    if (!relay->Start(error)) {
+      Log(error);
+      return 1;
+    }
+    if (!namedNode) roomService.SetNode(options.api.host + ":" + std::to_string(relay->port()));
+    Log("relay on udp " + options.api.host + ":" + std::to_string(relay->port()));
+    relayThread = std::thread([&] { relay->Run(); });
+  }
   int stale = 0;
   try {
     stale = roomService.DropOwnRooms();
@@ -118,7 +134,8 @@ int main(int argc, char** argv) {
   }
   http::RoomRoutes roomRoutes(auth, roomService, options.roomRate);
   routes.Mount([&](const http::Request& r) { return roomRoutes.Handle(r); });
-  Log("rooms on node " + options.rooms.node + (stale ? " (" + std::to_string(stale) + " stale rooms dropped)" : ""));
+  Log("rooms on node " + roomService.config().node +
+      (stale ? " (" + std::to_string(stale) + " stale rooms dropped)" : ""));
   Log(std::string("listening on ") + (server.tls() ? "https://" : "http://") + options.api.host + ":" +
       std::to_string(server.port()) + " with " + std::to_string(options.api.threads) + " threads");
 
@@ -131,6 +148,10 @@ int main(int argc, char** argv) {
     server.Stop();
   });
   server.Run();
+  if (relay) {
+    relay->Stop();
+    relayThread.join();
+  }
   if (!signalled) kill(getpid(), SIGTERM);  // the server ended by itself: release the watcher
   store->Flush();
   store.reset();

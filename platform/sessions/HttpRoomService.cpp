@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/sessions/RelayTransport.h"
 #include "platform/sessions/RoomFailure.h"
 #include "platform/sessions/RoomJson.h"
 #include "platform/sessions/RoomNetwork.h"
@@ -92,6 +93,25 @@ engine::Task<std::shared_ptr<Room>> HttpRoomService::Enter(engine::Device& devic
   auto room = std::make_shared<HttpRoom>(device, std::move(snapshot), std::move(player), link);
   std::shared_ptr<net::Transport> transport = link->relay ? link->relay(device, ticket) : nullptr;
   co_return co_await StartRoomNetworkAsync(device, room, transport);
+}
+
+RelayConnector HttpRoomService::NodeRelay() {
+  return [](engine::Device&, const RelayTicket& t) -> std::shared_ptr<net::Transport> {
+    auto colon = t.node.rfind(':');
+    if (colon == std::string::npos || colon == 0) return nullptr;
+    int port = 0;
+    for (char c : t.node.substr(colon + 1)) {
+      if (c < '0' || c > '9' || port > 65535) return nullptr;
+      port = port * 10 + (c - '0');
+    }
+    if (port < 1 || port > 65535) return nullptr;
+    RelayLinkConfig c;
+    c.address = t.node.substr(0, colon);
+    c.port = static_cast<std::uint16_t>(port);
+    c.roomId = t.roomId;
+    c.token = t.token;
+    return std::make_shared<RelayTransport>(std::move(c));
+  };
 }
 
 engine::Task<std::shared_ptr<Room>> HttpRoomService::CreateAsync(RoomCreateOptions options) {

@@ -38,6 +38,9 @@ class HttpRoomService final : public RoomService {
   engine::Task<std::shared_ptr<Room>> MatchOrCreateAsync(QuickMatchOptions match, RoomCreateOptions create) override;
   engine::Task<std::vector<RoomSummary>> QueryAsync(std::vector<RoomFilter> filters) override;
 
+  // The relay of a hummbox-server node: the ticket's node is its relay's "HOST:PORT".
+  static RelayConnector NodeRelay();
+
   // What the room's calls share with the service.
   struct Link {
     std::shared_ptr<http::HttpClient> http;

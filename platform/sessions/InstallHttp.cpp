@@ -11,6 +11,7 @@ OnlineServices& InstallHttpServices(engine::Device& device, HttpServicesConfig c
   auto signIn = std::make_unique<HttpSignInService>(device, http, config);
   auto cloud =
       std::make_unique<cloud::HttpCloudStore>(http, config.baseUrl, signIn->TokenSource(), config.timeoutSeconds);
+  if (!relay) relay = HttpRoomService::NodeRelay();
   auto rooms = std::make_unique<HttpRoomService>(device, http, config.baseUrl, signIn->TokenSource(), std::move(relay));
   auto& online = OnlineServices::Install(device, http, std::move(signIn), std::move(cloud));
   online.SetRooms(std::move(rooms));

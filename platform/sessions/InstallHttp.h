@@ -1,6 +1,6 @@
 // InstallHttp: gives a device its online services on a hummbox-server: one HttpClient, the
 // HTTP sign-in, the HTTP cloud store and the HTTP room client over it (`relay` enters a granted
-// room's relay; none: rooms cannot be entered yet).
+// room's relay; none: the server node's own relay, HttpRoomService::NodeRelay).
 #pragma once
 
 #include "platform/engine/Device.h"

@@ -95,6 +95,8 @@ class RoomService {
 
   void OnChanged(std::function<void(const RoomChange&)> listener);
 
+  // Renames this node before it serves (once its relay's port is known).
+  void SetNode(std::string node) { config_.node = std::move(node); }
   const RoomServiceConfig& config() const { return config_; }
   const RoomLimits& limits() const { return config_.limits; }
 

@@ -1,8 +1,7 @@
-// Rooms on hummbox-server processes through the HTTP room client of devices in this test: one
-// node on SQLite; two nodes sharing one PostgreSQL database serve one room (created through one
-// node, joined by code through the other, which points the joiner at the creator's node). The
-// relay link here is a loopback stand-in keyed by the ticket's room, so what is checked is the
-// ticket the server hands over and that the room client starts networking with it.
+// Rooms on hummbox-server processes through the HTTP room client of devices in this test, whose
+// networking layers meet through the server's relay: one node on SQLite; two nodes sharing one
+// PostgreSQL database serve one room (created through one node, joined by code through the
+// other, which points the joiner at the creator's relay).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,7 +9,6 @@
 #include <thread>
 
 #include "platform/engine/Party.h"
-#include "platform/net/LoopbackTransport.h"
 #include "platform/net/NetCore.h"
 #include "platform/sessions/InstallHttp.h"
 #include "platform/sessions/SessionServiceException.h"
@@ -34,7 +32,7 @@ class RoomClusterTest : public ::testing::Test {
 
   std::unique_ptr<ServerProcess> Node(const std::string& name, std::vector<std::string> extra = {}) {
     std::vector<std::string> args = {
-        "--data",           (folder / name).string(),       "--threads", "4", "--node", name,
+        "--data",           (folder / name).string(),       "--threads", "4", "--relay-port", "0",
         "--token-key-file", (folder / "token.key").string()};
     args.insert(args.end(), extra.begin(), extra.end());
     auto s = std::make_unique<ServerProcess>(HUMMBOX_SERVER_BINARY, args, (folder / (name + ".log")).string());
@@ -68,24 +66,28 @@ class RoomClusterTest : public ::testing::Test {
     co_await task;
     co_return true;
   }
-  // A device signed in on `url`; its relay links come from the stand-in (none when `relay` is off).
+  // A device signed in on `url`; its relay links go to the ticket's node (none when `relay` is off).
   sessions::OnlineServices& Phone(const std::string& name, const std::string& url, bool relay = true) {
     auto config = party.Config(name);
     config.dataFolder = folder / ("phone-" + name);
     engine::Device& d = party.AddDevice(config);
-    sessions::RelayConnector connector;
-    if (relay)
-      connector = [this](engine::Device& device, const sessions::RelayTicket& t) {
-        tickets.push_back(t);
-        auto& hub = hubs[t.roomId];
-        if (!hub) hub = net::LoopbackHub::Create();
-        return std::static_pointer_cast<net::Transport>(hub->CreateTransport(device));
-      };
+    sessions::RelayConnector connector = [this, relay](engine::Device& device, const sessions::RelayTicket& t) {
+      tickets.push_back(t);
+      return relay ? sessions::HttpRoomService::NodeRelay()(device, t) : nullptr;
+    };
     auto& online = sessions::InstallHttpServices(d, {.baseUrl = url, .timeoutSeconds = 5}, connector);
     std::size_t i = party.size() - 1;
     Ok(i, [&] { return Done(online.SignIn().InitializeServicesAsync()); });
     Ok(i, [&] { return Done(online.SignIn().SignInAnonymouslyAsync()); });
     return online;
+  }
+  bool Connected(net::NetCore& core) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!core.IsConnected() && std::chrono::steady_clock::now() < until) {
+      party.StepFrame();
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return core.IsConnected();
   }
   static sessions::RoomCreateOptions Options() {
     sessions::RoomCreateOptions o;
@@ -105,7 +107,6 @@ class RoomClusterTest : public ::testing::Test {
   std::filesystem::path folder;
   engine::Party party;
   std::vector<sessions::RelayTicket> tickets;
-  std::map<std::string, std::shared_ptr<net::LoopbackHub>> hubs;
 };
 
 TEST_F(RoomClusterTest, OneNodeCreatesAndJoinsByCodeAndStartsNetworkingWithTheTicket) {
@@ -113,7 +114,7 @@ TEST_F(RoomClusterTest, OneNodeCreatesAndJoinsByCodeAndStartsNetworkingWithTheTi
   auto& host = Phone("host", node->url());
   auto& guest = Phone("guest", node->url());
   auto room = OpenRoom(host);
-  ASSERT_TRUE(room);
+  ASSERT_TRUE(room) << node->Log();
   EXPECT_TRUE(room->IsHost());
   EXPECT_TRUE(net::NetCore::Install(party.device(0)).IsServer());
 
@@ -124,12 +125,12 @@ TEST_F(RoomClusterTest, OneNodeCreatesAndJoinsByCodeAndStartsNetworkingWithTheTi
   ASSERT_EQ(tickets.size(), 2u);
   EXPECT_TRUE(tickets[0].isHost);
   EXPECT_FALSE(tickets[1].isHost);
-  EXPECT_EQ(tickets[1].node, "solo");
+  EXPECT_EQ(tickets[1].node, tickets[0].node);
+  EXPECT_NE(node->Log().find("relay on udp " + tickets[0].node), std::string::npos) << node->Log();
   EXPECT_NE(tickets[0].token, tickets[1].token);
   auto& guestCore = net::NetCore::Install(party.device(1));
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!guestCore.IsConnected() && std::chrono::steady_clock::now() < until) party.StepFrame();
-  EXPECT_TRUE(guestCore.IsConnected());
+  EXPECT_TRUE(Connected(guestCore)) << guestCore.LastDisconnectReason();
+  EXPECT_EQ(net::NetCore::Install(party.device(0)).ConnectedIds(), (std::vector<net::ClientId>{0, 1}));
 
   auto listed = Ok(1, [&] { return guest.Rooms().QueryAsync({}); });
   EXPECT_TRUE(listed.empty());  // a private room stays out of searches
@@ -169,7 +170,10 @@ TEST_F(RoomClusterTest, TwoNodesSharingPostgresqlServeOneRoom) {
   ASSERT_TRUE(joined);
   EXPECT_EQ(joined->Id(), room->Id());
   ASSERT_EQ(tickets.size(), 2u);
-  EXPECT_EQ(tickets[1].node, "node-a");  // the joiner is pointed at the creator's relay
+  EXPECT_EQ(tickets[1].node, tickets[0].node);  // the joiner is pointed at the creator's relay
+  EXPECT_NE(a->Log().find("relay on udp " + tickets[0].node), std::string::npos) << a->Log();
+  auto& guestCore = net::NetCore::Install(party.device(1));
+  EXPECT_TRUE(Connected(guestCore)) << guestCore.LastDisconnectReason();
 
   // The host deletes through its node; the other node no longer finds the code.
   Ok(0, [&] { return Done(room->LeaveAsync()); });

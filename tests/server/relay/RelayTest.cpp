@@ -44,7 +44,9 @@ class RelayTest : public ::testing::Test {
                                                  bool start = true) {
     auto t = std::make_unique<sessions::RelayTransport>(
         sessions::RelayLinkConfig{"127.0.0.1", relay.port(), g.room.id, token.empty() ? g.relayToken : token, 3, 3});
-    if (start) EXPECT_TRUE(asHost ? t->StartServer() : t->StartClient());
+    if (start) {
+      EXPECT_TRUE(asHost ? t->StartServer() : t->StartClient());
+    }
     return t;
   }
   // The first event of `t` that `wanted` accepts (the others are skipped).
