@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "server/storage/postgres/PgQuery.h"
+
 namespace hummbox::server::rooms {
 namespace {
 
 using storage::StorageError;
-using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+using Result = storage::PgResult;
 
 constexpr const char* kSchema = R"sql(
 SET client_min_messages = warning;
@@ -26,22 +28,11 @@ CREATE TABLE IF NOT EXISTS rooms (
 CREATE INDEX IF NOT EXISTS rooms_listed ON rooms (listed, created);
 )sql";
 
-// libpq's own error text names the host and user, never the password.
-[[noreturn]] void Fail(pg_conn* c, const char* what) {
-  std::string message = c ? PQerrorMessage(c) : "";
-  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-  throw StorageError(std::string("PostgreSQL ") + what + " failed: " + message);
-}
-
+// A connection that broke is reset before it is used again.
 Result Run(pg_conn* c, const char* sql, const std::vector<std::string>& params, ExecStatusType expect) {
   if (PQstatus(c) != CONNECTION_OK) PQreset(c);
-  if (PQstatus(c) != CONNECTION_OK) Fail(c, "connection");
-  std::vector<const char*> values;
-  for (const auto& p : params) values.push_back(p.c_str());
-  Result r(PQexecParams(c, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0),
-           &PQclear);
-  if (!r || PQresultStatus(r.get()) != expect) Fail(c, "query");
-  return r;
+  if (PQstatus(c) != CONNECTION_OK) storage::PgFail(c, "connection");
+  return storage::PgRun(c, sql, params, expect);
 }
 
 }  // namespace

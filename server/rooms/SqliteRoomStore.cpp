@@ -4,32 +4,13 @@
 
 #include <system_error>
 
+#include "server/storage/sqlite/SqliteStatement.h"
+
 namespace hummbox::server::rooms {
 
 using storage::StorageError;
 
-// Resets a prepared statement when the call that used it ends, however it ends.
-class SqliteRoomStore::Statement {
- public:
-  explicit Statement(sqlite3_stmt* s) : s_(s) {}
-  ~Statement() {
-    sqlite3_reset(s_);
-    sqlite3_clear_bindings(s_);
-  }
-  void Bind(int i, const std::string& v) {
-    sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-  }
-  void Bind(int i, std::int64_t v) { sqlite3_bind_int64(s_, i, v); }
-  int Step() { return sqlite3_step(s_); }
-  std::string Text(int column) const {
-    auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, column));
-    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s_, column))) : std::string();
-  }
-  std::int64_t Int(int column) const { return sqlite3_column_int64(s_, column); }
-
- private:
-  sqlite3_stmt* s_;
-};
+using Statement = storage::SqliteStatement;
 
 namespace {
 

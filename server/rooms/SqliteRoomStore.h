@@ -29,7 +29,6 @@ class SqliteRoomStore final : public RoomStore {
   int RemoveNode(const std::string& node) override;
 
  private:
-  class Statement;
   void Close();
   [[noreturn]] void Fail(const char* what);
   std::vector<RoomRow> Rows(sqlite3_stmt* stmt, const std::string& value);
