@@ -13,6 +13,7 @@
 #include "server/relay/Relay.h"
 #include "server/rooms/RoomError.h"
 #include "server/rooms/SqliteRoomStore.h"
+#include "tests/support/net/ImpairingProxy.h"
 
 using namespace hummbox;
 using namespace hummbox::server;
@@ -41,9 +42,9 @@ class RelayTest : public ::testing::Test {
     thread.join();
   }
   std::unique_ptr<sessions::RelayTransport> Link(const rooms::RoomGrant& g, bool asHost, std::string token = "",
-                                                 bool start = true) {
-    auto t = std::make_unique<sessions::RelayTransport>(
-        sessions::RelayLinkConfig{"127.0.0.1", relay.port(), g.room.id, token.empty() ? g.relayToken : token, 3, 3});
+                                                 bool start = true, std::uint16_t port = 0) {
+    auto t = std::make_unique<sessions::RelayTransport>(sessions::RelayLinkConfig{
+        "127.0.0.1", port ? port : relay.port(), g.room.id, token.empty() ? g.relayToken : token, 10, 10});
     if (start) {
       EXPECT_TRUE(asHost ? t->StartServer() : t->StartClient());
     }
@@ -187,6 +188,45 @@ TEST_F(RelayTest, TheRoomEndsWithItsHostsLinkAndEveryMemberIsToldWhy) {
   EXPECT_EQ(gone.kind, net::TransportEvent::Kind::Disconnected);
   EXPECT_EQ(gone.reason, "The host closed the room.");
   EXPECT_THROW(rooms.Get("ann", host.room.id), ServiceError);
+}
+
+TEST_F(RelayTest, TakesCrossByteExactThroughLossAndDelayAndForgedDatagramsAreDropped) {
+  hummbox::testing::Impairment bad{0.2, 0.1, 7};
+  hummbox::testing::ImpairingProxy hostPath(relay.port(), bad);
+  bad.seed = 8;
+  hummbox::testing::ImpairingProxy memberPath(relay.port(), bad);
+  auto h = Admitted(Link(host, true, "", true, hostPath.Port()));
+  auto b = Link(bob, false, "", true, memberPath.Port());
+  ASSERT_EQ(Next(*b).kind, net::TransportEvent::Kind::Connected);
+  ASSERT_EQ(Next(*h).kind, net::TransportEvent::Kind::Connected);
+
+  // Datagrams from bob's address that bob's keys did not seal go nowhere.
+  memberPath.Inject(Bytes("forged from bob's address"));
+  auto captured = memberPath.Captured();
+  if (!captured.empty()) {
+    captured.back() ^= 0x5A;
+    memberPath.Inject(captured);
+  }
+
+  // A take in the game's 24000-byte chunks, member to host (a fifth of a full 2.6 MB take, which
+  // keeps the test short).
+  std::vector<std::uint8_t> take(520'000);
+  for (std::size_t i = 0; i < take.size(); ++i) take[i] = static_cast<std::uint8_t>(i * 131 + (i >> 9));
+  for (std::size_t at = 0; at < take.size(); at += 24000)
+    b->Send(net::kServerPeer, {take.begin() + at, take.begin() + std::min(take.size(), at + 24000)});
+  std::vector<std::uint8_t> got;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  net::TransportEvent ev;
+  while (got.size() < take.size() && std::chrono::steady_clock::now() < until) {
+    if (!h->Poll(ev)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    ASSERT_EQ(ev.kind, net::TransportEvent::Kind::Received) << ev.reason;
+    got.insert(got.end(), ev.data.begin(), ev.data.end());
+  }
+  EXPECT_TRUE(got == take) << got.size() << " of " << take.size() << " bytes";
+  EXPECT_TRUE(b->Admitted());
 }
 
 TEST_F(RelayTest, TwoNetworkingLayersMeetThroughTheRelay) {
