@@ -21,7 +21,8 @@ bool RelayTransport::Start(bool host) {
   ec.connectTimeoutSeconds = config_.connectTimeoutSeconds;
   ec.timeoutSeconds = config_.timeoutSeconds;
   ec.maxPacketBytes = 64 * 1024 + 16;
-  ec.maxQueuedBytes = 8 * 1024 * 1024;
+  // A host's one link carries what every member is sent.
+  ec.maxQueuedBytes = (host ? 32 : 8) * 1024 * 1024;
   link_ = std::make_unique<net::EnetTransport>(ec);
   return link_->StartClient();
 }

@@ -28,13 +28,14 @@
 namespace hummbox::server::relay {
 
 struct RelayConfig {
-  std::string address = "127.0.0.1";             // the address to listen on ("" = any)
-  std::uint16_t port = 0;                        // 0 picks a free port (port() tells which)
-  std::size_t maxConnections = 256;              // hosts and members at once, every room together
-  double helloSeconds = 5;                       // a connection must be admitted within this
-  double timeoutSeconds = 10;                    // a peer that acknowledges nothing for this long is gone
-  std::size_t maxMessageBytes = 64 * 1024;       // one message's payload
-  std::size_t maxQueuedBytes = 8 * 1024 * 1024;  // per connection and way
+  std::string address = "127.0.0.1";        // the address to listen on ("" = any)
+  std::uint16_t port = 0;                   // 0 picks a free port (port() tells which)
+  std::size_t maxConnections = 256;         // hosts and members at once, every room together
+  double helloSeconds = 5;                  // a connection must be admitted within this
+  double timeoutSeconds = 10;               // a peer that acknowledges nothing for this long is gone
+  std::size_t maxMessageBytes = 64 * 1024;  // one message's payload
+  // Per connection and way; a host's one link carries what every member of its room is sent.
+  std::size_t maxQueuedBytes = 32 * 1024 * 1024;
   bool Validate(std::string& error) const;
 };
 
