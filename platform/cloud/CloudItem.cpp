@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "platform/cloud/CloudStore.h"
 #include "platform/engine/Exceptions.h"
 
 namespace hummbox::cloud {
@@ -40,6 +41,14 @@ std::int32_t CloudItem::AsInt32() const {
            value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
   if (!fits) throw engine::InvalidDataException("The cloud record \"" + key_ + "\" is not a 32-bit integer.");
   return static_cast<std::int32_t>(value.get<std::int64_t>());
+}
+
+std::string RecordText(const std::string& key, const nlohmann::ordered_json& value) {
+  try {
+    return value.dump();
+  } catch (const nlohmann::json::exception&) {
+    throw engine::ArgumentException("The record \"" + key + "\" holds text that is not UTF-8.");
+  }
 }
 
 }  // namespace hummbox::cloud

@@ -11,6 +11,9 @@
 // No call is retried behind the caller's back. A save completes only once the records are
 // committed; keys not in the map are left as they are.
 //
+// With GCC 12, build a set or map argument before the co_await: a braced list inside a co_await
+// expression does not compile ("array used as initializer").
+//
 // Implementations: platform/cloud/HttpCloudStore (a hummbox-server), server/embedded's
 // EmbeddedCloudStore (the same service library in-process, with test hooks).
 #pragma once

@@ -22,14 +22,6 @@ std::string MessageOf(const json& body) {
 
 }  // namespace
 
-std::string RecordText(const std::string& key, const nlohmann::ordered_json& value) {
-  try {
-    return value.dump();
-  } catch (const nlohmann::json::exception&) {
-    throw engine::ArgumentException("The record \"" + key + "\" holds text that is not UTF-8.");
-  }
-}
-
 HttpCloudStore::HttpCloudStore(std::shared_ptr<http::HttpClient> http, std::string baseUrl, TokenSource token,
                                int timeoutSeconds)
     : link_(std::make_shared<Link>(Link{std::move(http), std::move(baseUrl), std::move(token), timeoutSeconds})) {}

@@ -55,45 +55,15 @@ engine::Task<HttpSignInService::Answer> HttpSignInService::Send(std::shared_ptr<
 }
 
 engine::Task<void> HttpSignInService::InitializeServicesAsync() {
-  if (account_->state == ServicesState::Initialized) return engine::Task<void>::CompletedTask();
-  if (initializing_.IsValid() && !initializing_.IsCompleted()) return initializing_;
-  account_->state = ServicesState::Initializing;
-  initializing_ = Initialize(account_);
-  return initializing_;
+  return InitializeOnce(account_, initializing_, [a = account_] { return Initialize(a); });
 }
 
+// The services are up when the server answers its status as a hummbox server.
 engine::Task<void> HttpSignInService::Initialize(std::shared_ptr<Account> a) {
-  Answer answer;
-  try {
-    answer = co_await Send(a, "GET", "/v1/status", "", false);
-  } catch (...) {
-    a->state = ServicesState::Uninitialized;
-    throw;
-  }
-  if (answer.status != 200 || !answer.body.is_object() || answer.body.value("service", "") != "hummbox") {
-    a->state = ServicesState::Uninitialized;
+  Answer answer = co_await Send(a, "GET", "/v1/status", "", false);
+  if (answer.status != 200 || !answer.body.is_object() || answer.body.value("service", "") != "hummbox")
     throw SessionServiceException("services", answer.status == 0 ? "Could not reach the online services."
                                                                  : "The online services are not available.");
-  }
-  a->state = ServicesState::Initialized;
-}
-
-bool HttpSignInService::IsSignedIn() const {
-  return account_->state == ServicesState::Initialized && account_->playerId.has_value();
-}
-
-std::optional<std::string> HttpSignInService::PlayerId() const {
-  return IsSignedIn() ? account_->playerId : std::nullopt;
-}
-
-std::optional<std::string> HttpSignInService::PlayerName() const {
-  return IsSignedIn() ? account_->name : std::nullopt;
-}
-
-void HttpSignInService::SignOut() {
-  account_->playerId.reset();
-  account_->name.reset();
-  account_->token.clear();
 }
 
 bool HttpSignInService::Accept(Account& a, const json& body) {
@@ -160,16 +130,21 @@ engine::Task<std::string> HttpSignInService::UpdatePlayerNameAsync(std::string n
 }
 
 engine::Task<std::string> HttpSignInService::SetName(std::shared_ptr<Account> a, std::string name) {
-  cloud::SessionToken session = co_await FreshToken(a, false);
-  if (session.status != 200) std::rethrow_exception(SignInFailure(session.status, "", ""));
-  json body;
+  std::string body;
   try {
-    body = json{{"name", name}};
-    (void)body.dump();
+    body = json{{"name", name}}.dump();
   } catch (const json::exception&) {
     throw SessionServiceException("invalid_name", "Invalid player name.");
   }
-  Answer answer = co_await Send(a, "PUT", "/v1/players/me/name", body.dump(), true);
+  Answer answer;
+  // A token the server refuses (the device slept past its expiry) is renewed once; setting a
+  // name twice is harmless.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    cloud::SessionToken session = co_await FreshToken(a, attempt > 0);
+    if (session.status != 200) std::rethrow_exception(SignInFailure(session.status, "", ""));
+    answer = co_await Send(a, "PUT", "/v1/players/me/name", body, true);
+    if (answer.status != 401) break;
+  }
   if (answer.status != 200) std::rethrow_exception(SignInFailure(answer.status, answer.code, answer.message));
   if (!answer.body.is_object() || !answer.body.contains("name") || !answer.body["name"].is_string()) throw BadAnswer();
   a->name = answer.body["name"].get<std::string>();

@@ -18,6 +18,7 @@
 #include "platform/http/HttpClient.h"
 #include "platform/sessions/DeviceCredential.h"
 #include "platform/sessions/SignInService.h"
+#include "platform/sessions/SignInState.h"
 
 namespace hummbox::sessions {
 
@@ -34,24 +35,23 @@ class HttpSignInService final : public SignInService {
 
   ServicesState State() const override { return account_->state; }
   engine::Task<void> InitializeServicesAsync() override;
-  bool IsSignedIn() const override;
-  std::optional<std::string> PlayerId() const override;
+  bool IsSignedIn() const override { return account_->IsSignedIn(); }
+  std::optional<std::string> PlayerId() const override { return account_->SignedInPlayer(); }
   engine::Task<void> SignInAnonymouslyAsync() override;
   engine::Task<std::string> UpdatePlayerNameAsync(std::string name) override;
-  std::optional<std::string> PlayerName() const override;
-  void SignOut() override;
+  std::optional<std::string> PlayerName() const override { return account_->SignedInName(); }
+  void SignOut() override { account_->SignOut(); }
 
   // Session tokens for the cloud store of the same device.
   cloud::TokenSource TokenSource() const;
 
  private:
-  struct Account {
+  struct Account : SignInState {
+    Account(std::shared_ptr<http::HttpClient> h, HttpServicesConfig c, DeviceCredential d)
+        : http(std::move(h)), config(std::move(c)), credential(std::move(d)) {}
     std::shared_ptr<http::HttpClient> http;
     HttpServicesConfig config;
     DeviceCredential credential;
-    ServicesState state = ServicesState::Uninitialized;
-    std::optional<std::string> playerId, name;
-    std::string token;
     std::chrono::steady_clock::time_point renewAt;
   };
   struct Answer {
@@ -69,7 +69,7 @@ class HttpSignInService final : public SignInService {
   static bool Accept(Account& a, const nlohmann::json& body);
 
   std::shared_ptr<Account> account_;
-  engine::Task<void> initializing_;
+  engine::SingleFlight<void> initializing_{false};
 };
 
 }  // namespace hummbox::sessions

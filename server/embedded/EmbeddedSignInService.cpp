@@ -1,5 +1,7 @@
 #include "server/embedded/EmbeddedSignInService.h"
 
+#include <filesystem>
+
 #include "platform/sessions/SessionServiceException.h"
 #include "platform/sessions/SignInFailure.h"
 
@@ -13,40 +15,13 @@ EmbeddedSignInService::EmbeddedSignInService(engine::Device& device, std::shared
       calls_(device, sessions::SignInFailure) {}
 
 engine::Task<void> EmbeddedSignInService::InitializeServicesAsync() {
-  if (account_->state == ServicesState::Initialized) return engine::Task<void>::CompletedTask();
-  if (initializing_.IsValid() && !initializing_.IsCompleted()) return initializing_;
-  account_->state = ServicesState::Initializing;
-  initializing_ = InitializeRun(account_, calls_.Run<void>("InitializeServices", "", [] {}));
-  return initializing_;
+  return InitializeOnce(account_, initializing_, [this] { return calls_.Run<void>("InitializeServices", "", [] {}); });
 }
 
-engine::Task<void> EmbeddedSignInService::InitializeRun(std::shared_ptr<EmbeddedAccount> account,
-                                                        engine::Task<void> call) {
-  try {
-    co_await call;
-  } catch (...) {
-    account->state = ServicesState::Uninitialized;
-    throw;
-  }
-  account->state = ServicesState::Initialized;
-}
-
-bool EmbeddedSignInService::IsSignedIn() const {
-  return account_->state == ServicesState::Initialized && account_->playerId.has_value();
-}
-
-std::optional<std::string> EmbeddedSignInService::PlayerId() const {
-  return IsSignedIn() ? account_->playerId : std::nullopt;
-}
-
-std::optional<std::string> EmbeddedSignInService::PlayerName() const {
-  return IsSignedIn() ? account_->name : std::nullopt;
-}
-
-void EmbeddedSignInService::SignOut() {
-  account_->playerId.reset();
-  account_->name.reset();
-  account_->token.clear();
+void EmbeddedSignInService::ForgetDevice() {
+  SignOut();
+  std::error_code ec;
+  std::filesystem::remove(credential_.path(), ec);
 }
 
 namespace {

@@ -14,17 +14,14 @@
 
 #include "platform/sessions/DeviceCredential.h"
 #include "platform/sessions/SignInService.h"
+#include "platform/sessions/SignInState.h"
 #include "server/embedded/EmbeddedBackend.h"
 #include "server/embedded/EmbeddedCalls.h"
 
 namespace hummbox::server::embedded {
 
 // The device's account as the in-process clients share it.
-struct EmbeddedAccount {
-  sessions::ServicesState state = sessions::ServicesState::Uninitialized;
-  std::optional<std::string> playerId;
-  std::optional<std::string> name;
-  std::string token;
+struct EmbeddedAccount : sessions::SignInState {
   std::map<std::string, std::string> pendingSeeds;  // records to store once a player signs in
 };
 
@@ -34,14 +31,17 @@ class EmbeddedSignInService final : public sessions::SignInService {
 
   sessions::ServicesState State() const override { return account_->state; }
   engine::Task<void> InitializeServicesAsync() override;
-  bool IsSignedIn() const override;
-  std::optional<std::string> PlayerId() const override;
+  bool IsSignedIn() const override { return account_->IsSignedIn(); }
+  std::optional<std::string> PlayerId() const override { return account_->SignedInPlayer(); }
   engine::Task<void> SignInAnonymouslyAsync() override;
   engine::Task<std::string> UpdatePlayerNameAsync(std::string name) override;
-  std::optional<std::string> PlayerName() const override;
-  void SignOut() override;
+  std::optional<std::string> PlayerName() const override { return account_->SignedInName(); }
+  void SignOut() override { account_->SignOut(); }
 
   ServiceHooks& Hooks() { return calls_.hooks(); }
+  // Test hook: forgets this device's account and its credential, so the next sign-in makes a
+  // new player (an account change under the game's feet).
+  void ForgetDevice();
   const std::shared_ptr<EmbeddedAccount>& account() const { return account_; }
   // The player of the account's session, signing in again with the device credential when the
   // token has expired. Throws ServiceError 401 when not signed in. For the cloud store.
@@ -50,12 +50,10 @@ class EmbeddedSignInService final : public sessions::SignInService {
   const sessions::DeviceCredential& credential() const { return credential_; }
 
  private:
-  static engine::Task<void> InitializeRun(std::shared_ptr<EmbeddedAccount> account, engine::Task<void> call);
-
   std::shared_ptr<EmbeddedBackend> backend_;
   sessions::DeviceCredential credential_;
   std::shared_ptr<EmbeddedAccount> account_ = std::make_shared<EmbeddedAccount>();
-  engine::Task<void> initializing_;
+  engine::SingleFlight<void> initializing_{false};
   EmbeddedCalls calls_;
 };
 

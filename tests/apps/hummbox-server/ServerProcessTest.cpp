@@ -174,6 +174,26 @@ TEST_P(ServerProcessTest, KillNineLosesNoSaveThatWasAnswered) {
   EXPECT_EQ(again->Stop(), 0);
 }
 
+TEST_P(ServerProcessTest, NodesSharingADatabaseAndTokenKeyServeTheSamePlayer) {
+  if (GetParam() != "postgresql") GTEST_SKIP() << "several nodes share a PostgreSQL database";
+  args_.insert(args_.end(), {"--token-key-file", (folder_ / "token.key").string()});
+  auto a = Start();
+  args_[1] = (folder_ / "other-node").string();  // its own data folder, the same database and key
+  auto b = Start();
+  ASSERT_TRUE(a->Started() && b->Started());
+  httplib::Client toA("127.0.0.1", a->port()), toB("127.0.0.1", b->port());
+  auto signIn = toA.Post("/v1/auth/anonymous", "{}", "application/json");
+  ASSERT_TRUE(signIn && signIn->status == 200);
+  httplib::Headers auth = {{"Authorization", "Bearer " + json::parse(signIn->body)["sessionToken"].get<std::string>()}};
+  auto save = toA.Post("/v1/records/save", auth, R"({"records":{"k":"{\"on\":\"a\"}"}})", "application/json");
+  ASSERT_TRUE(save && save->status == 200);
+  auto load = toB.Post("/v1/records/load", auth, R"({"keys":["k"]})", "application/json");
+  ASSERT_TRUE(load && load->status == 200);
+  EXPECT_EQ(load->body, R"({"records":{"k":"{\"on\":\"a\"}"}})");
+  EXPECT_EQ(a->Stop(), 0);
+  EXPECT_EQ(b->Stop(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ServerProcessTest, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
 

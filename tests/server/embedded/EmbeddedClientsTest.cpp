@@ -9,8 +9,10 @@
 #include "platform/sessions/OnlineServices.h"
 #include "platform/sessions/SessionServiceException.h"
 #include "server/embedded/InstallEmbedded.h"
+#include "tests/server/support/FailureOf.h"
 
 using namespace hummbox;
+using hummbox::testing::FailureOf;
 using namespace hummbox::server::embedded;
 using nlohmann::ordered_json;
 
@@ -53,17 +55,6 @@ class EmbeddedClientsTest : public ::testing::Test {
   std::shared_ptr<EmbeddedBackend> backend = std::make_shared<EmbeddedBackend>();
   std::vector<std::unique_ptr<EmbeddedClients>> clients;
 };
-
-template <class E, class T>
-std::string FailureOf(const engine::Task<T>& task) {
-  try {
-    std::rethrow_exception(task.Exception());
-  } catch (const E& e) {
-    return e.what();
-  } catch (...) {
-    return "(another kind: " + task.ErrorMessage() + ")";
-  }
-}
 
 TEST_F(EmbeddedClientsTest, SignInAnswersOnALaterFrameAndKeepsTheCredentialPrivate) {
   AddPhone("a", backend);
@@ -224,6 +215,10 @@ TEST_F(EmbeddedClientsTest, NamesAndSessionsFailAsTheSessionServiceKind) {
   EXPECT_EQ(FailureOf<sessions::SessionServiceException>(failed), "Could not reach the sign-in service.");
   EXPECT_FALSE(SignIn(0).IsSignedIn());
   EXPECT_EQ(SignedIn(0), id);
+
+  clients[0]->signIn.ForgetDevice();
+  EXPECT_FALSE(SignIn(0).PlayerId());
+  EXPECT_NE(SignedIn(0), id);  // another player now
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include "platform/sessions/InstallHttp.h"
 #include "platform/sessions/SessionServiceException.h"
 #include "server/embedded/EmbeddedServer.h"
+#include "tests/server/support/FailureOf.h"
 
 using namespace hummbox;
+using hummbox::testing::FailureOf;
 using nlohmann::ordered_json;
 
 namespace {
@@ -32,16 +34,6 @@ class EmbeddedServerTest : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return task;
-  }
-  template <class E, class T>
-  std::string FailureOf(const engine::Task<T>& task) {
-    try {
-      std::rethrow_exception(task.Exception());
-    } catch (const E& e) {
-      return e.what();
-    } catch (...) {
-      return "(another kind: " + task.ErrorMessage() + ")";
-    }
   }
 
   std::filesystem::path folder = std::filesystem::temp_directory_path() / ("hummbox-es-" + std::to_string(::getpid()));
@@ -77,6 +69,8 @@ TEST_F(EmbeddedServerTest, SignInSaveLoadAndNameOverHttp) {
   std::map<std::string, ordered_json> later = {{"PlayerWalletV1", {{"Z", 2}}}};
   EXPECT_TRUE(Settle(online.Cloud().SaveAsync(later)).IsCompletedSuccessfully());
   EXPECT_EQ(online.SignIn().PlayerId(), id);
+  backend->AdvanceClock(2 * 3600);
+  EXPECT_EQ(Settle(online.SignIn().UpdatePlayerNameAsync("Bo")).Result(), "Bo");
   EXPECT_EQ(backend->Storage().LoadRecords(id, {"PlayerWalletV1"}).at("PlayerWalletV1"), R"({"Z":2})");
 }
 
