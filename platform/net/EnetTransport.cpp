@@ -302,21 +302,22 @@ class EnetTransport::Io {
   }
 
   // ENet sets a command's next resend when it sends it, so the cap goes on the commands waiting
-  // to be resent as well as on those in flight, and on the peer's next check.
+  // to be resent as well as on those in flight, and on the peer's next check. Resent commands
+  // wait at the front of the outgoing list, so the walk there stops at the first new one.
   void CapResends() {
-    auto cap = [](ENetList& list) {
+    auto cap = [](ENetList& list, bool resentOnly) {
       for (ENetListIterator i = enet_list_begin(&list); i != enet_list_end(&list); i = enet_list_next(i)) {
         auto* command = reinterpret_cast<ENetOutgoingCommand*>(i);
+        if (resentOnly && command->sendAttempts == 0) return;
         if (command->roundTripTimeout > kMaxResendMs) command->roundTripTimeout = kMaxResendMs;
       }
     };
     for (ENetPeer* p = host->peers; p < host->peers + host->peerCount; ++p) {
       if (p->state == ENET_PEER_STATE_DISCONNECTED) continue;
-      cap(p->sentReliableCommands);
-      cap(p->outgoingCommands);
-      if (!enet_list_empty(&p->sentReliableCommands) &&
-          ENET_TIME_DIFFERENCE(p->nextTimeout, host->serviceTime) > kMaxResendMs &&
-          ENET_TIME_GREATER(p->nextTimeout, host->serviceTime))
+      cap(p->sentReliableCommands, false);
+      cap(p->outgoingCommands, true);
+      if (!enet_list_empty(&p->sentReliableCommands) && ENET_TIME_GREATER(p->nextTimeout, host->serviceTime) &&
+          ENET_TIME_DIFFERENCE(p->nextTimeout, host->serviceTime) > kMaxResendMs)
         p->nextTimeout = host->serviceTime + kMaxResendMs;
     }
   }
