@@ -488,12 +488,8 @@ double RunRelayPhase() {
     };
   };
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the relay binds its port
-  double t = RunPhase([&] { return RunEnetHost(0, link(host)); },
-                      [&](int me) {
-                        // Members are refused until their host is in.
-                        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                        RunEnetClient(0, link(members[me - 1]));
-                      });
+  double t =
+      RunPhase([&] { return RunEnetHost(0, link(host)); }, [&](int me) { RunEnetClient(0, link(members[me - 1])); });
   kill(relayPid, SIGKILL);
   int status;
   waitpid(relayPid, &status, 0);

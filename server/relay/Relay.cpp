@@ -109,8 +109,8 @@ void Relay::Pump() {
   double now = Now();
   std::vector<net::PeerHandle> late;
   for (const auto& [peer, conn] : conns_)
-    if (!conn.admitted && now - conn.since > config_.helloSeconds) late.push_back(peer);
-  for (auto peer : late) End(peer, kTimedOut);
+    if ((!conn.admitted || conn.waiting) && now - conn.since > config_.helloSeconds) late.push_back(peer);
+  for (auto peer : late) End(peer, conns_[peer].waiting ? kRefused : kTimedOut);
 }
 
 void Relay::Send(net::PeerHandle peer, const RelayFrame& frame) {
@@ -172,6 +172,7 @@ void Relay::OnReceived(net::PeerHandle peer, const std::vector<std::uint8_t>& da
   if (conn.isHost) return OnHostFrame(conn, frame);
   // A member may only talk to its host.
   if (frame.type != RelayFrameType::ToHost) return End(peer, kMalformed);
+  if (conn.waiting) return;  // not welcomed yet: it has nobody to talk to
   auto room = allocations_.find(conn.roomId);
   if (room == allocations_.end() || !room->second.host) return;
   RelayFrame out;
@@ -190,37 +191,49 @@ void Relay::OnHello(net::PeerHandle peer, Conn& conn, const RelayFrame& hello) {
   }
   if (!admission) return End(peer, kRefused);
   Allocation& room = allocations_[admission->roomId];
-  if (admission->isHost) {
-    if (room.host) return End(peer, kRefused);  // one host link per room
-    room.host = peer;
-  } else {
-    if (!room.host) return End(peer, kRefused);  // no host to talk to yet
+  if (admission->isHost && room.host) return End(peer, kRefused);  // one host link per room
+  if (!admission->isHost) {
     for (auto& [id, other] : room.members)
       if (conns_.count(other) && conns_[other].playerId == admission->playerId) {
         // The same player again: its older link goes quietly, its seat stays.
-        conns_[other].admitted = false;
         room.members.erase(id);
         transport_->DisconnectPeer(other);
         conns_.erase(other);
         break;
       }
-    conn.member = room.nextMember++;
-    room.members[conn.member] = peer;
   }
   conn.admitted = true;
   conn.roomId = admission->roomId;
   conn.playerId = admission->playerId;
   conn.isHost = admission->isHost;
+  if (!conn.isHost) {
+    if (room.host) return Seat(peer, conn, room);
+    conn.waiting = true;
+    room.waiting.push_back(peer);
+    return;
+  }
+  room.host = peer;
   RelayFrame welcome;
   welcome.type = RelayFrameType::Welcome;
-  welcome.isHost = conn.isHost;
+  welcome.isHost = true;
   Send(peer, welcome);
-  if (!conn.isHost) {
-    RelayFrame joined;
-    joined.type = RelayFrameType::Joined;
-    joined.member = conn.member;
-    Send(room.host, joined);
-  }
+  auto waiting = std::move(room.waiting);
+  room.waiting.clear();
+  for (auto member : waiting)
+    if (auto it = conns_.find(member); it != conns_.end() && it->second.waiting) Seat(member, it->second, room);
+}
+
+void Relay::Seat(net::PeerHandle peer, Conn& conn, Allocation& room) {
+  conn.waiting = false;
+  conn.member = room.nextMember++;
+  room.members[conn.member] = peer;
+  RelayFrame welcome;
+  welcome.type = RelayFrameType::Welcome;
+  Send(peer, welcome);
+  RelayFrame joined;
+  joined.type = RelayFrameType::Joined;
+  joined.member = conn.member;
+  Send(room.host, joined);
 }
 
 void Relay::OnHostFrame(Conn& conn, const RelayFrame& frame) {
@@ -253,18 +266,17 @@ void Relay::OnRoomDeleted(const std::string& roomId) {
   if (room == allocations_.end()) return;
   Allocation a = room->second;
   allocations_.erase(room);
-  for (auto& [id, peer] : a.members) {
-    conns_.erase(peer);  // nothing left to tell the service
-    RelayFrame bye;
-    bye.type = RelayFrameType::Bye;
-    bye.reason = kHostClosed;
+  std::vector<net::PeerHandle> members = a.waiting;
+  for (auto& [id, peer] : a.members) members.push_back(peer);
+  RelayFrame bye;
+  bye.type = RelayFrameType::Bye;
+  bye.reason = kHostClosed;
+  for (auto peer : members) {
+    if (!conns_.erase(peer)) continue;  // nothing left to tell the service
     Send(peer, bye);
     transport_->DisconnectPeer(peer);
   }
-  if (a.host && conns_.count(a.host)) {
-    conns_.erase(a.host);
-    transport_->DisconnectPeer(a.host);
-  }
+  if (a.host && conns_.erase(a.host)) transport_->DisconnectPeer(a.host);
 }
 
 void Relay::OnMemberLeft(const std::string& roomId, const std::string& playerId) {

@@ -3,7 +3,8 @@
 // the room service issued for that room and player: the room's host with its host token, each
 // member with its own. Nobody else gets in, and a connection that sends no Hello in time is
 // dropped. The relay forwards host to member and member to host only, stamps what reaches the
-// host with the member id it gave that connection (never a payload's word), sends one host
+// host with the member id it gave that connection (never a payload's word), holds a member that
+// comes before its host until the host is in (within the hello deadline), sends one host
 // message to every member when the host asks for all, caps message size and queued bytes per
 // connection both ways (EnetTransport: "Message limit exceeded."), keeps alive, times out, and
 // tells the other side why a peer went away. A host whose link ends takes its room with it
@@ -59,13 +60,17 @@ class Relay {
     bool admitted = false;
     std::string roomId, playerId;
     bool isHost = false;
+    bool waiting = false;  // a member admitted before its host: welcomed when the host comes
     std::uint32_t member = 0;
   };
   struct Allocation {
     net::PeerHandle host = 0;
     std::map<std::uint32_t, net::PeerHandle> members;
+    std::vector<net::PeerHandle> waiting;  // members admitted before the host
     std::uint32_t nextMember = 1;
   };
+  // Gives an admitted member its id and tells both sides.
+  void Seat(net::PeerHandle peer, Conn& conn, Allocation& room);
   void OnReceived(net::PeerHandle peer, const std::vector<std::uint8_t>& data);
   void OnHello(net::PeerHandle peer, Conn& conn, const sessions::RelayFrame& hello);
   void OnHostFrame(Conn& conn, const sessions::RelayFrame& frame);

@@ -178,6 +178,18 @@ TEST_F(RelayTest, NobodyGetsInWithoutTheRightTokenAndAMemberCannotPoseAsTheHost)
   EXPECT_TRUE(h->Admitted());
 }
 
+TEST_F(RelayTest, AMemberThatComesBeforeItsHostIsWelcomedWhenTheHostIsIn) {
+  auto b = Link(bob, false);
+  net::TransportEvent ev;
+  for (int i = 0; i < 200; ++i) {
+    EXPECT_FALSE(b->Poll(ev));  // admitted, not welcomed: nothing yet
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  auto h = Admitted(Link(host, true));
+  EXPECT_EQ(Next(*b).kind, net::TransportEvent::Kind::Connected);
+  EXPECT_EQ(Next(*h).kind, net::TransportEvent::Kind::Connected);
+}
+
 TEST_F(RelayTest, TheRoomEndsWithItsHostsLinkAndEveryMemberIsToldWhy) {
   auto h = Admitted(Link(host, true));
   auto b = Link(bob, false);
