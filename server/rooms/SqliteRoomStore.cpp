@@ -2,8 +2,7 @@
 
 #include <sqlite3.h>
 
-#include <system_error>
-
+#include "server/storage/sqlite/OpenSqlite.h"
 #include "server/storage/sqlite/SqliteStatement.h"
 
 namespace hummbox::server::rooms {
@@ -32,20 +31,8 @@ constexpr const char* kColumns = "id, code, node, listed, created, version, reco
 }  // namespace
 
 SqliteRoomStore::SqliteRoomStore(const std::filesystem::path& file) {
-  std::string name = file.string();
-  if (name != ":memory:" && file.has_parent_path()) {
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-  }
-  if (sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-      SQLITE_OK) {
-    std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw StorageError("Cannot open the SQLite room directory: " + message);
-  }
+  db_ = storage::OpenSqlite(file);
   try {
-    sqlite3_busy_timeout(db_, 5000);
     if (sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
       Fail("schema set-up");

@@ -185,9 +185,17 @@ TEST_F(RelayTest, AMemberThatComesBeforeItsHostIsWelcomedWhenTheHostIsIn) {
     EXPECT_FALSE(b->Poll(ev));  // admitted, not welcomed: nothing yet
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  auto h = Admitted(Link(host, true));
-  EXPECT_EQ(Next(*b).kind, net::TransportEvent::Kind::Connected);
-  EXPECT_EQ(Next(*h).kind, net::TransportEvent::Kind::Connected);
+  auto h = Link(host, true);
+  // Both links are polled: the host's hello goes out from its own Poll.
+  bool memberIn = false, hostSawIt = false;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!(memberIn && hostSawIt) && std::chrono::steady_clock::now() < until) {
+    if (h->Poll(ev)) hostSawIt = ev.kind == net::TransportEvent::Kind::Connected;
+    if (b->Poll(ev)) memberIn = ev.kind == net::TransportEvent::Kind::Connected;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(memberIn);
+  EXPECT_TRUE(hostSawIt);
 }
 
 TEST_F(RelayTest, TheRoomEndsWithItsHostsLinkAndEveryMemberIsToldWhy) {
