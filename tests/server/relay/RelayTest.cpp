@@ -164,6 +164,10 @@ TEST_F(RelayTest, NobodyGetsInWithoutTheRightTokenAndAMemberCannotPoseAsTheHost)
   auto left = First(*h, [](const auto& ev) { return ev.reason == "Malformed message."; });
   EXPECT_EQ(left.kind, net::TransportEvent::Kind::Disconnected);
   // Cat's seat went with its link, as did bob's with the link that posed as the host.
+  // (The relay hears of the poser's link ending in its own time.)
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (rooms.Get("ann", host.room.id).PlayerCount() != 1 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(rooms.Get("ann", host.room.id).PlayerCount(), 1);
 
   // Garbage before any hello: refused; the host's link is untouched.
