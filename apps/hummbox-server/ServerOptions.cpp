@@ -32,6 +32,11 @@ const char* ServerUsage() {
          "  --max-record-bytes N   largest record (HUMMBOX_MAX_RECORD_BYTES; default 65536)\n"
          "  --tls-cert FILE        serve HTTPS with this PEM certificate (HUMMBOX_TLS_CERT)\n"
          "  --tls-key FILE         and this PEM key (HUMMBOX_TLS_KEY)\n"
+         "  --node NAME            this node's name in the room directory, unique among the nodes sharing\n"
+         "                         a database (HUMMBOX_NODE; default HOST:HTTP-PORT)\n"
+         "  --relay-port N         the rooms' relay on this UDP port, 0 picks a free one (HUMMBOX_RELAY_PORT;\n"
+         "                         default: no relay); the node's name is then HOST:RELAY-PORT\n"
+         "  --room-rate N          room calls per minute per address, 0 for no limit (HUMMBOX_ROOM_RATE; default 120)\n"
          "  --no-request-log       no log line per request\n"
          "  --help                 this text\n";
 }
@@ -71,6 +76,9 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& o, std::string& er
       {"--max-record-bytes", {"HUMMBOX_MAX_RECORD_BYTES", number(o.recordLimits.maxRecordBytes, 16, 16 << 20)}},
       {"--tls-cert", {"HUMMBOX_TLS_CERT", text(o.api.tlsCertFile)}},
       {"--tls-key", {"HUMMBOX_TLS_KEY", text(o.api.tlsKeyFile)}},
+      {"--node", {"HUMMBOX_NODE", text(o.rooms.node)}},
+      {"--room-rate", {"HUMMBOX_ROOM_RATE", number(o.roomRate.perMinute, 0, 100000000)}},
+      {"--relay-port", {"HUMMBOX_RELAY_PORT", number(o.relayPort, 0, 65535)}},
   };
   for (auto& [flag, option] : options)
     if (const char* v = std::getenv(option.env); v && *v && !option.set(v)) {
@@ -112,7 +120,15 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& o, std::string& er
   }
   if (o.storageConnections == 0) o.storageConnections = o.api.threads;
   if (o.tokenKeyFile.empty()) o.tokenKeyFile = o.dataFolder / "token.key";
-  return o.api.Validate(error) && o.signInRate.Validate(error) && o.recordLimits.Validate(error);
+  if (!o.rooms.node.empty()) {
+    std::string roomError;
+    if (!o.rooms.Validate(roomError)) {
+      error = "bad room settings: " + roomError;
+      return false;
+    }
+  }
+  return o.api.Validate(error) && o.signInRate.Validate(error) && o.recordLimits.Validate(error) &&
+         o.roomRate.Validate(error) && o.relay.Validate(error);
 }
 
 }  // namespace hummbox::server::app

@@ -9,6 +9,8 @@
 #include "server/auth/RateLimiter.h"
 #include "server/http/ApiServer.h"
 #include "server/records/RecordService.h"
+#include "server/relay/Relay.h"
+#include "server/rooms/RoomService.h"
 
 namespace hummbox::server::app {
 
@@ -21,6 +23,10 @@ struct ServerOptions {
   std::int64_t tokenLifetimeSeconds = 3600;           // session token lifetime
   std::filesystem::path tokenKeyFile;                 // empty: token.key in the data folder
   records::RecordLimits recordLimits;                 // what a record request may hold
+  rooms::RoomServiceConfig rooms{.node = ""};  // node name (empty: HOST:RELAY-PORT, or HOST:HTTP-PORT) and room limits
+  auth::RateLimitConfig roomRate{120, 40};     // room calls per client address
+  int relayPort = -1;                          // the relay's UDP port; -1: no relay, 0: a free one
+  relay::RelayConfig relay;                    // the relay's limits (its address is the API's)
   bool help = false;
 };
 

@@ -1,5 +1,6 @@
-// hummbox-server: the backend — anonymous sign-in and per-player cloud records over HTTP/JSON,
-// on SQLite (one node) or PostgreSQL (several nodes sharing one database).
+// hummbox-server: the backend — anonymous sign-in, per-player cloud records and rooms over
+// HTTP/JSON, on SQLite (one node) or PostgreSQL (several nodes sharing one database and its
+// room directory).
 // init -> serve until SIGTERM or SIGINT -> let requests in flight finish, flush, exit.
 //
 //   hummbox-server --http-port 0 --data ./data            # the log says which port it took
@@ -20,6 +21,8 @@
 #include "apps/hummbox-server/ServerOptions.h"
 #include "apps/hummbox-server/TokenKey.h"
 #include "server/http/ApiServer.h"
+#include "server/http/RoomRoutes.h"
+#include "server/rooms/OpenRoomStore.h"
 #include "server/storage/OpenStorage.h"
 
 using namespace hummbox::server;
@@ -95,6 +98,44 @@ int main(int argc, char** argv) {
   std::string where = options.storageUrl.empty() ? (options.dataFolder / "hummbox.db").string()
                                                  : storage::RedactUrl(options.storageUrl);
   Log("storage " + store->EngineName() + " " + where);
+
+  // The room directory; a node's rooms die with it, so those it left behind are dropped now.
+  bool namedNode = !options.rooms.node.empty();
+  if (!namedNode) options.rooms.node = options.api.host + ":" + std::to_string(server.port());
+  std::unique_ptr<rooms::RoomStore> roomStore;
+  try {
+    roomStore = rooms::OpenRoomStore(options.storageUrl, options.dataFolder);
+  } catch (const std::exception& e) {
+    Log(std::string("cannot open the room directory: ") + e.what());
+    return 1;
+  }
+  rooms::RoomService roomService(*roomStore, options.rooms);
+  // The relay; clients reach a room's relay at its node's name, HOST:RELAY-PORT.
+  std::unique_ptr<relay::Relay> relay;
+  std::thread relayThread;
+  if (options.relayPort >= 0) {
+    options.relay.address = options.api.host;
+    options.relay.port = static_cast<std::uint16_t>(options.relayPort);
+    relay = std::make_unique<relay::Relay>(roomService, options.relay);
+    if (!relay->Start(error)) {
+      Log(error);
+      return 1;
+    }
+    if (!namedNode) roomService.SetNode(options.api.host + ":" + std::to_string(relay->port()));
+    Log("relay on udp " + options.api.host + ":" + std::to_string(relay->port()));
+    relayThread = std::thread([&] { relay->Run(); });
+  }
+  int stale = 0;
+  try {
+    stale = roomService.DropOwnRooms();
+  } catch (const std::exception& e) {
+    Log(std::string("cannot read the room directory: ") + e.what());
+    return 1;
+  }
+  http::RoomRoutes roomRoutes(auth, roomService, options.roomRate);
+  routes.Mount([&](const http::Request& r) { return roomRoutes.Handle(r); });
+  Log("rooms on node " + roomService.config().node +
+      (stale ? " (" + std::to_string(stale) + " stale rooms dropped)" : ""));
   Log(std::string("listening on ") + (server.tls() ? "https://" : "http://") + options.api.host + ":" +
       std::to_string(server.port()) + " with " + std::to_string(options.api.threads) + " threads");
 
@@ -107,6 +148,10 @@ int main(int argc, char** argv) {
     server.Stop();
   });
   server.Run();
+  if (relay) {
+    relay->Stop();
+    relayThread.join();
+  }
   if (!signalled) kill(getpid(), SIGTERM);  // the server ended by itself: release the watcher
   store->Flush();
   store.reset();

@@ -10,8 +10,11 @@
 // connecting again whenever it is cut off) while the host runs its frames:
 // "flood host_frame_ms_p99=<n>" is the 99th percentile of the host's frame time meanwhile.
 //
-// Prints both times, the flood line and, last, "take_transfer ratio_vs_tcp=<enet/tcp>". Every
-// wait is bounded.
+// Then the same round through the rooms' relay (server/relay, in a process of its own), each
+// device on its sealed link to it.
+//
+// Prints the times, the flood line, "take_transfer ratio_vs_tcp=<enet/tcp>" and, last,
+// "relay_transfer ratio_vs_tcp=<relay/tcp>". Every wait is bounded.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -38,6 +41,9 @@
 #include "platform/net/NetObject.h"
 #include "platform/net/Protocol.h"
 #include "platform/net/SealedSocket.h"
+#include "platform/sessions/RelayTransport.h"
+#include "server/relay/Relay.h"
+#include "server/rooms/SqliteRoomStore.h"
 
 using namespace hummbox;
 using Clock = std::chrono::steady_clock;
@@ -110,7 +116,8 @@ net::NetCore& SetUp(engine::Device& device) {
   return net::NetCore::Install(device);
 }
 
-double RunEnetHost(std::uint16_t port) {
+// `link`: the host's transport to the room's relay; none: ENet straight on `port`.
+double RunEnetHost(std::uint16_t port, std::function<std::shared_ptr<net::Transport>()> link = {}) {
   engine::Device device;
   engine::DeviceScope scope(device);
   net::NetCore& core = SetUp(device);
@@ -118,7 +125,7 @@ double RunEnetHost(std::uint16_t port) {
   config.port = port;
   int synced = 0;
   core.Scenes()->PeerSynced.Subscribe([&](net::ClientId) { ++synced; });
-  if (!core.StartHost(std::make_shared<net::EnetTransport>(config))) return -1;
+  if (!core.StartHost(link ? link() : std::make_shared<net::EnetTransport>(config))) return -1;
   core.Scenes()->LoadForAll("Bench");
   Clock::time_point t0;
   double result = -1;
@@ -148,13 +155,13 @@ double RunEnetHost(std::uint16_t port) {
   return result;
 }
 
-void RunEnetClient(std::uint16_t port) {
+void RunEnetClient(std::uint16_t port, std::function<std::shared_ptr<net::Transport>()> link = {}) {
   engine::Device device;
   engine::DeviceScope scope(device);
   net::NetCore& core = SetUp(device);
   net::EnetConfig config;
   config.port = port;
-  if (!core.StartClient(std::make_shared<net::EnetTransport>(config))) return;
+  if (!core.StartClient(link ? link() : std::make_shared<net::EnetTransport>(config))) return;
   bool sent = false, reported = false;
   FrameLoop(
       [&] {
@@ -449,6 +456,46 @@ std::vector<double> FloodedHostFrames() {
   return frames;
 }
 
+// The same round through the rooms' relay in a process of its own: the host and the clients
+// hold relay tickets of one room, and everything the host sends goes over its one relay link.
+double RunRelayPhase() {
+  server::rooms::SqliteRoomStore store(":memory:");
+  server::rooms::RoomService service(store);
+  sessions::RoomCreateOptions options;
+  options.name = "Bench";
+  auto host = service.Create("host", options);
+  sessions::RoomChanges open;
+  open.isLocked = false;
+  service.Save("host", host.room.id, open);
+  std::vector<server::rooms::RoomGrant> members;
+  for (int i = 1; i <= kClients; ++i)
+    members.push_back(service.JoinByCode("p" + std::to_string(i), host.room.code, {}));
+  std::uint16_t port = FreeUdpPort();
+  pid_t relayPid = fork();
+  if (relayPid == 0) {
+    server::relay::RelayConfig config;
+    config.port = port;
+    server::relay::Relay r(service, config);
+    std::string error;
+    if (!r.Start(error)) _exit(1);
+    r.Run();  // until killed
+    _exit(0);
+  }
+  auto link = [port](const server::rooms::RoomGrant& g) {
+    return [port, g]() -> std::shared_ptr<net::Transport> {
+      return std::make_shared<sessions::RelayTransport>(
+          sessions::RelayLinkConfig{"127.0.0.1", port, g.room.id, g.relayToken, 10, 15});
+    };
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the relay binds its port
+  double t =
+      RunPhase([&] { return RunEnetHost(0, link(host)); }, [&](int me) { RunEnetClient(0, link(members[me - 1])); });
+  kill(relayPid, SIGKILL);
+  int status;
+  waitpid(relayPid, &status, 0);
+  return t;
+}
+
 int main() {
   std::uint16_t udpPort = FreeUdpPort();
   double enet = RunPhase([&] { return RunEnetHost(udpPort); }, [&](int) { RunEnetClient(udpPort); });
@@ -481,5 +528,12 @@ int main() {
   std::sort(frames.begin(), frames.end());
   std::printf("flood host_frame_ms_p99=%.1f\n", frames[std::min(frames.size() - 1, frames.size() * 99 / 100)]);
   std::printf("take_transfer ratio_vs_tcp=%.2f\n", enet / tcp);
+  double relayed = RunRelayPhase();
+  std::printf("relay_transfer relay_seconds=%.3f\n", relayed);
+  if (relayed <= 0) {
+    std::printf("relay_transfer failed: the phase did not finish in time\n");
+    return 1;
+  }
+  std::printf("relay_transfer ratio_vs_tcp=%.2f\n", relayed / tcp);
   return 0;
 }

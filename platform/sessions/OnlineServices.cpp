@@ -22,6 +22,11 @@ OnlineServices& OnlineServices::Of(const engine::Device& device) {
   throw engine::InvalidOperationException("The online services are not set up on this device.");
 }
 
+RoomService& OnlineServices::Rooms() {
+  if (!rooms_) throw engine::InvalidOperationException("Rooms are not set up on this device.");
+  return *rooms_;
+}
+
 OnlineServices& OnlineServices::Current() {
   return Of(engine::Device::Current());
 }

@@ -1,5 +1,5 @@
-// OnlineServices: where the game finds its device's backend clients — the sign-in service and
-// the cloud store. The app (or a test) installs one set per device; the game's code asks for it:
+// OnlineServices: where the game finds its device's backend clients — the sign-in service, the
+// cloud store and the room client. The app (or a test) installs one set per device; the game's code asks for it:
 //
 //   auto& online = sessions::OnlineServices::Current();   // or Of(device)
 //   co_await online.SignIn().SignInAnonymouslyAsync();
@@ -12,6 +12,7 @@
 
 #include "platform/cloud/CloudStore.h"
 #include "platform/engine/Device.h"
+#include "platform/sessions/RoomService.h"
 #include "platform/sessions/SignInService.h"
 
 namespace hummbox::sessions {
@@ -32,11 +33,15 @@ class OnlineServices : public engine::Service {
 
   SignInService& SignIn() { return *signIn_; }
   cloud::CloudStore& Cloud() { return *cloud_; }
+  // The room client; InvalidOperationException "Rooms are not set up on this device." when none.
+  RoomService& Rooms();
+  void SetRooms(std::unique_ptr<RoomService> rooms) { rooms_ = std::move(rooms); }
 
  private:
   std::shared_ptr<void> support_;  // first in, last out
   std::unique_ptr<SignInService> signIn_;
   std::unique_ptr<cloud::CloudStore> cloud_;
+  std::unique_ptr<RoomService> rooms_;
 };
 
 }  // namespace hummbox::sessions

@@ -10,6 +10,9 @@ namespace hummbox::server {
 enum class ServiceStatus {
   BadRequest = 400,
   Unauthorized = 401,
+  Forbidden = 403,
+  NotFound = 404,
+  Conflict = 409,
   PayloadTooLarge = 413,
   TooManyRequests = 429,
   Unavailable = 503,

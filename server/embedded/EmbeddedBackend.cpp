@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "server/common/Crypto.h"
+#include "server/embedded/EmbeddedRelay.h"
+#include "server/rooms/OpenRoomStore.h"
 #include "server/storage/OpenStorage.h"
 
 namespace hummbox::server::embedded {
@@ -12,7 +14,7 @@ bool EmbeddedBackendConfig::Validate(std::string& error) const {
   auth::AuthConfig a;
   a.tokenLifetimeSeconds = tokenLifetimeSeconds;
   a.tokenKey = std::string(32, 'k');
-  if (!a.Validate(error) || !limits.Validate(error)) return false;
+  if (!a.Validate(error) || !limits.Validate(error) || !rooms.Validate(error)) return false;
   if ((storageUrl.empty() || storageUrl == "sqlite:") && dataFolder.empty()) {
     error = "a SQLite file in the data folder needs a data folder";
     return false;
@@ -30,7 +32,14 @@ EmbeddedBackend::EmbeddedBackend(EmbeddedBackendConfig config) {
   ac.tokenKey = crypto::RandomHex(32);
   auth_ = std::make_unique<auth::AuthService>(*storage_, ac, [this] { return Now(); });
   records_ = std::make_unique<records::RecordService>(*storage_, config.limits);
+  roomStore_ = rooms::OpenRoomStore(config.storageUrl, config.dataFolder);
+  rooms_ = std::make_unique<rooms::RoomService>(*roomStore_, config.rooms);
+  // Rooms do not outlive their relay links, and these links are this process's own.
+  rooms_->DropOwnRooms();
+  relay_ = EmbeddedRelay::Create(*rooms_);
 }
+
+EmbeddedBackend::~EmbeddedBackend() = default;
 
 std::int64_t EmbeddedBackend::Now() const {
   auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());

@@ -1,8 +1,9 @@
 // EmbeddedBackend: the backend's services in this process, with no sockets: the storage, the
-// sign-in service and the record service the server runs, shared by every device of a local
-// party (or a test). The in-process clients (EmbeddedSignInService, EmbeddedCloudStore) call it.
+// sign-in service, the record service and the room service the server runs, and a relay over
+// loopback links, shared by every device of a local party (or a test). The in-process clients
+// (EmbeddedSignInService, EmbeddedCloudStore, EmbeddedRoomService) call it.
 //
-// Needs: server/storage, server/auth, server/records.
+// Needs: server/storage, server/auth, server/records, server/rooms, server/embedded's EmbeddedRelay.
 #pragma once
 
 #include <atomic>
@@ -14,15 +15,19 @@
 
 #include "server/auth/AuthService.h"
 #include "server/records/RecordService.h"
+#include "server/rooms/RoomService.h"
 #include "server/storage/Storage.h"
 
 namespace hummbox::server::embedded {
+
+class EmbeddedRelay;
 
 struct EmbeddedBackendConfig {
   std::string storageUrl = "sqlite::memory:";  // a storage URL (OpenStorage.h); "sqlite:" is dataFolder/hummbox.db
   std::filesystem::path dataFolder;            // the backend's folder, for "sqlite:"
   std::int64_t tokenLifetimeSeconds = 3600;    // session token lifetime
   records::RecordLimits limits;                // what a record request may hold
+  rooms::RoomServiceConfig rooms;              // the room service's node name and limits
   bool Validate(std::string& error) const;
 };
 
@@ -31,10 +36,13 @@ class EmbeddedBackend {
   // Throws std::invalid_argument for a bad config and storage::StorageError when the storage
   // cannot be opened.
   explicit EmbeddedBackend(EmbeddedBackendConfig config = {});
+  ~EmbeddedBackend();
 
   auth::AuthService& Auth() { return *auth_; }
   records::RecordService& Records() { return *records_; }
   storage::Storage& Storage() { return *storage_; }
+  rooms::RoomService& Rooms() { return *rooms_; }
+  EmbeddedRelay& Relay() { return *relay_; }
 
   // Test hooks ---------------------------------------------------------------------------
   // Stores texts under a player as they stand, unchecked (older keys, nulls, broken records).
@@ -49,6 +57,9 @@ class EmbeddedBackend {
   std::unique_ptr<storage::Storage> storage_;
   std::unique_ptr<auth::AuthService> auth_;
   std::unique_ptr<records::RecordService> records_;
+  std::unique_ptr<rooms::RoomStore> roomStore_;
+  std::unique_ptr<rooms::RoomService> rooms_;
+  std::shared_ptr<EmbeddedRelay> relay_;  // before the room service goes
 };
 
 }  // namespace hummbox::server::embedded

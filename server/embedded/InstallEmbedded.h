@@ -1,5 +1,5 @@
 // InstallEmbedded: gives a device its online services over an in-process backend and hands
-// back the two clients, whose Hooks() a test drives.
+// back the clients, whose Hooks() a test drives.
 //
 //   auto backend = std::make_shared<EmbeddedBackend>();           // shared by a party's devices
 //   auto clients = InstallEmbeddedServices(device, backend);
@@ -11,6 +11,7 @@
 #include "platform/engine/Device.h"
 #include "server/embedded/EmbeddedBackend.h"
 #include "server/embedded/EmbeddedCloudStore.h"
+#include "server/embedded/EmbeddedRoomService.h"
 #include "server/embedded/EmbeddedSignInService.h"
 
 namespace hummbox::server::embedded {
@@ -18,6 +19,7 @@ namespace hummbox::server::embedded {
 struct EmbeddedClients {
   EmbeddedSignInService& signIn;
   EmbeddedCloudStore& cloud;
+  EmbeddedRoomService& rooms;
 };
 
 EmbeddedClients InstallEmbeddedServices(engine::Device& device, std::shared_ptr<EmbeddedBackend> backend);

@@ -46,6 +46,8 @@ Routes::Routes(auth::AuthService& auth, records::RecordService& records, auth::R
 
 Response Routes::Handle(const Request& r) {
   if (draining_) return Error(503, "unavailable", "The server is shutting down.");
+  for (auto& more : more_)
+    if (auto answer = more(r)) return *answer;
   using Handler = Response (Routes::*)(const Request&);
   struct Route {
     const char* method;

@@ -16,7 +16,10 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "server/auth/AuthService.h"
 #include "server/auth/RateLimiter.h"
@@ -44,6 +47,9 @@ class Routes {
   Response Handle(const Request& request);
   // Answers with 503 from here on (the server is shutting down).
   void SetDraining() { draining_ = true; }
+  // Asks `more` (another service's routes) first; it answers none for a path it does not serve.
+  using MoreRoutes = std::function<std::optional<Response>(const Request&)>;
+  void Mount(MoreRoutes more) { more_.push_back(std::move(more)); }
 
  private:
   Response Status(const Request& r);
@@ -59,6 +65,7 @@ class Routes {
   auth::RateLimiter signInLimiter_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   bool draining_ = false;
+  std::vector<MoreRoutes> more_;
 };
 
 }  // namespace hummbox::server::http

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "server/storage/postgres/PgQuery.h"
+
 namespace hummbox::server::storage {
 namespace {
 
@@ -24,22 +26,12 @@ CREATE TABLE IF NOT EXISTS records (
 );
 )sql";
 
-using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+using Result = PgResult;
 
-// libpq's own error text names the host and user, never the password.
-[[noreturn]] void Fail(pg_conn* c, const char* what) {
-  std::string message = c ? PQerrorMessage(c) : "";
-  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-  throw StorageError(std::string("PostgreSQL ") + what + " failed: " + message);
-}
+[[noreturn]] void Fail(pg_conn* c, const char* what) { PgFail(c, what); }
 
 Result Run(pg_conn* c, const char* sql, const std::vector<std::string>& params, ExecStatusType expect) {
-  std::vector<const char*> values;
-  for (const auto& p : params) values.push_back(p.c_str());
-  Result r(PQexecParams(c, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0),
-           &PQclear);
-  if (!r || PQresultStatus(r.get()) != expect) Fail(c, "query");
-  return r;
+  return PgRun(c, sql, params, expect);
 }
 
 }  // namespace

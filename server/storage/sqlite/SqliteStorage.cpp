@@ -2,32 +2,12 @@
 
 #include <sqlite3.h>
 
-#include <system_error>
+#include "server/storage/sqlite/OpenSqlite.h"
+#include "server/storage/sqlite/SqliteStatement.h"
 
 namespace hummbox::server::storage {
 
-// Resets a prepared statement when the call that used it ends, however it ends.
-class SqliteStorage::Statement {
- public:
-  explicit Statement(sqlite3_stmt* s) : s_(s) {}
-  ~Statement() {
-    sqlite3_reset(s_);
-    sqlite3_clear_bindings(s_);
-  }
-  void Bind(int i, const std::string& v) {
-    sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-  }
-  void Bind(int i, std::int64_t v) { sqlite3_bind_int64(s_, i, v); }
-  int Step() { return sqlite3_step(s_); }
-  std::string Text(int column) const {
-    auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, column));
-    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s_, column))) : std::string();
-  }
-  bool IsNull(int column) const { return sqlite3_column_type(s_, column) == SQLITE_NULL; }
-
- private:
-  sqlite3_stmt* s_;
-};
+using Statement = SqliteStatement;
 
 namespace {
 
@@ -49,20 +29,8 @@ CREATE TABLE IF NOT EXISTS records (
 }  // namespace
 
 SqliteStorage::SqliteStorage(const std::filesystem::path& file) {
-  std::string name = file.string();
-  if (name != ":memory:" && file.has_parent_path()) {
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-  }
-  if (sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-      SQLITE_OK) {
-    std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw StorageError("Cannot open the SQLite database: " + message);
-  }
+  db_ = OpenSqlite(file);
   try {
-    sqlite3_busy_timeout(db_, 5000);
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=NORMAL");
     Exec(kSchema);

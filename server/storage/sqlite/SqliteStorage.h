@@ -33,7 +33,6 @@ class SqliteStorage final : public Storage {
   std::string EngineName() const override { return "sqlite"; }
 
  private:
-  class Statement;
   void Close();
   void Exec(const char* sql);
   std::optional<PlayerRow> FindPlayerWhere(sqlite3_stmt* stmt, const std::string& value);

@@ -1,0 +1,18 @@
+// OpenRoomStore: the room directory a storage URL names — the same URLs as OpenStorage:
+//   "" or "sqlite:"      SQLite, hummbox.db in the data folder
+//   "sqlite:PATH"        SQLite, that file
+//   "sqlite::memory:"    SQLite in memory (one process only)
+//   "postgresql://..."   PostgreSQL, shared by every node that names it
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "server/rooms/RoomStore.h"
+
+namespace hummbox::server::rooms {
+
+std::unique_ptr<RoomStore> OpenRoomStore(const std::string& url, const std::filesystem::path& dataFolder);
+
+}  // namespace hummbox::server::rooms

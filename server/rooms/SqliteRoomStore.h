@@ -1,0 +1,47 @@
+// SqliteRoomStore: the room directory in a SQLite file (beside the server's other tables) or in
+// memory. One connection behind a mutex, statements prepared once, values always bound.
+//
+// Needs: libsqlite3.
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+
+#include "server/rooms/RoomStore.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace hummbox::server::rooms {
+
+class SqliteRoomStore final : public RoomStore {
+ public:
+  // ":memory:" keeps the rooms in memory; any other path is a file.
+  explicit SqliteRoomStore(const std::filesystem::path& file);
+  ~SqliteRoomStore() override;
+
+  bool Insert(const RoomRow& row) override;
+  std::optional<RoomRow> Find(const std::string& id) override;
+  std::optional<RoomRow> FindByCode(const std::string& code) override;
+  std::vector<RoomRow> Listed() override;
+  bool Replace(const std::string& id, std::int64_t version, bool listed, const std::string& record) override;
+  bool Remove(const std::string& id) override;
+  int RemoveNode(const std::string& node) override;
+
+ private:
+  void Close();
+  [[noreturn]] void Fail(const char* what);
+  std::vector<RoomRow> Rows(sqlite3_stmt* stmt, const std::string& value);
+
+  std::mutex mutex_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* insert_ = nullptr;
+  sqlite3_stmt* byId_ = nullptr;
+  sqlite3_stmt* byCode_ = nullptr;
+  sqlite3_stmt* listed_ = nullptr;
+  sqlite3_stmt* replace_ = nullptr;
+  sqlite3_stmt* remove_ = nullptr;
+  sqlite3_stmt* removeNode_ = nullptr;
+};
+
+}  // namespace hummbox::server::rooms

@@ -1,0 +1,294 @@
+// The relay on a real loopback ENet port in this process, over the room service: admission by
+// token only, forwarding with the relay's stamp, fan-out, refusals with reasons, and the room
+// ending with its host's link; then two networking layers that meet through it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "platform/engine/Party.h"
+#include "platform/net/NetCore.h"
+#include "platform/sessions/RelayTransport.h"
+#include "server/relay/Relay.h"
+#include "server/rooms/RoomError.h"
+#include "server/rooms/SqliteRoomStore.h"
+#include "tests/support/net/ImpairingProxy.h"
+
+using namespace hummbox;
+using namespace hummbox::server;
+using sessions::RelayFrame;
+using sessions::RelayFrameType;
+
+namespace {
+
+class RelayTest : public ::testing::Test {
+ protected:
+  RelayTest() {
+    std::string error;
+    EXPECT_TRUE(relay.Start(error)) << error;
+    thread = std::thread([this] { relay.Run(); });
+    sessions::RoomCreateOptions o;
+    o.name = "Room";
+    host = rooms.Create("ann", o);
+    sessions::RoomChanges open;
+    open.isLocked = false;
+    rooms.Save("ann", host.room.id, open);
+    bob = rooms.JoinByCode("bob", host.room.code, {});
+    cat = rooms.JoinByCode("cat", host.room.code, {});
+  }
+  ~RelayTest() override {
+    relay.Stop();
+    thread.join();
+  }
+  std::unique_ptr<sessions::RelayTransport> Link(const rooms::RoomGrant& g, bool asHost, std::string token = "",
+                                                 bool start = true, std::uint16_t port = 0) {
+    auto t = std::make_unique<sessions::RelayTransport>(sessions::RelayLinkConfig{
+        "127.0.0.1", port ? port : relay.port(), g.room.id, token.empty() ? g.relayToken : token, 10, 10});
+    if (start) {
+      EXPECT_TRUE(asHost ? t->StartServer() : t->StartClient());
+    }
+    return t;
+  }
+  // The first event of `t` that `wanted` accepts (the others are skipped).
+  static net::TransportEvent First(net::Transport& t, const std::function<bool(const net::TransportEvent&)>& wanted) {
+    for (int i = 0; i < 16; ++i) {
+      auto ev = Next(t);
+      if (wanted(ev) || ev.reason == "(nothing came)") return ev;
+    }
+    return {};
+  }
+  // Polls until an event comes (at most 5 s).
+  static net::TransportEvent Next(net::Transport& t) {
+    net::TransportEvent ev;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until) {
+      if (t.Poll(ev)) return ev;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ev.kind = net::TransportEvent::Kind::Disconnected;
+    ev.reason = "(nothing came)";
+    return ev;
+  }
+  // The host's link once the relay has admitted it (members are refused before that).
+  static std::unique_ptr<sessions::RelayTransport> Admitted(std::unique_ptr<sessions::RelayTransport> t) {
+    net::TransportEvent ev;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!t->Admitted() && std::chrono::steady_clock::now() < until) {
+      EXPECT_FALSE(t->Poll(ev));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(t->Admitted());
+    return t;
+  }
+  // A bare ENet link that sends whatever the test gives it.
+  std::unique_ptr<net::EnetTransport> Raw() {
+    net::EnetConfig c;
+    c.address = "127.0.0.1";
+    c.port = relay.port();
+    c.connectTimeoutSeconds = 3;
+    auto t = std::make_unique<net::EnetTransport>(c);
+    EXPECT_TRUE(t->StartClient());
+    EXPECT_EQ(Next(*t).kind, net::TransportEvent::Kind::Connected);
+    return t;
+  }
+  static std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+  rooms::SqliteRoomStore store{":memory:"};
+  rooms::RoomService rooms{store};
+  relay::Relay relay{rooms, {}};
+  std::thread thread;
+  rooms::RoomGrant host, bob, cat;
+};
+
+TEST_F(RelayTest, MembersReachOnlyTheirHostUnderTheRelaysStampAndTheHostReachesAllAtOnce) {
+  auto h = Admitted(Link(host, true));
+  auto b = Link(bob, false);
+  auto c = Link(cat, false);
+  EXPECT_EQ(Next(*b).kind, net::TransportEvent::Kind::Connected);
+  EXPECT_EQ(Next(*c).kind, net::TransportEvent::Kind::Connected);
+  auto j1 = Next(*h), j2 = Next(*h);
+  ASSERT_EQ(j1.kind, net::TransportEvent::Kind::Connected);
+  ASSERT_EQ(j2.kind, net::TransportEvent::Kind::Connected);
+  EXPECT_NE(j1.peer, j2.peer);
+
+  b->Send(net::kServerPeer, Bytes("from bob"));
+  auto got = Next(*h);
+  EXPECT_EQ(got.kind, net::TransportEvent::Kind::Received);
+  EXPECT_EQ(got.data, Bytes("from bob"));
+  EXPECT_EQ(got.peer, j1.peer);  // bob joined first: the relay's stamp, not anything bob said
+
+  h->SendToAll(Bytes("to all"));
+  EXPECT_EQ(Next(*b).data, Bytes("to all"));
+  EXPECT_EQ(Next(*c).data, Bytes("to all"));
+  h->Send(j2.peer, Bytes("to cat"));
+  EXPECT_EQ(Next(*c).data, Bytes("to cat"));
+
+  // A member that leaves through the service is cut off, and the host is told.
+  rooms.Leave("cat", host.room.id);
+  auto left = Next(*h);
+  EXPECT_EQ(left.kind, net::TransportEvent::Kind::Disconnected);
+  EXPECT_EQ(left.peer, j2.peer);
+}
+
+TEST_F(RelayTest, NobodyGetsInWithoutTheRightTokenAndAMemberCannotPoseAsTheHost) {
+  auto h = Admitted(Link(host, true));
+  auto forged = Link(bob, false, std::string(64, 'a'));
+  auto ev = Next(*forged);
+  EXPECT_EQ(ev.kind, net::TransportEvent::Kind::Disconnected);
+  EXPECT_EQ(ev.reason, "Could not connect to the relay.");
+  // Bob's own token as a host: the relay admits bob as the member he is, which the link refuses.
+  auto poser = Link(bob, true);
+  EXPECT_EQ(Next(*poser).reason, "Could not connect to the relay.");
+  // A second host link for the room is refused too; the first stays.
+  auto second = Link(host, true);
+  EXPECT_EQ(Next(*second).reason, "Could not connect to the relay.");
+
+  // A member that speaks host frames is cut off with a reason; the host hears why.
+  auto raw = Raw();
+  RelayFrame hello;
+  hello.type = RelayFrameType::Hello;
+  hello.roomId = host.room.id;
+  hello.token = cat.relayToken;
+  raw->Send(net::kServerPeer, EncodeRelayFrame(hello));
+  auto welcome = Next(*raw);
+  ASSERT_EQ(welcome.kind, net::TransportEvent::Kind::Received);
+  EXPECT_EQ(sessions::DecodeRelayFrame(welcome.data).type, RelayFrameType::Welcome);
+  RelayFrame kick;
+  kick.type = RelayFrameType::HostKick;
+  kick.member = 1;
+  raw->Send(net::kServerPeer, EncodeRelayFrame(kick));
+  auto bye = Next(*raw);
+  ASSERT_EQ(bye.kind, net::TransportEvent::Kind::Received);
+  EXPECT_EQ(sessions::DecodeRelayFrame(bye.data).reason, "Malformed message.");
+  auto left = First(*h, [](const auto& ev) { return ev.reason == "Malformed message."; });
+  EXPECT_EQ(left.kind, net::TransportEvent::Kind::Disconnected);
+  // Cat's seat went with its link, as did bob's with the link that posed as the host.
+  // (The relay hears of the poser's link ending in its own time.)
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (rooms.Get("ann", host.room.id).PlayerCount() != 1 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(rooms.Get("ann", host.room.id).PlayerCount(), 1);
+
+  // Garbage before any hello: refused; the host's link is untouched.
+  auto junk = Raw();
+  junk->Send(net::kServerPeer, Bytes("\x07garbage"));
+  auto refused = Next(*junk);
+  ASSERT_EQ(refused.kind, net::TransportEvent::Kind::Received);
+  EXPECT_EQ(sessions::DecodeRelayFrame(refused.data).reason, "Malformed message.");
+  auto dan = rooms.JoinByCode("dan", host.room.code, {});
+  auto d = Link(dan, false);
+  EXPECT_EQ(Next(*d).kind, net::TransportEvent::Kind::Connected);
+  EXPECT_TRUE(h->Admitted());
+}
+
+TEST_F(RelayTest, AMemberThatComesBeforeItsHostIsWelcomedWhenTheHostIsIn) {
+  auto b = Link(bob, false);
+  net::TransportEvent ev;
+  for (int i = 0; i < 200; ++i) {
+    EXPECT_FALSE(b->Poll(ev));  // admitted, not welcomed: nothing yet
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  auto h = Link(host, true);
+  // Both links are polled: the host's hello goes out from its own Poll.
+  bool memberIn = false, hostSawIt = false;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!(memberIn && hostSawIt) && std::chrono::steady_clock::now() < until) {
+    if (h->Poll(ev)) hostSawIt = ev.kind == net::TransportEvent::Kind::Connected;
+    if (b->Poll(ev)) memberIn = ev.kind == net::TransportEvent::Kind::Connected;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(memberIn);
+  EXPECT_TRUE(hostSawIt);
+}
+
+TEST_F(RelayTest, TheRoomEndsWithItsHostsLinkAndEveryMemberIsToldWhy) {
+  auto h = Admitted(Link(host, true));
+  auto b = Link(bob, false);
+  EXPECT_EQ(Next(*b).kind, net::TransportEvent::Kind::Connected);
+  EXPECT_EQ(Next(*h).kind, net::TransportEvent::Kind::Connected);
+  h->BeginShutdown(false);
+  auto gone = Next(*b);
+  EXPECT_EQ(gone.kind, net::TransportEvent::Kind::Disconnected);
+  EXPECT_EQ(gone.reason, "The host closed the room.");
+  EXPECT_THROW(rooms.Get("ann", host.room.id), ServiceError);
+}
+
+TEST_F(RelayTest, TakesCrossByteExactThroughLossAndDelayAndForgedDatagramsAreDropped) {
+  hummbox::testing::Impairment bad{0.2, 0.1, 7};
+  hummbox::testing::ImpairingProxy hostPath(relay.port(), bad);
+  bad.seed = 8;
+  hummbox::testing::ImpairingProxy memberPath(relay.port(), bad);
+  auto h = Admitted(Link(host, true, "", true, hostPath.Port()));
+  auto b = Link(bob, false, "", true, memberPath.Port());
+  ASSERT_EQ(Next(*b).kind, net::TransportEvent::Kind::Connected);
+  ASSERT_EQ(Next(*h).kind, net::TransportEvent::Kind::Connected);
+
+  // Datagrams from bob's address that bob's keys did not seal go nowhere.
+  memberPath.Inject(Bytes("forged from bob's address"));
+  auto captured = memberPath.Captured();
+  if (!captured.empty()) {
+    captured.back() ^= 0x5A;
+    memberPath.Inject(captured);
+  }
+
+  // A take in the game's 24000-byte chunks, member to host (a fifth of a full 2.6 MB take, which
+  // keeps the test short).
+  std::vector<std::uint8_t> take(520'000);
+  for (std::size_t i = 0; i < take.size(); ++i) take[i] = static_cast<std::uint8_t>(i * 131 + (i >> 9));
+  for (std::size_t at = 0; at < take.size(); at += 24000)
+    b->Send(net::kServerPeer, {take.begin() + at, take.begin() + std::min(take.size(), at + 24000)});
+  std::vector<std::uint8_t> got;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  net::TransportEvent ev;
+  while (got.size() < take.size() && std::chrono::steady_clock::now() < until) {
+    if (!h->Poll(ev)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    ASSERT_EQ(ev.kind, net::TransportEvent::Kind::Received) << ev.reason;
+    got.insert(got.end(), ev.data.begin(), ev.data.end());
+  }
+  EXPECT_TRUE(got == take) << got.size() << " of " << take.size() << " bytes";
+  EXPECT_TRUE(b->Admitted());
+}
+
+TEST_F(RelayTest, TwoNetworkingLayersMeetThroughTheRelay) {
+  engine::Party party;
+  auto& hd = party.AddDevice(party.Config("host"));
+  auto& md = party.AddDevice(party.Config("member"));
+  auto& hostCore = net::NetCore::Install(hd);
+  auto& memberCore = net::NetCore::Install(md);
+  {
+    engine::DeviceScope scope(hd);
+    std::shared_ptr<sessions::RelayTransport> link = Link(host, true, "", false);
+    ASSERT_TRUE(hostCore.StartHost(link));
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!link->Admitted() && std::chrono::steady_clock::now() < until) party.StepFrame();
+  }
+  {
+    engine::DeviceScope scope(md);
+    ASSERT_TRUE(memberCore.StartClient(std::shared_ptr<net::Transport>(Link(bob, false, "", false))));
+  }
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!memberCore.IsConnected() && std::chrono::steady_clock::now() < until) {
+    party.StepFrame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(memberCore.IsConnected()) << memberCore.LastDisconnectReason();
+  EXPECT_EQ(memberCore.LocalId(), 1u);
+  EXPECT_EQ(hostCore.ConnectedIds(), (std::vector<net::ClientId>{0, 1}));
+  {
+    engine::DeviceScope scope(hd);
+    hostCore.Shutdown(false);
+  }
+  until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (memberCore.IsRunning() && std::chrono::steady_clock::now() < until) {
+    party.StepFrame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(memberCore.IsRunning());
+  EXPECT_EQ(memberCore.LastDisconnectReason(), "The host closed the room.");
+}
+
+}  // namespace

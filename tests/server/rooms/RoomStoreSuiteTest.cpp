@@ -1,0 +1,121 @@
+// One suite for every room directory engine: SQLite in memory, SQLite in a file, and PostgreSQL
+// on a server the test starts itself (skipped, with the reason, when it is not installed). Two
+// stores on one database stand for two nodes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "server/rooms/OpenRoomStore.h"
+#include "tests/server/support/PostgresServer.h"
+
+using namespace hummbox::server::rooms;
+using hummbox::testing::PostgresServer;
+
+namespace {
+
+class RoomStoreSuite : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("hummbox-roomstore-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+    if (GetParam() == "sqlite-memory") url_ = "sqlite::memory:";
+    if (GetParam() == "sqlite-file") url_ = "sqlite:";
+    if (GetParam() == "postgresql") {
+      auto* pg = PostgresServer::Shared();
+      if (!pg) GTEST_SKIP() << "PostgreSQL tests skipped: " << PostgresServer::UnavailableReason();
+      url_ = pg->NewDatabase();
+    }
+    store_ = OpenRoomStore(url_, folder_);
+  }
+  void TearDown() override {
+    store_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  static RoomRow Row(std::string id, std::string code, bool listed, std::int64_t created) {
+    return RoomRow{id, code, "node-a", listed, created, 0, R"({"name":")" + id + R"("})"};
+  }
+
+  static inline int counter_ = 0;
+  std::filesystem::path folder_;
+  std::string url_;
+  std::unique_ptr<RoomStore> store_;
+};
+
+TEST_P(RoomStoreSuite, RoomsAreFoundByIdAndCodeAndIdsAndCodesStayUnique) {
+  RoomStore& s = *store_;
+  EXPECT_TRUE(s.Insert(Row("r1", "ABCDEF", true, 10)));
+  EXPECT_FALSE(s.Insert(Row("r1", "ZZZZZZ", true, 10)));  // id taken
+  EXPECT_FALSE(s.Insert(Row("r2", "ABCDEF", true, 10)));  // code taken
+  auto byCode = s.FindByCode("ABCDEF");
+  ASSERT_TRUE(byCode);
+  EXPECT_EQ(byCode->id, "r1");
+  EXPECT_EQ(byCode->node, "node-a");
+  EXPECT_EQ(byCode->version, 1);
+  EXPECT_EQ(byCode->record, R"({"name":"r1"})");
+  EXPECT_FALSE(s.FindByCode("abcdef"));  // looked up exactly
+  EXPECT_FALSE(s.Find("r2"));
+  EXPECT_TRUE(s.Remove("r1"));
+  EXPECT_FALSE(s.Remove("r1"));
+  EXPECT_TRUE(s.Insert(Row("r2", "ABCDEF", true, 10)));  // a gone room's code is free again
+}
+
+TEST_P(RoomStoreSuite, ReplaceIsACompareAndSetOnTheVersion) {
+  RoomStore& s = *store_;
+  s.Insert(Row("r1", "AAAAAA", false, 1));
+  EXPECT_TRUE(s.Replace("r1", 1, true, "v2"));
+  EXPECT_FALSE(s.Replace("r1", 1, false, "stale"));  // someone else won
+  auto row = s.Find("r1");
+  EXPECT_EQ(row->version, 2);
+  EXPECT_EQ(row->record, "v2");
+  EXPECT_TRUE(row->listed);
+  EXPECT_FALSE(s.Replace("gone", 1, true, "x"));
+}
+
+TEST_P(RoomStoreSuite, ListedRoomsComeOldestFirstAndANodesRoomsGoTogether) {
+  RoomStore& s = *store_;
+  s.Insert(Row("new", "AAAAAA", true, 30));
+  s.Insert(Row("hidden", "BBBBBB", false, 10));
+  s.Insert(Row("old", "CCCCCC", true, 20));
+  RoomRow other = Row("elsewhere", "DDDDDD", true, 5);
+  other.node = "node-b";
+  s.Insert(other);
+  std::vector<std::string> ids;
+  for (auto& r : s.Listed()) ids.push_back(r.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"elsewhere", "old", "new"}));
+  EXPECT_EQ(s.RemoveNode("node-a"), 3);
+  EXPECT_TRUE(s.Find("elsewhere"));
+}
+
+TEST_P(RoomStoreSuite, OfManyThreadsRacingForOneVersionExactlyOneWins) {
+  store_->Insert(Row("r1", "AAAAAA", true, 1));
+  std::atomic<int> wins{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] { wins += store_->Replace("r1", 1, true, "by " + std::to_string(t)); });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wins.load(), 1);
+  EXPECT_EQ(store_->Find("r1")->version, 2);
+}
+
+TEST_P(RoomStoreSuite, TwoNodesOnOneDatabaseShareTheDirectory) {
+  if (GetParam() == "sqlite-memory") GTEST_SKIP() << "an in-memory database belongs to one connection";
+  auto other = OpenRoomStore(url_, folder_);
+  store_->Insert(Row("r1", "ABCDEF", true, 1));
+  auto seen = other->FindByCode("ABCDEF");
+  ASSERT_TRUE(seen);
+  EXPECT_TRUE(other->Replace("r1", 1, true, "from b"));
+  EXPECT_FALSE(store_->Replace("r1", 1, true, "from a"));
+  EXPECT_EQ(store_->Find("r1")->record, "from b");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RoomStoreSuite, ::testing::Values("sqlite-memory", "sqlite-file", "postgresql"),
+                         [](const auto& info) {
+                           std::string n = info.param;
+                           std::replace(n.begin(), n.end(), '-', '_');
+                           return n;
+                         });
+
+}  // namespace
