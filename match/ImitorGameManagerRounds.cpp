@@ -14,6 +14,7 @@
 #include "platform/engine/Text.h"
 #include "platform/net/NetCore.h"
 #include "platform/net/NetObject.h"
+#include "shell/AudioManager.h"
 
 namespace hummbox::match {
 
@@ -96,14 +97,16 @@ engine::Routine ImitorGameManager::RunRound() {
     // A device that never reports must not hold the match: past the countdown and the sound's
     // length, with a generous margin, it counts as having no take.
     AudioClip* cue = prepareToRecordClip.Get();
-    const float reportDeadline = ServerTimeNow() + (cue ? cue->length() : 0.0f) + clip->length() + kRecordingReportMargin;
+    const float reportDeadline =
+        ServerTimeNow() + (cue ? cue->length() : 0.0f) + clip->length() + kRecordingReportMargin;
     co_await engine::WaitUntil(
         [this, reportDeadline] { return AreAllPlayersFinishedRecording() || ServerTimeNow() >= reportDeadline; });
     net::NetCore* net = core();
     for (net::ClientId id : net ? net->ConnectedIds() : std::vector<net::ClientId>{})
       if (HasPlayerObject(id) && recordingCompletedClients.insert(id).second)
-        device().log().Warning(std::string(kLogTag) +
-                               Format("Client {0} did not report its recording in time; it has no take this round.", id));
+        device().log().Warning(
+            std::string(kLogTag) +
+            Format("Client {0} did not report its recording in time; it has no take this round.", id));
   }
 
   Log("All players finished recording.");
@@ -211,8 +214,8 @@ void ImitorGameManager::OnSetRoundSound(std::int32_t categoryIndex, std::int32_t
 
 void ImitorGameManager::OnPlayReferenceSound(std::int32_t categoryIndex, std::int32_t soundIndex) {
   if (!GetSound(categoryIndex, soundIndex)) {
-    device().log().Error(std::string(kLogTag) + "Cannot play sound. Category: " +
-                         Format("{0}, Sound: {1}", categoryIndex, soundIndex));
+    device().log().Error(std::string(kLogTag) +
+                         "Cannot play sound. Category: " + Format("{0}, Sound: {1}", categoryIndex, soundIndex));
     return;
   }
   if (!soundAudioSource) {
@@ -297,8 +300,11 @@ engine::Routine ImitorGameManager::PlayLocalImitorTimeline(AudioClip* referenceS
   // The recorder runs the countdown (the recorder was given its length with the phase) and
   // starts the take itself; without its reference clip it ends the phase.
   recorder->BeginPlayerCountdown();
-  // The recording cue would play once on the effects source here; its length is the countdown
-  // whether or not it plays.
+  // The recording cue plays once on the effects source; its length is the countdown whether or
+  // not it plays.
+  if (shell::AudioManager* audio = shell::AudioManager::Instance()) {
+    if (audio::AudioSource* effects = audio->m_SFXSource.Get()) effects->PlayOneShot(prepareToRecordClip.Get(), 1);
+  }
   if (ImitorAudioVisualizer* view = soundVisualizer.Get(); view && referenceSound) {
     view->SetClip(referenceSound);
     view->SetProgress(1);

@@ -10,14 +10,15 @@
 #include "match/ImitorUIManager.h"
 #include "scenes/GameAssets.h"
 #include "scenes/GameScene.h"
+#include "shell/AudioManager.h"
 #include "tests/support/GameParty.h"
 
 namespace hummbox::match {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::GameParty;
+using ::testing::IsEmpty;
 
 // Subscribes to the controller as the HUD does, from the scene's own construction.
 class EventProbe : public engine::Component {
@@ -39,7 +40,9 @@ void GameWithProbe(engine::Device& device) {
   device.CreateObject("Probe")->AddComponent<EventProbe>();
 }
 
-EventProbe* Probe(GameParty& p, std::size_t i) { return p.dev(i).FindObjectOfType<EventProbe>(); }
+EventProbe* Probe(GameParty& p, std::size_t i) {
+  return p.dev(i).FindObjectOfType<EventProbe>();
+}
 
 TEST(ImitorGameManager, SpawnSlotsTakeTheLowestFreeSetPointAndStayWhileConnected) {
   GameParty p(6);
@@ -121,7 +124,10 @@ TEST_F(SoundThemeTest, ArrowsStepThroughValidCategoriesAndWrap) {
   EXPECT_EQ(p.On(0, [&] { return host->SoundThemeCount(); }), 2);
 
   // Clients hear of the change, in position and by name.
-  p.On(0, [&] { host->networkSelectedSoundCategoryIndex = 1; host->SelectNextSoundTheme(); });
+  p.On(0, [&] {
+    host->networkSelectedSoundCategoryIndex = 1;
+    host->SelectNextSoundTheme();
+  });
   ASSERT_TRUE(p.Run([&] { return p.controller(1)->SelectedSoundCategoryIndex() == 3; }));
   EXPECT_EQ(Probe(p, 1)->themes.back(), 3);
   EXPECT_EQ(p.controller(1)->SelectedSoundCategory(), SoundCategory::memes);
@@ -281,6 +287,20 @@ TEST(ImitorGameManager, OneControllerPerDeviceAndDespawnForgetsIt) {
   ASSERT_TRUE(p.Run([&] { return !p.core(1).IsRunning(); }));
   EXPECT_EQ(p.On(1, [] { return ImitorGameManager::Instance(); }), nullptr);
   EXPECT_EQ(p.On(0, [] { return ImitorGameManager::Instance(); }), first);
+}
+
+TEST(ImitorGameManager, TheRecordingCuePlaysOnceOnEveryDevicesEffectsSource) {
+  GameParty p(2);
+  ASSERT_TRUE(p.StartWithPlayers());
+  p.UseReferenceSounds({1, 1, 1, 1, 1});
+  p.StartMatch();
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(p.Run([&] { return p.recorder(i)->CurrentState() == ImitorRecordingState::Countdown; }, 30));
+    shell::AudioManager* audio = p.On(i, [] { return shell::AudioManager::Instance(); });
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(audio->m_SFXSource->activeOneShotCount(), 1);
+  }
 }
 
 }  // namespace
