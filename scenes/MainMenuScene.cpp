@@ -22,6 +22,8 @@ namespace {
 using engine::GameObject;
 using ui::Vec2;
 
+constexpr ui::Color kPurple{0.50f, 0.34f, 0.78f, 1};
+
 // The common press, sound and pulse of every menu button.
 ui::Button* Feel(ui::Button* button) {
   GameObject& g = button->gameObject();
@@ -58,8 +60,8 @@ GameObject* PlaceholderPanel(GameObject* canvas, const std::string& name, const 
 void BuildMainPanel(shell::MainMenuManager& menu, GameObject* safe) {
   GameObject* panel = Stretched(safe, "MainMenuPanel");
   menu.m_MainMenuPanel = panel;
-  Text(panel, "Title", "Hummbox", 150, kGold, kTop, {0, -230}, {1000, 190}, true);
-  Text(panel, "Tagline", "Hear it. Hum it. Vote.", 48, kMuted, kTop, {0, -370}, {1000, 70});
+  Text(panel, "Title", "Hummbox", 150, kGold, kTop, {0, -220}, {1000, 190}, true);
+  Text(panel, "Tagline", "Hear it. Hum it. Vote.", 48, kMuted, kTop, {0, -420}, {1000, 70});
   menu.m_SettingsButton = MenuButton(panel, "SettingsButton", "Settings", kGrey, kTopRight, {-30, -30}, {250, 96}, 40);
 
   GameObject* rooms = Box(panel, "Rooms", kBox, kCenter, {0, 170}, {960, 420});
@@ -76,7 +78,7 @@ void BuildMainPanel(shell::MainMenuManager& menu, GameObject* safe) {
   const Entry entries[] = {
       {"BuyTicketsButton", "Tickets", kGreen, {-245, -250}, &menu.m_BuyTicketsButton},
       {"StoreButton", "Store", kBlue, {245, -250}, &menu.m_StoreButton},
-      {"DailyRewardsButton", "Daily Rewards", kGold, {-245, -440}, &menu.m_DailyRewardsButton},
+      {"DailyRewardsButton", "Daily Rewards", kPurple, {-245, -440}, &menu.m_DailyRewardsButton},
       {"SkinsButton", "Skins", kRed, {245, -440}, &menu.m_SkinsButton},
   };
   for (const Entry& e : entries)
