@@ -57,9 +57,7 @@ const std::vector<Option>& Table() {
        [](Options& o, const std::string& v) { return ToSize(v, o); }},
       {"--server", "URL", "use that shared hummbox-server (default: the backend inside the game)",
        [](Options& o, const std::string& v) { return !(o.server = v).empty(); }},
-      {"--data", "DIR",
-       "keep your sign-in in DIR, so your profile is there next run (default with a window: the user's data folder; "
-       "headless: not kept)",
+      {"--data", "DIR", "keep your sign-in in DIR, so your profile is there next run (default with a window: the user's data folder; headless: not kept)",
        [](Options& o, const std::string& v) { return !(o.data = v).empty(); }},
       {"--name", "NAME", "set your profile's name",
        [](Options& o, const std::string& v) { return !(o.name = v).empty(); }},
