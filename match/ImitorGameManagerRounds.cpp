@@ -97,16 +97,14 @@ engine::Routine ImitorGameManager::RunRound() {
     // A device that never reports must not hold the match: past the countdown and the sound's
     // length, with a generous margin, it counts as having no take.
     AudioClip* cue = prepareToRecordClip.Get();
-    const float reportDeadline =
-        ServerTimeNow() + (cue ? cue->length() : 0.0f) + clip->length() + kRecordingReportMargin;
+    const float reportDeadline = ServerTimeNow() + (cue ? cue->length() : 0.0f) + clip->length() + kRecordingReportMargin;
     co_await engine::WaitUntil(
         [this, reportDeadline] { return AreAllPlayersFinishedRecording() || ServerTimeNow() >= reportDeadline; });
     net::NetCore* net = core();
     for (net::ClientId id : net ? net->ConnectedIds() : std::vector<net::ClientId>{})
       if (HasPlayerObject(id) && recordingCompletedClients.insert(id).second)
-        device().log().Warning(
-            std::string(kLogTag) +
-            Format("Client {0} did not report its recording in time; it has no take this round.", id));
+        device().log().Warning(std::string(kLogTag) +
+                               Format("Client {0} did not report its recording in time; it has no take this round.", id));
   }
 
   Log("All players finished recording.");
@@ -214,8 +212,8 @@ void ImitorGameManager::OnSetRoundSound(std::int32_t categoryIndex, std::int32_t
 
 void ImitorGameManager::OnPlayReferenceSound(std::int32_t categoryIndex, std::int32_t soundIndex) {
   if (!GetSound(categoryIndex, soundIndex)) {
-    device().log().Error(std::string(kLogTag) +
-                         "Cannot play sound. Category: " + Format("{0}, Sound: {1}", categoryIndex, soundIndex));
+    device().log().Error(std::string(kLogTag) + "Cannot play sound. Category: " +
+                         Format("{0}, Sound: {1}", categoryIndex, soundIndex));
     return;
   }
   if (!soundAudioSource) {

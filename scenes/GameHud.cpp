@@ -12,6 +12,7 @@
 #include "platform/ui/RectTransform.h"
 #include "scenes/CanvasFit.h"
 #include "scenes/ScreenKit.h"
+#include "scenes/SettingsControls.h"
 
 namespace hummbox::scenes {
 
@@ -132,8 +133,8 @@ void BuildFinal(match::ImitorUIManager& hud, GameObject* canvas) {
 
 void BuildDialogs(match::ImitorUIManager& hud, GameObject* canvas) {
   GameObject* box = nullptr;
-  hud.m_SettingsPanel = Dialog(canvas, "SettingsPanel", "Settings", box);
-  Wrapped(box, "Body", "Sound and profile settings arrive with the menus.", 40, kInk, kCenter, {0, 20}, {760, 200});
+  hud.m_SettingsPanel = Dialog(canvas, "SettingsPanel", "Settings", box, {860, 980});
+  BuildSettingsControls(canvas, box, -190);
   hud.m_SettingsCloseButton = Button(box, "SettingsCloseButton", "Close", kBlue, kBottom, {0, 50}, {400, 130});
 
   hud.m_SureExitPanel = Dialog(canvas, "SureExitPanel", "Leave the party?", box);

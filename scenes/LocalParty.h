@@ -3,8 +3,9 @@
 // has its networking set up as a real device's is (protocol version, the network templates), its
 // online services over one backend the devices share (in-process unless the set-up hook installs
 // others), the start scene with its long-lived objects (so each device signs in and loads its
-// profile through the start-up chain), "MainMenu" and "Game" in its build, and whatever its set-up hook installs
-// (audio, a screen). The game runs it for its local party; tests and benchmarks build on it.
+// profile through the start-up chain), "MainMenu" and "Game" in its build, and whatever its
+// set-up hook installs (audio, a screen). The game runs it for its local party; tests and
+// benchmarks build on it.
 //
 //   scenes::LocalParty party({.players = 4});
 //   party.StartWithPlayers();   // host up, "Game" everywhere, clients joined, players spawned

@@ -2,18 +2,13 @@
 
 #include <string>
 
-#include "platform/audio/AudioSystem.h"
-#include "platform/settings/ServiceSettings.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "scenes/CanvasFit.h"
 #include "scenes/ScreenKit.h"
-#include "scenes/UiSounds.h"
+#include "scenes/SettingsControls.h"
 #include "shell/SafeArea.h"
-#include "shell/SettingsManager.h"
-#include "shell/UI_Button.h"
 
 namespace hummbox::scenes {
 
@@ -24,27 +19,11 @@ using ui::Vec2;
 
 constexpr ui::Color kPurple{0.50f, 0.34f, 0.78f, 1};
 
-// The common press, sound and pulse of every menu button.
-ui::Button* Feel(ui::Button* button) {
-  GameObject& g = button->gameObject();
-  g.AddComponent<ui::CanvasGroup>();
-  auto* feel = g.AddComponent<shell::UI_Button>();
-  UiSounds& sounds = UiSounds::Of(g.device());
-  feel->m_EnabledClickClip = sounds.click();
-  feel->m_DisabledClickClip = sounds.disabledClick();
-  return button;
-}
-
-ui::Button* MenuButton(GameObject* parent, const std::string& name, const std::string& caption, ui::Color color,
-                       Vec2 anchor, Vec2 position, Vec2 size, float captionSize = 52) {
-  return Feel(Button(parent, name, caption, color, anchor, position, size, captionSize));
-}
-
 // A secondary panel: a dimmed layer over the menu with its box, title and close button.
 GameObject* Panel(GameObject* canvas, const std::string& name, const std::string& title,
                   engine::Handle<ui::Button>& close, GameObject*& box) {
   GameObject* layer = Dialog(canvas, name, title, box, {920, 1000});
-  close = MenuButton(box, name + "CloseButton", "Close", kBlue, kBottom, {0, 60}, {440, 140});
+  close = FeltButton(box, name + "CloseButton", "Close", kBlue, kBottom, {0, 60}, {440, 140});
   return layer;
 }
 
@@ -62,7 +41,7 @@ void BuildMainPanel(shell::MainMenuManager& menu, GameObject* safe) {
   menu.m_MainMenuPanel = panel;
   Text(panel, "Title", "Hummbox", 150, kGold, kTop, {0, -220}, {1000, 190}, true);
   Text(panel, "Tagline", "Hear it. Hum it. Vote.", 48, kMuted, kTop, {0, -420}, {1000, 70});
-  menu.m_SettingsButton = MenuButton(panel, "SettingsButton", "Settings", kGrey, kTopRight, {-30, -30}, {250, 96}, 40);
+  menu.m_SettingsButton = FeltButton(panel, "SettingsButton", "Settings", kGrey, kTopRight, {-30, -30}, {250, 96}, 40);
 
   GameObject* rooms = Box(panel, "Rooms", kBox, kCenter, {0, 170}, {960, 420});
   Text(rooms, "Caption", "PLAY", 34, kMuted, kTop, {0, -24}, {600, 50});
@@ -82,39 +61,14 @@ void BuildMainPanel(shell::MainMenuManager& menu, GameObject* safe) {
       {"SkinsButton", "Skins", kRed, {245, -440}, &menu.m_SkinsButton},
   };
   for (const Entry& e : entries)
-    *e.field = MenuButton(panel, e.name, e.caption, e.color, kCenter, e.position, {470, 160});
-}
-
-// One setting's row: its name and a toggle that shows ON or OFF.
-shell::SettingToggle ToggleRow(GameObject* box, const std::string& name, const std::string& caption, float y) {
-  Text(box, name + "Label", caption, 52, kInk, {0, 1}, {70, y}, {420, 110})->alignment = ui::TextAnchor::MiddleLeft;
-  ui::Button* button = MenuButton(box, name + "Toggle", "", kBox, {1, 1}, {-70, y}, {240, 110});
-  auto state = [&](const char* label, const char* text, ui::Color color) {
-    GameObject* g = Box(&button->gameObject(), label, color, kCenter, {0, 0}, {240, 110});
-    Line(g, "Caption", text, 48, kInk);
-    return g;
-  };
-  shell::SettingToggle toggle;
-  toggle.Button = button;
-  toggle.ToggleOn = state("On", "ON", kGreen);
-  toggle.ToggleOff = state("Off", "OFF", kGrey);
-  return toggle;
+    *e.field = FeltButton(panel, e.name, e.caption, e.color, kCenter, e.position, {470, 160});
 }
 
 void BuildSettingsPanel(shell::MainMenuManager& menu, GameObject* canvas) {
   GameObject* box = nullptr;
   menu.m_SettingsPanel = Panel(canvas, "SettingsPanel", "Settings", menu.m_SettingsCloseButton, box);
-  engine::Device& device = canvas->device();
   // On the canvas, which is always active: the stored levels reach the mixer as the menu opens.
-  auto* settings = canvas->AddComponent<shell::SettingsManager>();
-  settings->m_MusicButton = ToggleRow(box, "Music", "Music", -190);
-  settings->m_UIButton = ToggleRow(box, "UISounds", "Sounds", -330);
-  settings->m_HapticsButton = ToggleRow(box, "Haptics", "Haptics", -470);
-  settings->m_PrivacyButton =
-      MenuButton(box, "PrivacyButton", "Privacy Policy", kGrey, kBottom, {0, 240}, {560, 120}, 44);
-  settings->m_PrivacyUrl =
-      settings::ReadString(settings::ServiceSettings::Of(device).Section("links"), "privacyPolicy");
-  settings->m_MainAudioMixer = &audio::AudioSystem::Of(device).mixer();
+  BuildSettingsControls(canvas, box, -190);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // hummbox: the game on this machine — set-up, loop, shut-down.
 //
-// Each device opens on its start screen and, once its start-up chain is done, the main menu. Until
-// online rooms exist, a local party then starts by itself: up to four players in one process,
-// joined over the in-process network. You play on the first device (a window, the
+// Each device opens on its start screen and, once its start-up chain is done, the main menu.
+// Until online rooms exist, a local party then starts by itself: up to four players in one
+// process, joined over the in-process network. You play on the first device (a window, the
 // speakers and the microphone, when the machine has them) through the game's screens; bots play
 // the others, humming into synthetic microphones and voting as they like. Without a display it
 // runs headless: every player is a bot, the match runs at machine speed and the log tells how it
@@ -66,9 +66,9 @@ bool HasMicrophone() {
 
 struct Game {
   app::Options options;
-  bool window = false;                         // the player's device has a window
-  bool human = false;                          // a person plays on device 1 (only where there is a window to play in)
-  bool microphone = false;                     // ... with the machine's microphone
+  bool window = false;      // the player's device has a window
+  bool human = false;       // a person plays on device 1 (only where there is a window to play in)
+  bool microphone = false;  // ... with the machine's microphone
   std::unique_ptr<app::OnlineBackend> online;  // outlives the party that uses it
   std::unique_ptr<scenes::LocalParty> party;
   std::unique_ptr<app::ScreenTour> tour;

@@ -17,8 +17,8 @@ namespace hummbox::match {
 namespace {
 
 using ::testing::ElementsAre;
-using testing::GameParty;
 using ::testing::IsEmpty;
+using testing::GameParty;
 
 // Subscribes to the controller as the HUD does, from the scene's own construction.
 class EventProbe : public engine::Component {
@@ -40,9 +40,7 @@ void GameWithProbe(engine::Device& device) {
   device.CreateObject("Probe")->AddComponent<EventProbe>();
 }
 
-EventProbe* Probe(GameParty& p, std::size_t i) {
-  return p.dev(i).FindObjectOfType<EventProbe>();
-}
+EventProbe* Probe(GameParty& p, std::size_t i) { return p.dev(i).FindObjectOfType<EventProbe>(); }
 
 TEST(ImitorGameManager, SpawnSlotsTakeTheLowestFreeSetPointAndStayWhileConnected) {
   GameParty p(6);
@@ -124,10 +122,7 @@ TEST_F(SoundThemeTest, ArrowsStepThroughValidCategoriesAndWrap) {
   EXPECT_EQ(p.On(0, [&] { return host->SoundThemeCount(); }), 2);
 
   // Clients hear of the change, in position and by name.
-  p.On(0, [&] {
-    host->networkSelectedSoundCategoryIndex = 1;
-    host->SelectNextSoundTheme();
-  });
+  p.On(0, [&] { host->networkSelectedSoundCategoryIndex = 1; host->SelectNextSoundTheme(); });
   ASSERT_TRUE(p.Run([&] { return p.controller(1)->SelectedSoundCategoryIndex() == 3; }));
   EXPECT_EQ(Probe(p, 1)->themes.back(), 3);
   EXPECT_EQ(p.controller(1)->SelectedSoundCategory(), SoundCategory::memes);
