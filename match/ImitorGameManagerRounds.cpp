@@ -14,6 +14,7 @@
 #include "platform/engine/Text.h"
 #include "platform/net/NetCore.h"
 #include "platform/net/NetObject.h"
+#include "shell/AudioManager.h"
 
 namespace hummbox::match {
 
@@ -297,8 +298,11 @@ engine::Routine ImitorGameManager::PlayLocalImitorTimeline(AudioClip* referenceS
   // The recorder runs the countdown (the recorder was given its length with the phase) and
   // starts the take itself; without its reference clip it ends the phase.
   recorder->BeginPlayerCountdown();
-  // The recording cue would play once on the effects source here; its length is the countdown
-  // whether or not it plays.
+  // The recording cue plays once on the effects source; its length is the countdown whether or
+  // not it plays.
+  if (shell::AudioManager* audio = shell::AudioManager::Instance()) {
+    if (audio::AudioSource* effects = audio->m_SFXSource.Get()) effects->PlayOneShot(prepareToRecordClip.Get(), 1);
+  }
   if (ImitorAudioVisualizer* view = soundVisualizer.Get(); view && referenceSound) {
     view->SetClip(referenceSound);
     view->SetProgress(1);

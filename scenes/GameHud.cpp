@@ -11,6 +11,8 @@
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/RectTransform.h"
 #include "scenes/CanvasFit.h"
+#include "scenes/ScreenKit.h"
+#include "scenes/SettingsControls.h"
 
 namespace hummbox::scenes {
 
@@ -18,79 +20,6 @@ namespace {
 
 using engine::GameObject;
 using ui::Color;
-using ui::Vec2;
-
-// The palette of the game's screens.
-constexpr Color kInk{0.95f, 0.95f, 0.98f, 1};
-constexpr Color kMuted{0.70f, 0.74f, 0.84f, 1};
-constexpr Color kGold{1, 0.84f, 0.3f, 1};
-constexpr Color kBox{0.07f, 0.08f, 0.12f, 1};
-constexpr Color kShade{0.02f, 0.02f, 0.04f, 0.72f};
-constexpr Color kGreen{0.20f, 0.62f, 0.40f, 1};
-constexpr Color kRed{0.78f, 0.27f, 0.32f, 1};
-constexpr Color kBlue{0.25f, 0.45f, 0.85f, 1};
-constexpr Color kGrey{0.30f, 0.32f, 0.40f, 1};
-
-constexpr Vec2 kTop{0.5f, 1}, kBottom{0.5f, 0}, kCenter{0.5f, 0.5f}, kTopLeft{0, 1}, kTopRight{1, 1};
-
-GameObject* Node(GameObject* parent, const std::string& name, Vec2 anchor, Vec2 position, Vec2 size) {
-  GameObject* g = parent->device().CreateObject(name, parent);
-  ui::RectTransform::Of(*g).Place(anchor, position, size);
-  return g;
-}
-
-GameObject* Stretched(GameObject* parent, const std::string& name) {
-  GameObject* g = parent->device().CreateObject(name, parent);
-  ui::RectTransform::Of(*g).Stretch();
-  return g;
-}
-
-GameObject* Box(GameObject* parent, const std::string& name, Color color, Vec2 anchor, Vec2 position, Vec2 size) {
-  GameObject* g = overlays::Panel(parent, name, color);
-  ui::RectTransform::Of(*g).Place(anchor, position, size);
-  return g;
-}
-
-// A one-line label over its parent. Lines are not wrapped: a wrapped text is drawn as wide as
-// its box, which costs the software renderer several times the pixels.
-ui::Label* Line(GameObject* parent, const std::string& name, const std::string& text, float size, Color color,
-                bool bold = true) {
-  ui::Label* l = overlays::Text(parent, name, text, size, color, bold);
-  l->wrap = false;
-  return l;
-}
-
-ui::Label* Text(GameObject* parent, const std::string& name, const std::string& text, float size, Color color,
-                Vec2 anchor, Vec2 position, Vec2 box, bool bold = false) {
-  ui::Label* l = Line(parent, name, text, size, color, bold);
-  ui::RectTransform::Of(l->gameObject()).Place(anchor, position, box);
-  return l;
-}
-
-// A label that may run over several lines (status lines, dialog texts).
-ui::Label* Wrapped(GameObject* parent, const std::string& name, const std::string& text, float size, Color color,
-                   Vec2 anchor, Vec2 position, Vec2 box) {
-  ui::Label* l = Text(parent, name, text, size, color, anchor, position, box);
-  l->wrap = true;
-  return l;
-}
-
-// A button with a caption; the HUD binds what it does.
-ui::Button* Button(GameObject* parent, const std::string& name, const std::string& caption, Color color, Vec2 anchor,
-                   Vec2 position, Vec2 size, float captionSize = 48) {
-  GameObject* g = Box(parent, name, color, anchor, position, size);
-  Line(g, "Caption", caption, captionSize, kInk);
-  return g->AddComponent<ui::Button>();
-}
-
-// A dimmed full-screen layer with a centred box, for the dialogs.
-GameObject* Dialog(GameObject* canvas, const std::string& name, const std::string& title, GameObject*& box) {
-  GameObject* layer = overlays::Panel(canvas, name, kShade);
-  box = Box(layer, "Box", {0.12f, 0.13f, 0.19f, 1}, kCenter, {0, 0}, {860, 560});
-  Text(box, "Title", title, 60, kGold, kTop, {0, -50}, {800, 90}, true);
-  layer->SetActive(false);
-  return layer;
-}
 
 // A waveform view with its caption above it, one entry of the frame's column.
 match::ImitorAudioVisualizer* Waveform(GameObject* parent, const std::string& name, const std::string& caption,
@@ -204,8 +133,8 @@ void BuildFinal(match::ImitorUIManager& hud, GameObject* canvas) {
 
 void BuildDialogs(match::ImitorUIManager& hud, GameObject* canvas) {
   GameObject* box = nullptr;
-  hud.m_SettingsPanel = Dialog(canvas, "SettingsPanel", "Settings", box);
-  Wrapped(box, "Body", "Sound and profile settings arrive with the menus.", 40, kInk, kCenter, {0, 20}, {760, 200});
+  hud.m_SettingsPanel = Dialog(canvas, "SettingsPanel", "Settings", box, {860, 980});
+  BuildSettingsControls(canvas, box, -190);
   hud.m_SettingsCloseButton = Button(box, "SettingsCloseButton", "Close", kBlue, kBottom, {0, 50}, {400, 130});
 
   hud.m_SureExitPanel = Dialog(canvas, "SureExitPanel", "Leave the party?", box);

@@ -1,12 +1,14 @@
 // GameHud: the designer data of the "Game" scene's screen — a canvas with the top bar (ticket
 // and coin balances, settings), the lobby, game and final panels, the exit confirmation, the
-// settings panel and the no-tickets pop-up, the two waveform views and the final board's row
-// template, all wired into one ImitorUIManager. Laid out on a 1080 × 1920 portrait reference
-// that the canvas keeps whole on any screen shape (CanvasFit).
+// settings panel (music, sounds, haptics, privacy policy) and the no-tickets pop-up, the two
+// waveform views and the final board's row template, all wired into one ImitorUIManager. Laid
+// out on a 1080 × 1920 portrait reference that the canvas keeps whole on any screen shape
+// (CanvasFit).
 //
 //   auto* hud = scenes::BuildGameHud(device);   // then set its gameManager, recordingManager, votingManager
 //
-// Needs: match (HUD, board, waveform view), platform/ui, platform/overlays (widget helpers).
+// Needs: match (HUD, board, waveform view), platform/ui, platform/overlays (widget helpers),
+// scenes/ScreenKit, scenes/SettingsControls.
 #pragma once
 
 #include "match/ImitorUIManager.h"

@@ -6,6 +6,7 @@
 #include "platform/net/NetObject.h"
 #include "platform/sessions/OnlineServices.h"
 #include "scenes/GameScene.h"
+#include "scenes/MainMenuScene.h"
 #include "scenes/StartScene.h"
 
 namespace hummbox::scenes {
@@ -41,11 +42,11 @@ void LocalParty::AddDevice(std::size_t index) {
         std::make_unique<server::embedded::EmbeddedClients>(server::embedded::InstallEmbeddedServices(d, backend_)));
 
   RegisterStartScene(d);
-  d.scenes().Register("MainMenu", [](engine::Device&) {});
+  RegisterMainMenuScene(d);
   RegisterGameScene(d);
-  // The start scene's objects stay; the menu stands in for the start screen's next step.
+  // The start scene's objects stay; without its screen, the menu is loaded in its place at once.
   d.scenes().LoadSceneNow(std::string(kStartSceneName));
-  d.scenes().LoadSceneNow("MainMenu");
+  if (!config_.startScreen) d.scenes().LoadSceneNow(std::string(kMainMenuSceneName));
   profiles_.push_back(profile::PlayerDataManager::Instance());
   sessions_.push_back(multiplayer::SessionManager::Instance());
 
@@ -82,8 +83,10 @@ match::ImitorPlayer* LocalParty::localPlayer(std::size_t i) {
 
 bool LocalParty::WaitInitialized(double realSeconds) {
   auto all = [&] {
-    for (std::size_t i = 0; i < size(); ++i)
+    for (std::size_t i = 0; i < size(); ++i) {
       if (!session(i).IsInitialized()) return false;
+      if (config_.startScreen && dev(i).scenes().ActiveSceneName() != kMainMenuSceneName) return false;
+    }
     return true;
   };
   // A chain that has ended without success will not succeed by waiting.

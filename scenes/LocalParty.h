@@ -3,9 +3,9 @@
 // has its networking set up as a real device's is (protocol version, the network templates), its
 // online services over one backend the devices share (in-process unless the set-up hook installs
 // others), the start scene with its long-lived objects (so each device signs in and loads its
-// profile through the start-up chain), "MainMenu" (a placeholder until the menu exists) and
-// "Game" in its build, and whatever its set-up hook installs (audio, a screen). The game runs it
-// for its local party; tests and benchmarks build on it.
+// profile through the start-up chain), "MainMenu" and "Game" in its build, and whatever its
+// set-up hook installs (audio, a screen). The game runs it for its local party; tests and
+// benchmarks build on it.
 //
 //   scenes::LocalParty party({.players = 4});
 //   party.StartWithPlayers();   // host up, "Game" everywhere, clients joined, players spawned
@@ -53,6 +53,9 @@ struct LocalPartyConfig {
   std::filesystem::path dataRoot;
   std::string roomCode = "LOCAL1";  // the room every device stands in
   double joinSeconds = 10;          // clock time each step of starting the party may take
+  // Each device goes through its start screen, which loads "MainMenu" once its chain is done (as
+  // the game does); otherwise the menu is loaded at once and the chain runs behind it.
+  bool startScreen = false;
 };
 
 class LocalParty {
@@ -87,7 +90,7 @@ class LocalParty {
   server::embedded::EmbeddedClients* online(std::size_t i) { return online_.at(i).get(); }
 
   // Until every device's start-up chain has succeeded (true) or one has failed, at most
-  // `realSeconds` of real time.
+  // `realSeconds` of real time; with start screens, until every device shows "MainMenu" too.
   bool WaitInitialized(double realSeconds = 20);
   // The steps of StartAll, for callers that join devices one by one.
   bool StartHost();

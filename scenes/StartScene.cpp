@@ -3,11 +3,37 @@
 #include <memory>
 
 #include "multiplayer/SessionManager.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioSystem.h"
 #include "profile/PlayerDataManager.h"
 #include "scenes/GameScene.h"
+#include "scenes/StartScreen.h"
+#include "shell/AudioManager.h"
 #include "shell/ImitorSoundUpdater.h"
 
 namespace hummbox::scenes {
+
+namespace {
+
+// The audio service with its three sources, each playing into its group of the device's mixer.
+void BuildAudioManager(engine::Device& device) {
+  engine::GameObject* object = device.CreateObject("AudioManager");
+  auto* manager = object->AddComponent<shell::AudioManager>();
+  audio::AudioMixer& mixer = audio::AudioSystem::Of(device).mixer();
+  manager->m_AudioMixer = &mixer;
+  auto source = [&](const char* name, const char* group) {
+    auto* s = device.CreateObject(name, object)->AddComponent<audio::AudioSource>();
+    s->SetOutputAudioMixerGroup(mixer.FindGroup(group));
+    return s;
+  };
+  audio::AudioSource* music = source("MusicSource", "Music");
+  music->SetLoop(true);
+  manager->m_MusicSource = music;
+  manager->m_SFXSource = source("SFXSource", "SFX");
+  manager->m_UISource = source("UISource", "UI");
+}
+
+}  // namespace
 
 void BuildStartScene(engine::Device& device) {
   auto* updater = device.CreateObject("ImitorSoundUpdater")->AddComponent<shell::ImitorSoundUpdater>();
@@ -15,6 +41,8 @@ void BuildStartScene(engine::Device& device) {
   auto* session = device.CreateObject("SessionManager")->AddComponent<multiplayer::SessionManager>();
   session->soundUpdater = updater;
   session->m_PlayerPrefab = std::make_shared<const engine::Prefab>(PlayerTemplate());
+  BuildAudioManager(device);
+  BuildStartScreen(device);
 }
 
 void RegisterStartScene(engine::Device& device) {

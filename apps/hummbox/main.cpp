@@ -1,7 +1,8 @@
 // hummbox: the game on this machine — set-up, loop, shut-down.
 //
-// Until the menus and online rooms exist, it starts a local party at once: up to four players in
-// one process, joined over the in-process network. You play on the first device (a window, the
+// Each device opens on its start screen and, once its start-up chain is done, the main menu.
+// Until online rooms exist, a local party then starts by itself: up to four players in one
+// process, joined over the in-process network. You play on the first device (a window, the
 // speakers and the microphone, when the machine has them) through the game's screens; bots play
 // the others, humming into synthetic microphones and voting as they like. Without a display it
 // runs headless: every player is a bot, the match runs at machine speed and the log tells how it
@@ -20,14 +21,18 @@
 #include <memory>
 #include <string>
 
+#include "apps/hummbox/MenuTour.h"
 #include "apps/hummbox/OnlineBackend.h"
 #include "apps/hummbox/Options.h"
 #include "apps/hummbox/ScreenTour.h"
 #include "match/ImitorGameManager.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/engine/DesktopOpener.h"
+#include "platform/engine/FileUtil.h"
 #include "platform/engine/Party.h"
 #include "platform/engine/Text.h"
 #include "platform/overlays/FigureStage.h"
+#include "platform/settings/ServiceSettings.h"
 #include "platform/ui/Screen.h"
 #include "profile/PlayerDataManager.h"
 #include "scenes/LocalParty.h"
@@ -41,6 +46,8 @@ namespace {
 constexpr double kMaxHeadlessSeconds = 4 * 3600;
 // The lobby shows for this long before the match starts by itself.
 constexpr double kLobbySeconds = 2.0;
+// In a window, the main menu shows for this long (real seconds) before the party goes to its match.
+constexpr double kMenuSeconds = 2.0;
 
 bool HasDisplay() {
   const char* x = std::getenv("DISPLAY");
@@ -71,6 +78,7 @@ struct Game {
 void SetUpDevice(Game& game, engine::Device& d, std::size_t index) {
   game.online->Install(d);
   d.log().SetEcho(index == 0);
+  settings::ServiceSettings::Of(d).AddFile(engine::FindAsset(settings::ServiceSettings::kFileName));
   audio::AudioConfig ac;
   if (index == 0 && game.human) {
     ac.output = audio::AudioConfig::Output::Sdl;
@@ -86,6 +94,7 @@ void SetUpDevice(Game& game, engine::Device& d, std::size_t index) {
     d.AddService<ui::Screen>(d, sc);
     engine::DeviceScope scope(d);
     overlays::FigureStage::Install(d);
+    if (game.window) d.app().SetUrlOpener([&d](const std::string& url) { engine::OpenWithDesktop(url, d.log()); });
   }
   if (index > 0 || !game.human) scenes::PartyBot::Install(d, index);
 }
@@ -108,6 +117,7 @@ bool SetUp(Game& game) {
   if (o.data.empty() && game.window)
     game.options.data = engine::DeviceConfig::ForUser("local-party").dataFolder.string();
   config.dataRoot = o.data;
+  config.startScreen = true;
   config.setUpDevice = [&game](engine::Device& d, std::size_t index) { SetUpDevice(game, d, index); };
   game.party = std::make_unique<scenes::LocalParty>(config);
   scenes::LocalParty& party = *game.party;
@@ -117,10 +127,20 @@ bool SetUp(Game& game) {
       game.human ? "you play on device 1" : "all bots", game.microphone ? "on" : "synthetic"));
   me.log().Info("[Hummbox] Online services: " + game.online->Describe() + ".");
 
+  if (!o.tour.empty()) {
+    party.StepFrame();  // the start screen's first text
+    if (!app::ShootStartScreen(party, o.tour)) return false;
+  }
   if (!party.WaitInitialized()) {
     me.log().Error("[Hummbox] Start-up failed: " + party.session(0).InitializationStatus());
+    for (int i = 0; i < 5; ++i) party.StepFrame();  // the start screen's own failure text follows the chain's
+    if (!o.tour.empty()) app::ShootStartScreen(party, o.tour, "start_failed");
+    // The start screen says why and stays until the player closes the window.
+    if (game.window) party.WaitReal([&] { return !ui::Screen::Of(me).windowOpen(); }, 24 * 3600);
     return false;
   }
+  if (!o.tour.empty() && !app::ShootMenu(party, o.tour)) return false;
+  if (game.window) party.WaitReal([] { return false; }, kMenuSeconds);
   bool yours = !o.data.empty() || game.human;  // the first device keeps its own profile
   for (std::size_t i = 0; i < party.size(); ++i) {
     party.On(i, [&] {

@@ -10,6 +10,7 @@
 #include "match/ImitorUIManager.h"
 #include "scenes/GameAssets.h"
 #include "scenes/GameScene.h"
+#include "shell/AudioManager.h"
 #include "tests/support/GameParty.h"
 
 namespace hummbox::match {
@@ -281,6 +282,20 @@ TEST(ImitorGameManager, OneControllerPerDeviceAndDespawnForgetsIt) {
   ASSERT_TRUE(p.Run([&] { return !p.core(1).IsRunning(); }));
   EXPECT_EQ(p.On(1, [] { return ImitorGameManager::Instance(); }), nullptr);
   EXPECT_EQ(p.On(0, [] { return ImitorGameManager::Instance(); }), first);
+}
+
+TEST(ImitorGameManager, TheRecordingCuePlaysOnceOnEveryDevicesEffectsSource) {
+  GameParty p(2);
+  ASSERT_TRUE(p.StartWithPlayers());
+  p.UseReferenceSounds({1, 1, 1, 1, 1});
+  p.StartMatch();
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(p.Run([&] { return p.recorder(i)->CurrentState() == ImitorRecordingState::Countdown; }, 30));
+    shell::AudioManager* audio = p.On(i, [] { return shell::AudioManager::Instance(); });
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(audio->m_SFXSource->activeOneShotCount(), 1);
+  }
 }
 
 }  // namespace

@@ -58,5 +58,15 @@ TEST(LocalParty, EveryDeviceSignsInAndLoadsItsOwnProfileThroughItsStartScene) {
   EXPECT_EQ(party.dev(2).scenes().ActiveSceneName(), "Game");
 }
 
+TEST(LocalParty, WithStartScreensEveryDeviceReachesTheMenuAndThenItsMatch) {
+  LocalParty party({.players = 2, .startScreen = true});
+  ASSERT_TRUE(party.WaitInitialized());
+  for (std::size_t i = 0; i < party.size(); ++i)
+    EXPECT_EQ(party.dev(i).scenes().ActiveSceneName(), "MainMenu") << "device " << i;
+  ASSERT_TRUE(party.StartWithPlayers());
+  for (std::size_t i = 0; i < party.size(); ++i)
+    EXPECT_EQ(party.dev(i).scenes().ActiveSceneName(), "Game") << "device " << i;
+}
+
 }  // namespace
 }  // namespace hummbox::scenes

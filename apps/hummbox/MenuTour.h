@@ -1,0 +1,19 @@
+// MenuTour: writes a PNG of the start screen and of the main menu with each of its panels open
+// on the player's device, for looking at them as a player would. The panels are opened and
+// closed by clicks through the real pointer path.
+//
+// Needs: scenes/LocalParty (the player's device), platform/ui (Screen, UiDriver).
+#pragma once
+
+#include <filesystem>
+
+#include "scenes/LocalParty.h"
+
+namespace hummbox::app {
+
+// The start screen as it shows now, as `name`.png; false when it could not be written.
+bool ShootStartScreen(scenes::LocalParty& party, const std::filesystem::path& folder, const char* name = "start");
+// The menu, then each panel opened from it and closed again; false when a shot or click failed.
+bool ShootMenu(scenes::LocalParty& party, const std::filesystem::path& folder);
+
+}  // namespace hummbox::app
