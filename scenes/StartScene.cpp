@@ -4,6 +4,7 @@
 
 #include "multiplayer/SessionManager.h"
 #include "profile/PlayerDataManager.h"
+#include "scenes/GameAssets.h"
 #include "scenes/GameScene.h"
 #include "shell/ImitorSoundUpdater.h"
 
@@ -11,6 +12,7 @@ namespace hummbox::scenes {
 
 void BuildStartScene(engine::Device& device) {
   auto* updater = device.CreateObject("ImitorSoundUpdater")->AddComponent<shell::ImitorSoundUpdater>();
+  updater->soundLibrary = &GameAssets::Of(device).soundLibrary();
   device.CreateObject("PlayerDataManager")->AddComponent<profile::PlayerDataManager>();
   auto* session = device.CreateObject("SessionManager")->AddComponent<multiplayer::SessionManager>();
   session->soundUpdater = updater;
