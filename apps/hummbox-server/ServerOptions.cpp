@@ -32,6 +32,7 @@ const char* ServerUsage() {
          "  --max-record-bytes N   largest record (HUMMBOX_MAX_RECORD_BYTES; default 65536)\n"
          "  --tls-cert FILE        serve HTTPS with this PEM certificate (HUMMBOX_TLS_CERT)\n"
          "  --tls-key FILE         and this PEM key (HUMMBOX_TLS_KEY)\n"
+         "  --web-folder DIR       serve DIR's files (the sound pack) under /sounds/ (HUMMBOX_WEB_FOLDER)\n"
          "  --no-request-log       no log line per request\n"
          "  --help                 this text\n";
 }
@@ -71,6 +72,7 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& o, std::string& er
       {"--max-record-bytes", {"HUMMBOX_MAX_RECORD_BYTES", number(o.recordLimits.maxRecordBytes, 16, 16 << 20)}},
       {"--tls-cert", {"HUMMBOX_TLS_CERT", text(o.api.tlsCertFile)}},
       {"--tls-key", {"HUMMBOX_TLS_KEY", text(o.api.tlsKeyFile)}},
+      {"--web-folder", {"HUMMBOX_WEB_FOLDER", text(o.webFolder)}},
   };
   for (auto& [flag, option] : options)
     if (const char* v = std::getenv(option.env); v && *v && !option.set(v)) {
@@ -112,6 +114,10 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& o, std::string& er
   }
   if (o.storageConnections == 0) o.storageConnections = o.api.threads;
   if (o.tokenKeyFile.empty()) o.tokenKeyFile = o.dataFolder / "token.key";
+  if (std::error_code ec; !o.webFolder.empty() && !std::filesystem::is_directory(o.webFolder, ec)) {
+    error = "--web-folder " + o.webFolder.string() + " is not a folder";
+    return false;
+  }
   return o.api.Validate(error) && o.signInRate.Validate(error) && o.recordLimits.Validate(error);
 }
 

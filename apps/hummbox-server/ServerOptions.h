@@ -21,6 +21,7 @@ struct ServerOptions {
   std::int64_t tokenLifetimeSeconds = 3600;           // session token lifetime
   std::filesystem::path tokenKeyFile;                 // empty: token.key in the data folder
   records::RecordLimits recordLimits;                 // what a record request may hold
+  std::filesystem::path webFolder;                    // served under /sounds/; empty: none
   bool help = false;
 };
 
