@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "match/ImitorSoundCategory.h"
+#include "multiplayer/SessionManager.h"
 #include "platform/engine/Exceptions.h"
 #include "platform/engine/FileUtil.h"
 #include "platform/engine/Party.h"
@@ -162,6 +163,12 @@ TEST_F(SoundPackUpdateTest, AFreshStartDownloadsSwapsAndInstallsThenTheNextStart
   EXPECT_EQ(Read(Cache() / "current" / "memes" / "bruh.wav"), Wav(400));
   EXPECT_FALSE(fs::exists(Cache() / "staging"));
   EXPECT_FALSE(fs::exists(Cache() / "previous"));
+  {
+    engine::DeviceScope scope(device);
+    auto* session = device.CreateObject("SessionManager")->AddComponent<multiplayer::SessionManager>();
+    session->soundUpdater = &u;
+    EXPECT_EQ(session->VersionCodeText(), "6:v1");  // the room build tag carries the pack
+  }
 
   // The next start asks for the version alone.
   std::size_t before = SoundRequests();
