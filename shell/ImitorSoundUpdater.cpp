@@ -307,8 +307,13 @@ void ImitorSoundUpdater::Install(std::shared_ptr<match::SoundCategoryList> loade
                                  const char* status) {
   soundLibrary->SetRuntimeCategories(std::move(loaded));
   loadedVersion_ = version;
-  status_ = status;
+  SetStatus(status);
   ready_ = true;
+}
+
+void ImitorSoundUpdater::SetStatus(std::string status) {
+  device().log().Info("[ImitorSoundUpdater] " + status);
+  status_ = std::move(status);
 }
 
 engine::Task<void> ImitorSoundUpdater::InitializeCoreAsync() {
@@ -336,13 +341,13 @@ engine::Task<void> ImitorSoundUpdater::InitializeCoreAsync() {
   }
   if (failure) {
     ClearClips();
-    status_ = "Sound update failed. Check your connection and retry.";
+    SetStatus("Sound update failed. Check your connection and retry.");
     std::rethrow_exception(failure);
   }
 }
 
 engine::Task<void> ImitorSoundUpdater::UpdateAsync(fs::path current, fs::path staging, fs::path previous) {
-  status_ = "Checking sound version...";
+  SetStatus("Checking sound version...");
   std::string version = co_await GetTextAsync(kVersionFile);
   if (engine::text::IsBlank(version)) Refuse("Empty version.txt.");
 
@@ -375,8 +380,8 @@ engine::Task<void> ImitorSoundUpdater::UpdateAsync(fs::path current, fs::path st
   std::size_t n = manifest->sounds->size();
   for (std::size_t i = 0; i < n; ++i) {
     const std::string& file = *(*manifest->sounds)[i]->file;
-    status_ = engine::text::Format("Downloading sounds {0}/{1}...", static_cast<std::int64_t>(i + 1),
-                                   static_cast<std::int64_t>(n));
+    SetStatus(engine::text::Format("Downloading sounds {0}/{1}...", static_cast<std::int64_t>(i + 1),
+                                   static_cast<std::int64_t>(n)));
     fs::path target = Inside(staging, file);
     fs::create_directories(target.parent_path(), ec);
     if (ec) throw engine::IOException("Cannot create a folder for " + file + ": " + ec.message());

@@ -96,6 +96,8 @@ class ImitorSoundUpdater : public engine::Component {
   void ResolveFolder();
   void Install(std::shared_ptr<match::SoundCategoryList> loaded, const std::string& version, const char* status);
   void ClearClips();
+  // Progress is logged too, since no screen shows it.
+  void SetStatus(std::string status);
 
   engine::SingleFlight<void> initialization_{true};
   std::unique_ptr<http::HttpClient> http_;
