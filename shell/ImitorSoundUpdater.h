@@ -47,6 +47,10 @@ class ImitorSoundUpdater : public engine::Component {
     std::optional<std::vector<std::optional<Entry>>> sounds;
   };
 
+  // The cache's own files beside the pack's (and the web folder's).
+  static constexpr const char* kManifestFile = "manifest.json";
+  static constexpr const char* kVersionFile = "version.txt";
+
   ~ImitorSoundUpdater() override;
 
   // Address of the web folder; empty: the device's "sounds" setting.
@@ -77,6 +81,8 @@ class ImitorSoundUpdater : public engine::Component {
   static void Validate(const std::optional<Manifest>& manifest, const std::string& version);
   // By extension; InvalidDataException for anything but .mp3, .wav, .ogg.
   static audio::AudioType AudioFormat(const std::string& file);
+  // The category a manifest names (case-sensitive, never none).
+  static std::optional<match::SoundCategory> CategoryOf(const std::string& name);
 
  protected:
   void Awake() override;
