@@ -1,13 +1,14 @@
 // StartScene: the designer data of the scene the game loads first — the long-lived objects, each
 // on an object of its own and kept across every later scene load: the room controller
 // SessionManager (with the networked player's template), the profile owner PlayerDataManager and
-// the sound-pack updater ImitorSoundUpdater. Loading it starts the start-up chain.
+// the sound-pack updater ImitorSoundUpdater (given the device's sound library, whose runtime list
+// it sets). Loading it starts the start-up chain.
 //
 //   scenes::RegisterStartScene(device);
 //   device.scenes().LoadSceneNow(std::string(scenes::kStartSceneName));
 //
 // Needs: multiplayer (SessionManager), profile (PlayerDataManager), shell (ImitorSoundUpdater),
-// scenes/GameScene (the player template).
+// scenes/GameScene (the player template), scenes/GameAssets (the sound library).
 #pragma once
 
 #include <string_view>

@@ -98,12 +98,10 @@ engine::Task<HttpResponse> HttpClient::SendAsync(HttpRequest request) {
   auto t = std::make_unique<Transfer>();
   auto task = t->done.GetTask();
   std::string why;
-  if (!IsAllowedUrl(request.url, why)) {
-  } else if (request.timeoutSeconds < 1) {
-    why = "the time-out must be at least 1 s";
-  } else if (!request.bodyFile.empty() && !(t->file = std::fopen(request.bodyFile.c_str(), "wb"))) {
+  bool refused = !IsAllowedUrl(request.url, why);
+  if (!refused && request.timeoutSeconds < 1) why = "the time-out must be at least 1 s";
+  if (why.empty() && !request.bodyFile.empty() && !(t->file = std::fopen(request.bodyFile.c_str(), "wb")))
     why = "cannot write " + request.bodyFile.filename().string();
-  }
   if (!why.empty()) {
     t->response.error = why;
     // Answered on the next frame, like any other answer.
