@@ -145,6 +145,7 @@ class SoundPackUpdateTest : public ::testing::Test {
 };
 
 TEST_F(SoundPackUpdateTest, AFreshStartDownloadsSwapsAndInstallsThenTheNextStartLoadsTheCache) {
+  std::size_t first = SoundRequests();
   auto& u = Updater();
   std::vector<std::string> statuses;
   auto task = Run(u, [&] {
@@ -156,6 +157,8 @@ TEST_F(SoundPackUpdateTest, AFreshStartDownloadsSwapsAndInstallsThenTheNextStart
                                       "Downloading sounds 2/3...", "Downloading sounds 3/3...", "Sounds ready."}));
   EXPECT_TRUE(u.IsReady());
   EXPECT_EQ(u.LoadedVersion(), "v1");
+  // One run for its first frame and the caller: the version, the manifest, three files, the version.
+  EXPECT_EQ(SoundRequests(), first + 6);
   // Categories in their own order, clips in manifest order, named without folders or extension.
   EXPECT_EQ(Installed(), (std::vector<std::string>{"animals:Dog.Bark", "horror:scream", "memes:bruh"}));
   EXPECT_EQ(Read(Cache() / "current" / "version.txt"), "v1");
