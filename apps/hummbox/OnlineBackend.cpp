@@ -16,9 +16,12 @@ OnlineBackend::OnlineBackend(const std::string& serverUrl) : url_(serverUrl) {
     std::string error;
     if (!sessions::HttpServicesConfig{.baseUrl = url_}.Validate(error))
       throw std::invalid_argument("--server " + url_ + ": " + error);
-    soundsUrl_ = url_;
-    while (!soundsUrl_.empty() && soundsUrl_.back() == '/') soundsUrl_.pop_back();
-    soundsUrl_ += "/sounds/";
+    // Sound packs come only over HTTPS: a plain-HTTP server on this machine leaves the built-in sounds.
+    if (url_.rfind("https://", 0) == 0) {
+      soundsUrl_ = url_;
+      while (!soundsUrl_.empty() && soundsUrl_.back() == '/') soundsUrl_.pop_back();
+      soundsUrl_ += "/sounds/";
+    }
     return;
   }
   server::embedded::EmbeddedBackendConfig config;
@@ -47,7 +50,7 @@ void OnlineBackend::Install(engine::Device& device) const {
 }
 
 std::string OnlineBackend::Describe() const {
-  std::string sounds = soundsUrl_.empty() ? "no sound folder" : "sound folder " + soundsUrl_;
+  std::string sounds = soundsUrl_.empty() ? "no sound folder (built-in sounds)" : "sound folder " + soundsUrl_;
   return (embedded_ ? "embedded backend on " + url_ + " (data in " + dataFolder_ + ")" : "server " + url_) + ", " +
          sounds;
 }

@@ -5,8 +5,8 @@
 //
 // The sound pack's web folder comes from the same place: the embedded backend serves the pack
 // shipped in assets/soundpack over HTTPS with a certificate of its own, which the devices trust
-// for it alone; a shared server's folder is its /sounds/. A device whose services.json has a
-// "sounds" section keeps its own.
+// for it alone; an HTTPS server's folder is its /sounds/ (a plain-HTTP one gives none, so the
+// built-in sounds stand). A device whose services.json has a "sounds" section keeps its own.
 #pragma once
 
 #include <memory>
