@@ -298,7 +298,13 @@ TEST_F(SoundPackUpdateTest, BadWebFoldersLeaveTheCacheAndTheLibraryAsTheyWere) {
   EXPECT_EQ(Installed(), (std::vector<std::string>{"horror:scream"}));
 }
 
-TEST_F(SoundPackUpdateTest, PlainHttpAndUntrustedCertificatesAreRefused) {
+TEST_F(SoundPackUpdateTest, PlainHttpUntrustedCertificatesAndAMissingLibraryAreRefused) {
+  auto& unassigned = Updater();
+  unassigned.soundLibrary = nullptr;
+  auto none = Run(unassigned);
+  EXPECT_EQ(testing::FailureOf<engine::InvalidOperationException>(none), "Assign the game's sound library asset.");
+  EXPECT_FALSE(unassigned.Status()) << "a failure before the version check reports no progress";
+
   auto& plain = Updater("http://127.0.0.1:" + std::to_string(server_->port()) + "/sounds/");
   auto task = Run(plain);
   EXPECT_EQ(testing::FailureOf<engine::InvalidOperationException>(task), "Use an HTTPS sound folder URL.");
