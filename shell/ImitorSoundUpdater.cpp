@@ -90,21 +90,12 @@ void ImitorSoundUpdater::Awake() {
 }
 
 void ImitorSoundUpdater::Start() {
-  StartAsync();
+  // The chain awaits the same run and shows its failure; here it is only logged.
+  engine::Forget(InitializeAsync(), "ImitorSoundUpdater.Start");
 }
 
 void ImitorSoundUpdater::OnDestroy() {
   ClearClips();
-}
-
-engine::Task<void> ImitorSoundUpdater::StartAsync() {
-  std::exception_ptr failure;
-  try {
-    co_await InitializeAsync();
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) device().log().Error(engine::DescribeException(failure));
 }
 
 engine::Task<void> ImitorSoundUpdater::InitializeAsync() {

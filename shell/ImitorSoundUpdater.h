@@ -90,7 +90,6 @@ class ImitorSoundUpdater : public engine::Component {
   void OnDestroy() override;
 
  private:
-  engine::Task<void> StartAsync();
   engine::Task<void> InitializeCoreAsync();
   engine::Task<void> UpdateAsync(std::filesystem::path current, std::filesystem::path staging,
                                  std::filesystem::path previous);

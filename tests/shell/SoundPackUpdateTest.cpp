@@ -337,6 +337,9 @@ TEST_F(SoundPackUpdateTest, AStallingServerTimesOut) {
   std::string failure = testing::FailureOf<engine::IOException>(task);
   EXPECT_NE(failure.find(" : " + url + "version.txt?check="), std::string::npos) << failure;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  // The run its first frame started is logged whole (on the loop, a frame later).
+  party.StepFrame();
+  EXPECT_TRUE(device.log().ContainsPrefix("Unhandled exception in ImitorSoundUpdater.Start: IOException: "));
   EXPECT_EQ(u.Status(), kFailed);
 }
 
