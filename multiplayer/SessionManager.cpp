@@ -36,6 +36,12 @@ engine::Task<void> SessionManager::StartUpAsync() {
   if (failure) device().log().Error(engine::DescribeException(failure));
 }
 
+std::string SessionManager::VersionCodeText() const {
+  const shell::ImitorSoundUpdater* updater = soundUpdater.Get();
+  return std::to_string(MultiplayerVersionCode) + ":" +
+         (updater && updater->LoadedVersion() ? *updater->LoadedVersion() : std::string());
+}
+
 void SessionManager::OnDestroy() {
   device().ClearInstance(this);
 }

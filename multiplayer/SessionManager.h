@@ -39,6 +39,9 @@ class SessionManager : public engine::Component {
  public:
   // The networking protocol version; only builds of the same code meet.
   static constexpr std::uint16_t MultiplayerVersionCode = 6;
+  // The room build tag: the version code, ":", and the sound pack the updater installed (nothing
+  // after the colon while the built-in sounds stand), so only players with the same pack meet.
+  std::string VersionCodeText() const;
 
   // The sound-pack updater the chain awaits; found by type among the loaded objects when unset.
   engine::Handle<shell::ImitorSoundUpdater> soundUpdater;

@@ -6,6 +6,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "profile/PlayerDataManager.h"
+#include "scenes/GameAssets.h"
 #include "scenes/GameScene.h"
 #include "scenes/StartScreen.h"
 #include "shell/AudioManager.h"
@@ -37,6 +38,7 @@ void BuildAudioManager(engine::Device& device) {
 
 void BuildStartScene(engine::Device& device) {
   auto* updater = device.CreateObject("ImitorSoundUpdater")->AddComponent<shell::ImitorSoundUpdater>();
+  updater->soundLibrary = &GameAssets::Of(device).soundLibrary();
   device.CreateObject("PlayerDataManager")->AddComponent<profile::PlayerDataManager>();
   auto* session = device.CreateObject("SessionManager")->AddComponent<multiplayer::SessionManager>();
   session->soundUpdater = updater;

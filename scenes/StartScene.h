@@ -1,15 +1,17 @@
 // StartScene: the designer data of the scene the game loads first — the long-lived objects, each
 // on an object of its own and kept across every later scene load: the room controller
 // SessionManager (with the networked player's template), the profile owner PlayerDataManager and
-// the sound-pack updater ImitorSoundUpdater, and the audio service AudioManager (music, effects
-// and interface sources on the device's mixer); and the start screen (StartScreen), which shows
-// the start-up chain that loading the scene starts and then loads "MainMenu".
+// the sound-pack updater ImitorSoundUpdater (given the device's sound library, whose runtime list
+// it sets), and the audio service AudioManager (music, effects and interface sources on the
+// device's mixer); and the start screen (StartScreen), which shows the start-up chain that loading
+// the scene starts and then loads "MainMenu".
 //
 //   scenes::RegisterStartScene(device);
 //   device.scenes().LoadSceneNow(std::string(scenes::kStartSceneName));
 //
 // Needs: multiplayer (SessionManager), profile (PlayerDataManager), shell (ImitorSoundUpdater,
-// AudioManager), platform/audio, scenes/GameScene (the player template), scenes/StartScreen.
+// AudioManager), platform/audio, scenes/GameScene (the player template), scenes/GameAssets (the
+// sound library), scenes/StartScreen.
 #pragma once
 
 #include <string_view>

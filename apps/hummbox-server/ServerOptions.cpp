@@ -37,6 +37,7 @@ const char* ServerUsage() {
          "  --relay-port N         the rooms' relay on this UDP port, 0 picks a free one (HUMMBOX_RELAY_PORT;\n"
          "                         default: no relay); the node's name is then HOST:RELAY-PORT\n"
          "  --room-rate N          room calls per minute per address, 0 for no limit (HUMMBOX_ROOM_RATE; default 120)\n"
+         "  --web-folder DIR       serve DIR's files (the sound pack) under /sounds/ (HUMMBOX_WEB_FOLDER)\n"
          "  --no-request-log       no log line per request\n"
          "  --help                 this text\n";
 }
@@ -79,6 +80,7 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& o, std::string& er
       {"--node", {"HUMMBOX_NODE", text(o.rooms.node)}},
       {"--room-rate", {"HUMMBOX_ROOM_RATE", number(o.roomRate.perMinute, 0, 100000000)}},
       {"--relay-port", {"HUMMBOX_RELAY_PORT", number(o.relayPort, 0, 65535)}},
+      {"--web-folder", {"HUMMBOX_WEB_FOLDER", text(o.webFolder)}},
   };
   for (auto& [flag, option] : options)
     if (const char* v = std::getenv(option.env); v && *v && !option.set(v)) {
@@ -126,6 +128,10 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& o, std::string& er
       error = "bad room settings: " + roomError;
       return false;
     }
+  }
+  if (std::error_code ec; !o.webFolder.empty() && !std::filesystem::is_directory(o.webFolder, ec)) {
+    error = "--web-folder " + o.webFolder.string() + " is not a folder";
+    return false;
   }
   return o.api.Validate(error) && o.signInRate.Validate(error) && o.recordLimits.Validate(error) &&
          o.roomRate.Validate(error) && o.relay.Validate(error);

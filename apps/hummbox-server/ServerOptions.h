@@ -27,6 +27,7 @@ struct ServerOptions {
   auth::RateLimitConfig roomRate{120, 40};     // room calls per client address
   int relayPort = -1;                          // the relay's UDP port; -1: no relay, 0: a free one
   relay::RelayConfig relay;                    // the relay's limits (its address is the API's)
+  std::filesystem::path webFolder;                    // served under /sounds/; empty: none
   bool help = false;
 };
 

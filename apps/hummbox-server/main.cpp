@@ -16,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "apps/hummbox-server/ServerOptions.h"
@@ -24,6 +25,7 @@
 #include "server/http/RoomRoutes.h"
 #include "server/rooms/OpenRoomStore.h"
 #include "server/storage/OpenStorage.h"
+#include "server/webfolder/WebFolder.h"
 
 using namespace hummbox::server;
 
@@ -90,6 +92,12 @@ int main(int argc, char** argv) {
   auth::AuthService auth(*store, authConfig);
   records::RecordService records(*store, options.recordLimits);
   http::Routes routes(auth, records, options.signInRate);
+  std::optional<webfolder::WebFolder> webFolder;
+  if (!options.webFolder.empty()) {
+    webFolder.emplace(options.webFolder);
+    routes.ServeWebFolder(&*webFolder);
+    Log("web folder " + options.webFolder.string() + " under /sounds/");
+  }
   http::ApiServer server(routes, options.api, Log);
   if (!server.Bind(error)) {
     Log(error);

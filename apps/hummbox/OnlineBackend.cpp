@@ -1,9 +1,13 @@
 #include "apps/hummbox/OnlineBackend.h"
 
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "platform/engine/FileUtil.h"
 #include "platform/sessions/InstallHttp.h"
+#include "platform/settings/ServiceSettings.h"
 #include "server/embedded/EmbeddedServer.h"
+#include "server/embedded/EmbeddedWebFolder.h"
 
 namespace hummbox::app {
 
@@ -12,15 +16,27 @@ OnlineBackend::OnlineBackend(const std::string& serverUrl) : url_(serverUrl) {
     std::string error;
     if (!sessions::HttpServicesConfig{.baseUrl = url_}.Validate(error))
       throw std::invalid_argument("--server " + url_ + ": " + error);
+    // Sound packs come only over HTTPS: a plain-HTTP server on this machine leaves the built-in sounds.
+    if (url_.rfind("https://", 0) == 0) {
+      soundsUrl_ = url_;
+      while (!soundsUrl_.empty() && soundsUrl_.back() == '/') soundsUrl_.pop_back();
+      soundsUrl_ += "/sounds/";
+    }
     return;
   }
   server::embedded::EmbeddedBackendConfig config;
   config.storageUrl = "sqlite:";
   config.dataFolder = engine::DeviceConfig::ForUser("backend").dataFolder;
   dataFolder_ = config.dataFolder.string();
-  embedded_ =
-      std::make_unique<server::embedded::EmbeddedServer>(std::make_shared<server::embedded::EmbeddedBackend>(config));
+  auto backend = std::make_shared<server::embedded::EmbeddedBackend>(config);
+  embedded_ = std::make_unique<server::embedded::EmbeddedServer>(backend);
   url_ = embedded_->Url();
+  std::filesystem::path pack = engine::AssetsFolder() / "soundpack";
+  if (std::error_code ec; std::filesystem::is_directory(pack, ec)) {
+    webFolder_ = std::make_unique<server::embedded::EmbeddedWebFolder>(backend, pack, config.dataFolder / "tls");
+    soundsUrl_ = webFolder_->Url();
+    soundsCertificate_ = webFolder_->CertificateFile().string();
+  }
 }
 
 OnlineBackend::~OnlineBackend() = default;
@@ -28,10 +44,15 @@ OnlineBackend::~OnlineBackend() = default;
 void OnlineBackend::Install(engine::Device& device) const {
   // The backend inside the game listens on a new port each run; its credential keeps one name.
   sessions::InstallHttpServices(device, {.baseUrl = url_, .credentialName = embedded_ ? "embedded" : ""});
+  auto& settings = settings::ServiceSettings::Of(device);
+  if (!soundsUrl_.empty() && settings.Section("sounds").empty())
+    settings.Override("sounds", {{"hostedFolderUrl", soundsUrl_}, {"caFile", soundsCertificate_}});
 }
 
 std::string OnlineBackend::Describe() const {
-  return embedded_ ? "embedded backend on " + url_ + " (data in " + dataFolder_ + ")" : "server " + url_;
+  std::string sounds = soundsUrl_.empty() ? "no sound folder (built-in sounds)" : "sound folder " + soundsUrl_;
+  return (embedded_ ? "embedded backend on " + url_ + " (data in " + dataFolder_ + ")" : "server " + url_) + ", " +
+         sounds;
 }
 
 }  // namespace hummbox::app

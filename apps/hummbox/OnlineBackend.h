@@ -2,6 +2,11 @@
 // runs inside the game's process (the embedded backend: the server's own services on 127.0.0.1,
 // SQLite in the user's data folder); with --server URL every device talks to that shared
 // hummbox-server instead. Either way the devices use the HTTP sign-in and cloud store.
+//
+// The sound pack's web folder comes from the same place: the embedded backend serves the pack
+// shipped in assets/soundpack over HTTPS with a certificate of its own, which the devices trust
+// for it alone; an HTTPS server's folder is its /sounds/ (a plain-HTTP one gives none, so the
+// built-in sounds stand). A device whose services.json has a "sounds" section keeps its own.
 #pragma once
 
 #include <memory>
@@ -11,7 +16,8 @@
 
 namespace hummbox::server::embedded {
 class EmbeddedServer;
-}
+class EmbeddedWebFolder;
+}  // namespace hummbox::server::embedded
 
 namespace hummbox::app {
 
@@ -30,6 +36,9 @@ class OnlineBackend {
   std::string url_;
   std::string dataFolder_;
   std::unique_ptr<server::embedded::EmbeddedServer> embedded_;
+  std::unique_ptr<server::embedded::EmbeddedWebFolder> webFolder_;
+  std::string soundsUrl_;
+  std::string soundsCertificate_;
 };
 
 }  // namespace hummbox::app

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdio>
 #include <mutex>
 
 #include "platform/engine/Text.h"
@@ -14,17 +15,21 @@ struct HttpClient::Transfer {
   std::string body;
   HttpResponse response;
   engine::TaskCompletionSource<HttpResponse> done;
+  std::FILE* file = nullptr;  // the body's file, when it goes to one
+  std::int64_t received = 0;
+  std::int64_t cap = 0;
+  bool tooLarge = false;
   ~Transfer() {
     if (easy) curl_easy_cleanup(easy);
     curl_slist_free_all(headers);
+    if (file) std::fclose(file);
   }
 };
 
 namespace {
 
-std::size_t Append(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
+std::string TooLarge(std::int64_t cap) {
+  return "the answer is larger than " + std::to_string(cap) + " bytes";
 }
 
 void GlobalInit() {
@@ -40,10 +45,29 @@ HttpClient::HttpClient(engine::Device& device) : device_(device) {
   hook_ = device_.AddFrameHook(engine::FramePhase::Http, [this] { Poll(); });
 }
 
+// Returning less than was given makes curl end the transfer with a write error.
+std::size_t HttpClient::Receive(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<HttpClient::Transfer*>(user);
+  std::size_t n = size * count;
+  t->received += static_cast<std::int64_t>(n);
+  if (t->cap > 0 && t->received > t->cap) {
+    t->tooLarge = true;
+    return 0;
+  }
+  if (t->file) return std::fwrite(data, 1, n, t->file);
+  t->response.body.append(data, n);
+  return n;
+}
+
 HttpClient::~HttpClient() {
   device_.RemoveFrameHook(hook_);
   AbortAll();
   curl_multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+std::string HttpResponse::Text() const {
+  if (body.rfind("\xEF\xBB\xBF", 0) == 0) return body.substr(3);
+  return body;
 }
 
 bool HttpClient::IsAllowedUrl(const std::string& url, std::string& why) {
@@ -74,8 +98,12 @@ engine::Task<HttpResponse> HttpClient::SendAsync(HttpRequest request) {
   auto t = std::make_unique<Transfer>();
   auto task = t->done.GetTask();
   std::string why;
-  if (!IsAllowedUrl(request.url, why) || request.timeoutSeconds < 1) {
-    t->response.error = why.empty() ? "the time-out must be at least 1 s" : why;
+  bool refused = !IsAllowedUrl(request.url, why);
+  if (!refused && request.timeoutSeconds < 1) why = "the time-out must be at least 1 s";
+  if (why.empty() && !request.bodyFile.empty() && !(t->file = std::fopen(request.bodyFile.c_str(), "wb")))
+    why = "cannot write " + request.bodyFile.filename().string();
+  if (!why.empty()) {
+    t->response.error = why;
     // Answered on the next frame, like any other answer.
     auto response = t->response;
     auto done = t->done;
@@ -95,8 +123,10 @@ engine::Task<HttpResponse> HttpClient::SendAsync(HttpRequest request) {
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!request.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, request.caFile.c_str());
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, Append);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &t->response.body);
+  t->cap = request.maxBodyBytes;
+  if (t->cap > 0) curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->cap));
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, Receive);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
   if (request.method != "GET") {
     curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->body.data());
@@ -125,6 +155,8 @@ void HttpClient::Poll() {
     std::unique_ptr<Transfer> t = std::move(it->second);
     transfers_.erase(it);
     curl_multi_remove_handle(multi, t->easy);
+    if (t->file && std::fclose(t->file) != 0 && code == CURLE_OK) code = CURLE_WRITE_ERROR;
+    t->file = nullptr;
     if (code == CURLE_OK) {
       long status = 0;
       curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
@@ -132,7 +164,8 @@ void HttpClient::Poll() {
     } else {
       t->response.status = 0;
       t->response.body.clear();
-      t->response.error = curl_easy_strerror(code);
+      bool over = t->tooLarge || code == CURLE_FILESIZE_EXCEEDED;
+      t->response.error = over ? TooLarge(t->cap) : curl_easy_strerror(code);
     }
     t->done.TrySetResult(std::move(t->response));
   }

@@ -7,11 +7,16 @@
 //   HttpRequest r{.method = "POST", .url = base + "/v1/records/load", .body = text};
 //   HttpResponse answer = co_await http.SendAsync(r);   // status 0 + error: no answer at all
 //
+// A body can be streamed straight into a file (`bodyFile`) rather than kept, and capped in size
+// (`maxBodyBytes`): a longer answer, or one cut short of its declared length, is a failure.
+//
 // Request headers and bodies are never logged (they carry tokens).
 //
 // Needs: platform/engine (Device frame hooks, Task), libcurl.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,10 +32,12 @@ struct HttpRequest {
   std::string method = "GET";
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;         // sent as it stands, with its length (any method but GET)
-  int timeoutSeconds = 15;  // the whole request, at least 1
-  int maxRedirects = 0;     // redirects followed (HTTPS to HTTPS only)
-  std::string caFile;       // PEM bundle of trusted roots; empty: the system's
+  std::string body;                // sent as it stands, with its length (any method but GET)
+  int timeoutSeconds = 15;         // the whole request, at least 1
+  int maxRedirects = 0;            // redirects followed (HTTPS to HTTPS only)
+  std::string caFile;              // PEM bundle of trusted roots; empty: the system's
+  std::filesystem::path bodyFile;  // set: the answer's body is written here (created or truncated)
+  std::int64_t maxBodyBytes = 0;   // a longer body fails the request; 0: no cap
 };
 
 struct HttpResponse {
@@ -38,6 +45,8 @@ struct HttpResponse {
   std::string body;
   std::string error;  // why there was no answer (our words or curl's), empty otherwise
   bool Ok() const { return error.empty() && status >= 200 && status < 300; }
+  // The body as UTF-8 text, without a leading byte-order mark.
+  std::string Text() const;
 };
 
 class HttpClient {
@@ -57,6 +66,7 @@ class HttpClient {
 
  private:
   struct Transfer;
+  static std::size_t Receive(char* data, std::size_t size, std::size_t count, void* user);
   void Poll();
 
   engine::Device& device_;

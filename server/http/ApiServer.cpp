@@ -59,7 +59,7 @@ ApiServer::ApiServer(Routes& routes, ApiConfig config, LogLine log)
     Request r{req.method, req.path, req.get_header_value("Authorization"), req.body, req.remote_addr};
     Response answer = routes_.Handle(r);
     res.status = answer.status;
-    res.set_content(answer.body, "application/json");
+    res.set_content(answer.body, answer.contentType);
     if (config_.logRequests && log_) {
       double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       char line[256];

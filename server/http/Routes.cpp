@@ -10,6 +10,7 @@ namespace {
 using nlohmann::json;
 
 constexpr int kEnvelopeDepth = 4;
+constexpr const char* kWebFolderPrefix = "/sounds/";
 
 std::string Dump(const json& j) {
   return j.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -62,6 +63,7 @@ Response Routes::Handle(const Request& r) {
       {"POST", "/v1/records/load", &Routes::LoadRecords},
       {"POST", "/v1/records/save", &Routes::SaveRecords},
   };
+  if (webFolder_ && r.path.rfind(kWebFolderPrefix, 0) == 0) return WebFile(r);
   bool pathKnown = false;
   for (const auto& route : routes) {
     if (r.path != route.path) continue;
@@ -79,6 +81,22 @@ Response Routes::Handle(const Request& r) {
   }
   if (pathKnown) return Error(405, "method_not_allowed", "Method not allowed.");
   return Error(404, "not_found", "No such API.");
+}
+
+Response Routes::WebFile(const Request& r) const {
+  if (r.method != "GET" && r.method != "HEAD") return Error(405, "method_not_allowed", "Method not allowed.");
+  webfolder::WebFile file = webFolder_->Get(r.path.substr(std::string(kWebFolderPrefix).size()));
+  switch (file.outcome) {
+    case webfolder::WebFile::Outcome::Found:
+      return {200, std::move(file.bytes), std::move(file.contentType)};
+    case webfolder::WebFile::Outcome::Refused:
+      return Error(400, "invalid_request", "Bad file path.");
+    case webfolder::WebFile::Outcome::TooLarge:
+      return Error(500, "server", "The file is too large to serve.");
+    case webfolder::WebFile::Outcome::NotFound:
+      break;
+  }
+  return Error(404, "not_found", "No such file.");
 }
 
 std::string Routes::PlayerOf(const Request& r) const {

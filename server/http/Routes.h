@@ -9,6 +9,8 @@
 //   POST /v1/records/load    (token) {"keys":[...]}   -> {"records":{key: JSON text}}
 //   POST /v1/records/save    (token) {"records":{key: JSON text}}  -> {"saved":n}
 //
+//   GET  /sounds/<path>                               -> a file of the web folder, when one is served
+//
 // The token travels as "Authorization: Bearer <token>". Records travel as JSON texts inside
 // strings, so the server keeps exactly the text the client wrote. A refusal is
 // {"error": code, "message": text} with a 4xx status and changes nothing; a storage failure is
@@ -24,6 +26,7 @@
 #include "server/auth/AuthService.h"
 #include "server/auth/RateLimiter.h"
 #include "server/records/RecordService.h"
+#include "server/webfolder/WebFolder.h"
 
 namespace hummbox::server::http {
 
@@ -37,7 +40,8 @@ struct Request {
 
 struct Response {
   int status = 200;
-  std::string body;  // JSON
+  std::string body;  // JSON, unless the content type says otherwise
+  std::string contentType = "application/json";
 };
 
 class Routes {
@@ -45,6 +49,8 @@ class Routes {
   Routes(auth::AuthService& auth, records::RecordService& records, auth::RateLimitConfig signInRate);
 
   Response Handle(const Request& request);
+  // Serves `folder` under /sounds/ (kept, not copied; it outlives the routes).
+  void ServeWebFolder(const webfolder::WebFolder* folder) { webFolder_ = folder; }
   // Answers with 503 from here on (the server is shutting down).
   void SetDraining() { draining_ = true; }
   // Asks `more` (another service's routes) first; it answers none for a path it does not serve.
@@ -59,6 +65,7 @@ class Routes {
   Response LoadRecords(const Request& r);
   Response SaveRecords(const Request& r);
   std::string PlayerOf(const Request& r) const;
+  Response WebFile(const Request& r) const;
 
   auth::AuthService& auth_;
   records::RecordService& records_;
@@ -66,6 +73,7 @@ class Routes {
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   bool draining_ = false;
   std::vector<MoreRoutes> more_;
+  const webfolder::WebFolder* webFolder_ = nullptr;
 };
 
 }  // namespace hummbox::server::http

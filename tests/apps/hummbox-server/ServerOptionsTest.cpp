@@ -42,6 +42,7 @@ TEST(ServerOptions, BadValuesAreRefusedWithTheirName) {
       {{"--threads"}, "--threads needs a value"},
       {{"--nope"}, "unknown option --nope"},
       {{"--tls-cert", "c.pem"}, "HTTPS needs both --tls-cert and --tls-key"},
+      {{"--web-folder", "/no/such/folder"}, "--web-folder /no/such/folder is not a folder"},
   };
   for (const auto& c : cases) {
     ServerOptions o;

@@ -1,13 +1,18 @@
 // HttpClient against a cpp-httplib server of the test's own on 127.0.0.1.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 
+#include "platform/engine/FileUtil.h"
 #include "platform/engine/Party.h"
+#include "platform/engine/TempFolder.h"
 #include "platform/http/HttpClient.h"
 
 using namespace hummbox;
@@ -21,6 +26,20 @@ class HttpClientTest : public ::testing::Test {
     server.Post("/echo", [](const httplib::Request& q, httplib::Response& r) {
       r.status = 201;
       r.set_content(q.method + " " + q.get_header_value("X-Test") + " " + q.body, "text/plain");
+    });
+    server.Get("/bom",
+               [](const httplib::Request&, httplib::Response& r) { r.set_content("\xEF\xBB\xBFv1", "text/plain"); });
+    server.Get("/big", [](const httplib::Request&, httplib::Response& r) {
+      r.set_content(std::string(5000, 'b'), "application/octet-stream");
+    });
+    // Chunked, so no length is declared up front and only the running count can stop it.
+    server.Get("/stream", [](const httplib::Request&, httplib::Response& r) {
+      r.set_chunked_content_provider("application/octet-stream", [](std::size_t, httplib::DataSink& sink) {
+        std::string chunk(1000, 's');
+        for (int i = 0; i < 5; ++i) sink.write(chunk.data(), chunk.size());
+        sink.done();
+        return true;
+      });
     });
     server.Get("/missing", [](const httplib::Request&, httplib::Response& r) { r.status = 404; });
     server.Get("/slow", [](const httplib::Request&, httplib::Response& r) {
@@ -125,6 +144,49 @@ TEST_F(HttpClientTest, HttpsChecksTheCertificateAndHostName) {
   tls.stop();
   t.join();
   std::filesystem::remove_all(dir);
+}
+
+TEST_F(HttpClientTest, BodiesStreamIntoFilesUnderACapAndACutShortAnswerFails) {
+  engine::TempFolder temp("http-body");
+  auto file = temp.path() / "big.bin";
+  auto saved = Await(client.SendAsync({.url = Url("/big"), .bodyFile = file, .maxBodyBytes = 5000}));
+  EXPECT_TRUE(saved.Ok()) << saved.error;
+  EXPECT_TRUE(saved.body.empty());
+  EXPECT_EQ(engine::ReadWholeFile(file), std::string(5000, 'b'));
+
+  for (const char* path : {"/big", "/stream"}) {
+    auto capped = Await(client.SendAsync({.url = Url(path), .bodyFile = file, .maxBodyBytes = 4999}));
+    EXPECT_EQ(capped.error, "the answer is larger than 4999 bytes") << path;
+    EXPECT_FALSE(capped.Ok());
+  }
+  auto unwritable = Await(client.SendAsync({.url = Url("/big"), .bodyFile = temp.path() / "no" / "such"}));
+  EXPECT_FALSE(unwritable.Ok());
+
+  EXPECT_EQ(Await(client.SendAsync({.url = Url("/bom")})).Text(), "v1");
+
+  // Declares 100 bytes, sends 5 and hangs up.
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(fd, 1), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  std::thread cut([fd] {
+    int c = ::accept(fd, nullptr, nullptr);
+    char request[2048];
+    (void)::recv(c, request, sizeof request, 0);
+    const char answer[] = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort";
+    (void)::send(c, answer, sizeof answer - 1, MSG_NOSIGNAL);
+    ::close(c);
+  });
+  auto partial = Await(client.SendAsync(
+      {.url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x", .timeoutSeconds = 5}));
+  cut.join();
+  ::close(fd);
+  EXPECT_EQ(partial.status, 0);
+  EXPECT_FALSE(partial.error.empty());
 }
 
 TEST_F(HttpClientTest, AbortingEndsTheTasksCancelled) {

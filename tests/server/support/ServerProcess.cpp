@@ -17,13 +17,16 @@ ServerProcess::ServerProcess(const std::string& binary, const std::vector<std::s
   std::size_t before = Log().size();
   process_ = std::make_unique<Subprocess>(argv, log);
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  const std::string marker = "listening on http://127.0.0.1:";
   while (std::chrono::steady_clock::now() < until && process_->Running()) {
     std::string text = Log().substr(before);
-    if (auto at = text.find(marker);
-        at != std::string::npos && text.find(' ', at + marker.size()) != std::string::npos) {
-      port_ = std::atoi(text.c_str() + at + marker.size());
-      return;
+    for (std::string scheme : {"http", "https"}) {
+      std::string marker = "listening on " + scheme + "://127.0.0.1:";
+      if (auto at = text.find(marker);
+          at != std::string::npos && text.find(' ', at + marker.size()) != std::string::npos) {
+        port_ = std::atoi(text.c_str() + at + marker.size());
+        scheme_ = scheme;
+        return;
+      }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

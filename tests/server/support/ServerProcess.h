@@ -18,7 +18,8 @@ class ServerProcess {
 
   bool Started() const { return port_ > 0; }
   int port() const { return port_; }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // "https://..." when it serves HTTPS (--tls-cert and --tls-key).
+  std::string url() const { return scheme_ + "://127.0.0.1:" + std::to_string(port_); }
   Subprocess& process() { return *process_; }
   // SIGTERM, then the exit status (-1 when it did not stop in time).
   int Stop(double timeoutSeconds = 20);
@@ -28,6 +29,7 @@ class ServerProcess {
   std::string log_;
   std::unique_ptr<Subprocess> process_;
   int port_ = 0;
+  std::string scheme_ = "http";
 };
 
 }  // namespace hummbox::testing
