@@ -50,6 +50,13 @@ TEST(StartScreen, ShowsEachStepOfTheChainThenLoadsTheMainMenu) {
   auto Watch = [&](auto done) { return t.Watch(done); };
   auto Scene = [&] { return t.Scene(); };
   phone.On([&] { phone.dev().scenes().LoadSceneNow(std::string(scenes::kStartSceneName)); });
+  // A step can begin and end within one frame (an updater with nothing to fetch): note what the
+  // screen shows at each step as well as once a frame. The screen subscribed first, so it has
+  // taken the text when this runs.
+  phone.On([&] {
+    multiplayer::SessionManager::Instance()->InitializationStatusChanged.Subscribe(
+        [&](const std::string&, bool) { texts.push_back(t.Status()); });
+  });
   ASSERT_TRUE(Watch([&] { return Scene() == "MainMenu"; })) << ::testing::PrintToString(texts) << Scene();
   EXPECT_NE(phone.On([] { return MainMenuManager::Instance(); }), nullptr);
   // The chain's own steps, in order, then the screen's last word before the menu replaced it.
