@@ -82,21 +82,28 @@ void ImitorVotingManager::OnUploadRecordingChunk(std::int32_t playerIndex, std::
                                                  net::ClientId sender) {
   ImitorGameManager* gm = gameManager.Get();
   if (!data || !gm) return;
+  // What a sender gets refused for is logged through the network layer, a few lines a second per
+  // client at most: a peer that keeps sending bad chunks cannot flood the log.
+  auto refuse = [this, sender](const std::string& text) {
+    if (net::NetCore* net = core())
+      net->WarnAbout(sender, text);
+    else
+      engine::LogWarning(text);
+  };
   if (data->empty()) return;
   if (data->size() > static_cast<std::size_t>(RecordingChunkSize)) {
-    engine::LogWarning("[ImitorVotingManager] Recording chunk rejected because it exceeds the maximum chunk size.");
+    refuse("[ImitorVotingManager] Recording chunk rejected because it exceeds the maximum chunk size.");
     return;
   }
   if (sampleFrames <= 0 || frequency < 8000 || frequency > 96000 || (channels != 1 && channels != 2)) return;
   if (chunkIndex >= totalChunks || chunkIndex < 0 || totalChunks < 1 || totalChunks > MaxRecordingChunks) return;
   ImitorPlayer* player = gm->GetPlayer(sender);
   if (!player) {
-    engine::LogWarning("[ImitorVotingManager] Upload rejected. Client " + Format("{0} has no player.", sender));
+    refuse("[ImitorVotingManager] Upload rejected. Client " + Format("{0} has no player.", sender));
     return;
   }
   if (player->PlayerIndex() != playerIndex) {
-    engine::LogWarning(kTag + Format("Client {0} tried to upload ", sender) +
-                       Format("Player {0}'s audio.", playerIndex + 1));
+    refuse(kTag + Format("Client {0} tried to upload ", sender) + Format("Player {0}'s audio.", playerIndex + 1));
     return;
   }
   auto [it, created] = serverUploads.try_emplace(sender);
@@ -104,7 +111,7 @@ void ImitorVotingManager::OnUploadRecordingChunk(std::int32_t playerIndex, std::
   if (created) upload = {sender, playerIndex, channels, frequency, sampleFrames, totalChunks, {}};
   if (upload.PlayerIndex != playerIndex || upload.Channels != channels || upload.Frequency != frequency ||
       upload.SampleFrames != sampleFrames || upload.TotalChunks != totalChunks) {
-    engine::LogWarning("[ImitorVotingManager] Invalid upload metadata from " + Format("client {0}.", sender));
+    refuse("[ImitorVotingManager] Invalid upload metadata from " + Format("client {0}.", sender));
     return;
   }
   if (!upload.ReceivedChunks.insert(chunkIndex).second) return;

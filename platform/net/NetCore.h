@@ -87,6 +87,9 @@ class NetCore final : public engine::Service {
   // Host only: ends a client's connection; the client sees `reason` (or "Disconnected by host.").
   void Disconnect(ClientId id, std::string reason = {});
   const std::string& LastDisconnectReason() const { return lastDisconnectReason_; }
+  // Host: a warning about what a client sent, logged at most a few times a second per client
+  // (with a count of the rest), so that a peer cannot flood the log. Elsewhere logged as it is.
+  void WarnAbout(ClientId sender, const std::string& text);
 
   NetConfig& Config() { return config_; }
   SceneSync* Scenes() { return &scenes_; }

@@ -98,6 +98,13 @@ void NetCore::Impl::HostReceive(PeerHandle handle, std::span<const std::uint8_t>
   }
 }
 
+void NetCore::WarnAbout(ClientId sender, const std::string& text) {
+  if (Connection* conn = IsServer() && sender != kHostClientId ? impl_->ConnOf(sender) : nullptr)
+    impl_->Warn(*conn, text);
+  else
+    device_.log().Warning(text);
+}
+
 void NetCore::Impl::Warn(Connection& conn, const std::string& text) {
   double second = std::floor(Now());
   if (second != conn.warningSecond) {

@@ -121,5 +121,24 @@ TEST_F(TakeTransfer, HostChecksEachChunkInOrder) {
   }
 }
 
+// A client that keeps sending chunks the host refuses gets a few lines a second in the host's
+// log and a count of the rest, never a line for every chunk.
+TEST_F(TakeTransfer, RefusalsOfOneSenderAreLoggedAtABoundedRate) {
+  const std::string refusal = "[ImitorVotingManager] Client 1 tried to upload Player 1's audio.";
+  auto sendRefused = [&](int count) {
+    party.On(1, [&] {
+      for (int i = 0; i < count; ++i)
+        party.voting(1)->UploadRecordingChunkServerRpc(0, 1, 44100, 2, 0, 1, std::vector<std::uint8_t>(4, 0));
+    });
+    party.party().StepFrames(3);
+  };
+  sendRefused(200);
+  EXPECT_EQ(party.dev(0).log().Count(refusal), 5u);
+  party.party().StepFrames(90);  // the next second
+  sendRefused(1);
+  EXPECT_EQ(party.dev(0).log().Count(refusal), 6u);
+  EXPECT_TRUE(party.dev(0).log().Contains("195 more warnings about client 1 were not logged."));
+}
+
 }  // namespace
 }  // namespace hummbox::match::test
