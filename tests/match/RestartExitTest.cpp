@@ -94,5 +94,16 @@ TEST_F(RestartExit, TheHostsExitClosesTheRoom) {
   for (std::size_t i = 1; i < p.size(); ++i) ASSERT_TRUE(p.Run([&] { return !p.core(i).IsConnected(); }));
 }
 
+TEST_F(RestartExit, TheHostsReturnMessageSendsEveryClientToTheMenuAfterASecond) {
+  ASSERT_TRUE(p.RunUntilState(ImitorGameState::FinalScore, 60));
+  p.On(0, [&] { p.controller(0)->ReturnEveryoneToMainMenuClientRpc(); });
+  ASSERT_TRUE(p.Run([&] { return Hud(p, 1) && Hud(p, 1)->statusText() == ImitorUIManager::kReturningText; }));
+  p.Run([] { return false; }, 0.5);
+  EXPECT_EQ(p.dev(1).scenes().ActiveSceneName(), "Game");
+  for (std::size_t i = 1; i < p.size(); ++i)
+    ASSERT_TRUE(p.Run([&] { return p.dev(i).scenes().ActiveSceneName() == "MainMenu"; }, 2));
+  EXPECT_EQ(p.dev(0).scenes().ActiveSceneName(), "Game");
+}
+
 }  // namespace
 }  // namespace hummbox::match
