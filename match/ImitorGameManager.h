@@ -158,6 +158,10 @@ class ImitorGameManager : public net::NetBehaviour {
   void StartGame();
   void TryStartGame();
   void RestartGame();
+  // Host: the restart's checks, then the restart routine.
+  void RestartGameServer();
+  bool IsRestartInProgress() const { return restartInProgress; }
+  // Any peer: leaves the room (networking shut down even when the leave fails), then the menu.
   void ExitGame();
   // Host: starts the match loop once the match start has let the match begin.
   void StartGameLoopServer();
@@ -181,6 +185,12 @@ class ImitorGameManager : public net::NetBehaviour {
   ImitorUIManager* FindHud() const;
   bool IsConnected(net::ClientId clientId) const;
   bool IsGameLoopRunning() const;
+
+  // Match start and restart (ImitorGameManagerMessages.cpp).
+  engine::Routine ValidateTicketsAndStartGame();
+  engine::Routine RestartGameCoroutine();
+  engine::Routine ReopenRoomOrLeave();
+  engine::Routine ReturnToMainMenuAfterDelay();
 
   // Round loop (ImitorGameManagerRounds.cpp).
   engine::Routine GameLoop();

@@ -1,11 +1,12 @@
-// The match controller's message handlers and the match start, restart and exit operations.
-//
-// Every message of the controller is registered (in ImitorGameManager.h) with its final wire
-// form. Those whose work belongs to the round loop, the match start and the restart are marked
-// NOT YET BUILT below: they only log that they are not built and leave every state alone, until
-// the issues that build those flows fill them in.
+// The match controller's message handlers and the match start (with its ticket gate), restart
+// and exit operations. The room stays locked from the gate until a restart reopens it.
+#include <exception>
+#include <string>
+
 #include "match/ImitorGameManager.h"
 #include "match/ImitorUIManager.h"
+#include "match/ImitorVotingManager.h"
+#include "multiplayer/SessionManager.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/Text.h"
 #include "platform/net/NetCore.h"
@@ -16,9 +17,7 @@ namespace hummbox::match {
 using engine::text::Format;
 
 namespace {
-void NotYetBuilt(engine::Device& device, std::string_view what) {
-  device.log().Warning(Format("{0}{1} is not built yet.", ImitorGameManager::kLogTag, what));
-}
+const std::string kMainMenuSceneName = "MainMenu";
 }  // namespace
 
 // Ticket gate: asking and answering -----------------------------------------------------------
@@ -65,33 +64,195 @@ void ImitorGameManager::OnShowNotEnoughTickets() {
   if (auto* hud = FindHud()) hud->ShowNoTicketsPopup(ImitorUIManager::kNoTicketsText);
 }
 
-// Match start: NOT YET BUILT (the gate routine, the lock and the start of the match loop) -----
+// Match start ------------------------------------------------------------------------------------
 
-bool ImitorGameManager::CanLocalPlayerStartGame() const { return false; }
-void ImitorGameManager::StartGame() { NotYetBuilt(device(), "StartGame"); }
-void ImitorGameManager::TryStartGame() { NotYetBuilt(device(), "TryStartGame"); }
+bool ImitorGameManager::CanLocalPlayerStartGame() const {
+  multiplayer::SessionManager* room = multiplayer::SessionManager::Instance();
+  return IsSpawned() && IsServer() && CurrentState() == ImitorGameState::Lobby && !IsGameLoopRunning() &&
+         !ticketValidationInProgress && !restartInProgress && room && !room->IsSessionBusy() &&
+         PlayerCount() >= minimumPlayersToStart;
+}
+
+void ImitorGameManager::StartGame() {
+  if (!IsSpawned()) {
+    device().log().Warning(std::string(kLogTag) + "The networked object is not spawned.");
+    return;
+  }
+  if (!IsServer()) {
+    device().log().Warning(std::string(kLogTag) + "Only the host can start the game.");
+    return;
+  }
+  TryStartGame();
+}
+
+void ImitorGameManager::TryStartGame() {
+  multiplayer::SessionManager* room = multiplayer::SessionManager::Instance();
+  if (restartInProgress || ticketValidationInProgress || !room || room->IsSessionBusy() || !IsServer() ||
+      IsGameLoopRunning() || CurrentState() != ImitorGameState::Lobby)
+    return;
+  if (PlayerCount() < minimumPlayersToStart) {
+    device().log().Warning(std::string(kLogTag) + Format("Need at least {0} players. ", minimumPlayersToStart) +
+                           Format("Current: {0}", PlayerCount()));
+    return;
+  }
+  StartCoroutine(ValidateTicketsAndStartGame());
+}
+
+engine::Routine ImitorGameManager::ValidateTicketsAndStartGame() {
+  if (!IsServer() || ticketValidationInProgress) co_return;
+  ticketValidationInProgress = true;
+  multiplayer::SessionManager* room = multiplayer::SessionManager::Instance();
+  if (!room) {
+    ticketValidationInProgress = false;
+    device().log().Error(std::string(kLogTag) + "Cannot start without SessionManager.");
+    co_return;
+  }
+  // Polled by hand: a task captured in a wait's condition is not safe under GCC 12's coroutines.
+  engine::Task<bool> lock = room->LockSessionForMatchAsync();
+  while (!lock.IsCompleted()) co_await engine::WaitForNextFrame();
+  if (!lock.IsCompletedSuccessfully() || !lock.Result() || !IsSpawned() || !IsServer()) {
+    ticketValidationInProgress = false;
+    device().log().Warning(std::string(kLogTag) + "Start cancelled: session lock was not confirmed.");
+    co_return;
+  }
+  if (!BeginTicketValidationServer()) {
+    // Too few left right after locking: a locked lobby could never refill, so it is reopened.
+    device().log().Warning(std::string(kLogTag) + "Too few players remain to start. Reopening the room.");
+    co_await ReopenRoomOrLeave();
+    co_return;
+  }
+  while (IsServer() && !AllTicketAnswersIn()) co_await engine::WaitForNextFrame();
+  if (!ticketValidationFailed.empty() || PlayerCount() < minimumPlayersToStart) {
+    device().log().Warning(std::string(kLogTag) + "Game start cancelled. One or more players do not have a ticket.");
+    ShowNotEnoughTicketsClientRpc();
+    co_await engine::WaitForSecondsRealtime(noTicketsPopupDuration > 0 ? noTicketsPopupDuration : 0);
+    ExitGame();  // the gate stays marked as running: the scene is being left
+    co_return;
+  }
+  ConsumeGameTicketClientRpc();
+  co_await engine::WaitForNextFrame();
+  ticketValidationInProgress = false;
+  networkRound = 0;
+  networkGameStarted = true;
+  if (ImitorVotingManager* votes = votingManager.Get()) votes->ResetMatchScores();
+  usedSoundIndices.clear();
+  StartGameLoopServer();
+}
 
 // Rounds: built in ImitorGameManagerRounds.cpp.
 
-// Restart, exit and return ----------------------------------------------------------------------
+// Restart ------------------------------------------------------------------------------------------
 
 void ImitorGameManager::OnShowRestarting() {
   if (auto* hud = FindHud()) hud->ShowRestartingStatus();
 }
 
-void ImitorGameManager::OnResetGame() { OnClearRound(); }
-
-// NOT YET BUILT: the restart routine, the exit and the leave for the menu.
-void ImitorGameManager::OnRequestRestart(net::ClientId sender) {
-  // Only the host's own client may ask, so a remote request never restarts anything.
-  if (!IsServer() || sender != net::kHostClientId) return;
-  RestartGame();
+void ImitorGameManager::OnResetGame() {
+  OnClearRound();
 }
-void ImitorGameManager::RestartGame() { NotYetBuilt(device(), "RestartGame"); }
-void ImitorGameManager::ExitGame() { NotYetBuilt(device(), "ExitGame"); }
+
+void ImitorGameManager::RestartGame() {
+  if (!IsSpawned()) return;
+  if (IsServer())
+    RestartGameServer();
+  else
+    RequestRestartServerRpc();
+}
+
+void ImitorGameManager::OnRequestRestart(net::ClientId sender) {
+  // The sender id comes from the connection; only the host's own client may restart.
+  if (!IsServer() || sender != net::kHostClientId) return;
+  RestartGameServer();
+}
+
+void ImitorGameManager::RestartGameServer() {
+  multiplayer::SessionManager* room = multiplayer::SessionManager::Instance();
+  if (restartInProgress || !room || room->IsSessionBusy() || ticketValidationInProgress || !IsServer()) return;
+  restartInProgress = true;
+  StartCoroutine(RestartGameCoroutine());
+}
+
+engine::Routine ImitorGameManager::RestartGameCoroutine() {
+  // Cleared however the routine ends, a stop or the object's end included.
+  struct ClearOnExit {
+    bool& flag;
+    ~ClearOnExit() { flag = false; }
+  } clear{restartInProgress};
+  ShowRestartingClientRpc();
+  co_await engine::WaitForSecondsRealtime(1);
+  if (!IsSpawned() || !IsServer()) co_return;
+  if (gameLoopCoroutine != 0) {
+    StopCoroutine(gameLoopCoroutine);
+    gameLoopCoroutine = 0;
+  }
+  recordingCompletedClients.clear();
+  if (ImitorVotingManager* votes = votingManager.Get()) {
+    votes->ResetRecordingUploads();
+    votes->ResetMatchScores();
+  }
+  networkRound = 0;
+  networkGameStarted = false;
+  currentSound_.Reset();
+  currentSoundIndex = -1;
+  currentSoundCategory_ = SoundCategory::none;
+  currentCategoryIndex = -1;
+  ResetGameClientRpc();
+  ChangeStateServer(ImitorGameState::Lobby);
+  if (!multiplayer::SessionManager::Instance()) {
+    device().log().Error(std::string(kLogTag) + "Cannot reopen: SessionManager is missing.");
+    co_return;
+  }
+  co_await ReopenRoomOrLeave();
+}
+
+engine::Routine ImitorGameManager::ReopenRoomOrLeave() {
+  multiplayer::SessionManager* room = multiplayer::SessionManager::Instance();
+  if (!room) co_return;
+  engine::Task<bool> unlock = room->UnlockSessionForLobbyAsync();
+  while (!unlock.IsCompleted()) co_await engine::WaitForNextFrame();
+  if (unlock.IsCompletedSuccessfully() && unlock.Result()) co_return;
+  device().log().Warning(std::string(kLogTag) + "Room reopening failed. Closing the session.");
+  engine::Task<void> leave = room->LeaveSession();
+  while (!leave.IsCompleted()) co_await engine::WaitForNextFrame();
+  if (!leave.IsCompletedSuccessfully()) device().log().Error(std::string(kLogTag) + "Leaving the session failed.");
+}
+
+// Exit and return ----------------------------------------------------------------------------------
+
+namespace {
+// Static: the controller goes with the "Game" scene while the leave runs.
+engine::Task<void> ExitToMainMenu(engine::Device& device) {
+  if (multiplayer::SessionManager* room = multiplayer::SessionManager::Instance()) {
+    try {
+      co_await room->LeaveSession();
+    } catch (const std::exception& error) {
+      // A failed leave must not strand the player in the game scene.
+      device.log().Error(std::string(ImitorGameManager::kLogTag) + "Leaving the session failed: " + error.what());
+    }
+  }
+  if (auto* net = device.FindService<net::NetCore>(); net && net->IsRunning()) net->Shutdown();
+  // The interstitial (and its "game_scene" impression event) joins here with the advertising
+  // front; until then the menu is loaded at once, as with no advertisement loaded.
+  device.time().SetTimeScale(1);
+  if (device.scenes().IsInBuild(kMainMenuSceneName)) device.scenes().LoadScene(kMainMenuSceneName);
+}
+}  // namespace
+
+void ImitorGameManager::ExitGame() {
+  ExitToMainMenu(device());
+}
+
 void ImitorGameManager::OnReturnEveryoneToMainMenu() {
   if (auto* hud = FindHud()) hud->ShowReturningToMainMenuStatus();
-  NotYetBuilt(device(), "ReturnEveryoneToMainMenuClientRpc");
+  if (!IsServer()) StartCoroutine(ReturnToMainMenuAfterDelay());
+}
+
+engine::Routine ImitorGameManager::ReturnToMainMenuAfterDelay() {
+  co_await engine::WaitForSecondsRealtime(1);
+  if (multiplayer::SessionManager* room = multiplayer::SessionManager::Instance())
+    room->LeaveSession();  // leaves the room a closed host left and loads the menu
+  else if (device().scenes().IsInBuild(kMainMenuSceneName))
+    device().scenes().LoadScene(kMainMenuSceneName);
 }
 
 }  // namespace hummbox::match

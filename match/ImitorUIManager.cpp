@@ -587,7 +587,10 @@ void ImitorUIManager::OnNotSureExitClicked() {
 
 void ImitorUIManager::OnSureExitClicked() {
   ImitorGameManager* gm = gameManager.Get();
-  if (!gm) return;
+  // One exit per scene: further taps while the leave runs would each load the menu again.
+  if (!gm || exitConfirmed_) return;
+  exitConfirmed_ = true;
+  SetInteractable(m_SureExit, false);
   // The analytics exit event ("exit_session", placement "game_scene") joins here with the
   // analytics manager's issue; its failure must not stop the exit.
   gm->ExitGame();

@@ -7,10 +7,9 @@
 // recorder's, the voting round's and the profile's, and forwards presses to them. Every panel,
 // label and button is optional designer data; a missing one switches off only what it shows.
 //
-// Partial, waiting for the room and service issues: the share button logs that there is no share
-// manager, and the exit confirmation goes straight to the controller's ExitGame without the
-// analytics exit event (OnSureExitClicked). Start, restart and exit call the controller, which
-// builds them later.
+// Partial, waiting for the service issues: the share button logs that there is no share manager,
+// and the exit confirmation goes to the controller's ExitGame without the analytics exit event
+// (OnSureExitClicked). Start, restart and the exit confirmation (one-shot) call the controller.
 //
 // Needs: match (controller, recorder, voting, board, waveform views), platform/ui, platform/net
 // (host flag, connect and disconnect), platform/tween (the restart delay), profile
@@ -157,6 +156,7 @@ class ImitorUIManager : public engine::Component {
 
   std::vector<std::function<void()>> unsubscribe_;  // what OnEnable subscribed, undone in OnDisable
   tween::Tween restartDelay_;
+  bool exitConfirmed_ = false;
 };
 
 }  // namespace hummbox::match

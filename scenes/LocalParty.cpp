@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "match/ImitorUIManager.h"
 #include "platform/net/NetObject.h"
 #include "platform/sessions/OnlineServices.h"
 #include "scenes/GameScene.h"
@@ -173,17 +174,24 @@ bool LocalParty::StartWithPlayers() {
       config_.joinSeconds);
 }
 
-void LocalParty::StartMatch() {
-  On(0, [&] {
-    match::ImitorGameManager* manager = controller(0);
-    match::ImitorVotingManager* votes = voting(0);
-    if (!manager || !votes) return;
-    manager->networkRound = 0;
-    manager->networkGameStarted = true;
-    votes->ResetMatchScores();
-    manager->ClearUsedSoundIndices();
-    manager->StartGameLoopServer();
-  });
+bool LocalParty::StartMatch() {
+  // The host's start button, pressed as a player would once the HUD lets it; the ticket gate and
+  // the match loop follow from there.
+  auto startButton = [&]() -> ui::Button* {
+    auto* hud = dev(0).FindObjectOfType<match::ImitorUIManager>();
+    return hud ? hud->startGameButton.Get() : nullptr;
+  };
+  if (!Run([&] { return On(0, [&] { return startButton() && startButton()->IsInteractable(); }); },
+           config_.joinSeconds))
+    return false;
+  if (!On(0, [&] { return startButton()->Press(); })) return false;
+  return Run(
+      [&] {
+        match::ImitorGameManager* manager = controller(0);
+        return manager && (manager->GameStarted() || !manager->IsTicketValidationInProgress());
+      },
+      config_.joinSeconds) &&
+         controller(0)->GameStarted();
 }
 
 }  // namespace hummbox::scenes

@@ -107,9 +107,9 @@ class LocalParty {
   int SpawnPlayers();
   // StartAll, SpawnPlayers, then until every device sees every player initialized.
   bool StartWithPlayers();
-  // What the match start does once its ticket gate has passed: round 0, started, scores reset,
-  // used sounds cleared, the loop started.
-  void StartMatch();
+  // Presses the host's start button once the HUD allows it, then waits out the ticket gate.
+  // True when the match started.
+  bool StartMatch();
 
   template <class F>
   decltype(auto) On(std::size_t i, F&& f) {

@@ -76,6 +76,12 @@ void GameParty::LoadProfile(std::size_t i, profile::PlayerData data) {
   });
 }
 
+bool GameParty::StartMatch() {
+  for (std::size_t i = 0; i < size(); ++i)
+    if (!profile(i).IsReady()) LoadProfile(i, {});
+  return LocalParty::StartMatch();
+}
+
 void GameParty::UseReferenceSounds(const std::vector<float>& seconds) {
   for (std::size_t i = 0; i < size(); ++i)
     On(i, [&] {

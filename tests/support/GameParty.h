@@ -40,6 +40,9 @@ class GameParty : public scenes::LocalParty {
   // Device i's profile becomes `data`: the first time through the real load of a stored record
   // holding it; later as a fresh load would show it (the changes saved, then DataLoaded).
   void LoadProfile(std::size_t i, profile::PlayerData data);
+  // The real start button (LocalParty::StartMatch), every profile still held loaded first with
+  // the default balances so that the ticket gate passes.
+  bool StartMatch();
 
   // Every device's sound library draws from one "animals" category of tones this many seconds
   // long, set as the sound-pack updater sets its list. Before the match.
