@@ -429,6 +429,10 @@ void EnetTransport::Send(PeerHandle peer, std::vector<std::uint8_t> packet) {
   io_->commands.push_back({Io::Command::Kind::Send, peer, std::move(packet), false});
 }
 
+void EnetTransport::SendToAll(std::vector<std::uint8_t> packet) {
+  for (PeerHandle peer : reported_) Send(peer, packet);
+}
+
 bool EnetTransport::Poll(TransportEvent& out) {
   if (!io_) return false;
   std::lock_guard lock(io_->mutex);
@@ -436,10 +440,13 @@ bool EnetTransport::Poll(TransportEvent& out) {
   out = std::move(io_->events.front());
   io_->events.pop_front();
   io_->Taken(out);
+  if (out.kind == TransportEvent::Kind::Connected) reported_.insert(out.peer);
+  if (out.kind == TransportEvent::Kind::Disconnected) reported_.erase(out.peer);
   return true;
 }
 
 void EnetTransport::DisconnectPeer(PeerHandle peer) {
+  reported_.erase(peer);
   if (!io_) return;
   std::lock_guard lock(io_->mutex);
   io_->commands.push_back({Io::Command::Kind::Disconnect, peer, {}, false});
