@@ -194,6 +194,60 @@ TEST_F(RelayTest, NobodyGetsInWithoutTheRightTokenAndAMemberCannotPoseAsTheHost)
   EXPECT_TRUE(h->Admitted());
 }
 
+TEST_F(RelayTest, AMemberThatSendsAnOversizedMessageIsCutOffWithAReasonAndNobodyElseIs) {
+  auto h = Admitted(Link(host, true));
+  auto b = Link(bob, false);
+  ASSERT_EQ(Next(*b).kind, net::TransportEvent::Kind::Connected);
+  ASSERT_EQ(Next(*h).kind, net::TransportEvent::Kind::Connected);
+  // A second room, which must not notice.
+  sessions::RoomCreateOptions o;
+  o.name = "Other";
+  auto eve = rooms.Create("eve", o);
+  sessions::RoomChanges open;
+  open.isLocked = false;
+  rooms.Save("eve", eve.room.id, open);
+  auto fay = rooms.JoinByCode("fay", eve.room.code, {});
+  auto h2 = Admitted(Link(eve, true));
+  auto f = Link(fay, false);
+  ASSERT_EQ(Next(*f).kind, net::TransportEvent::Kind::Connected);
+  ASSERT_EQ(Next(*h2).kind, net::TransportEvent::Kind::Connected);
+
+  // Dan's own end lets through what the relay's cap refuses.
+  auto dan = rooms.JoinByCode("dan", host.room.code, {});
+  net::EnetConfig rc;
+  rc.address = "127.0.0.1";
+  rc.port = relay.port();
+  rc.connectTimeoutSeconds = 3;
+  rc.maxPacketBytes = 1024 * 1024;
+  net::EnetTransport raw(rc);
+  ASSERT_TRUE(raw.StartClient());
+  ASSERT_EQ(Next(raw).kind, net::TransportEvent::Kind::Connected);
+  RelayFrame hello;
+  hello.type = RelayFrameType::Hello;
+  hello.roomId = host.room.id;
+  hello.token = dan.relayToken;
+  raw.Send(net::kServerPeer, EncodeRelayFrame(hello));
+  ASSERT_EQ(sessions::DecodeRelayFrame(Next(raw).data).type, RelayFrameType::Welcome);
+  auto seat = Next(*h);
+  ASSERT_EQ(seat.kind, net::TransportEvent::Kind::Connected);
+  RelayFrame big;
+  big.type = RelayFrameType::ToHost;
+  big.payload.assign(200'000, 0x5A);
+  raw.Send(net::kServerPeer, EncodeRelayFrame(big));
+  // The host hears dan leave with the reason, soon (not at dan's time-out), and gets none of it.
+  auto left = Next(*h);
+  EXPECT_EQ(left.kind, net::TransportEvent::Kind::Disconnected);
+  EXPECT_EQ(left.peer, seat.peer);
+  EXPECT_EQ(left.reason, "Message limit exceeded.");
+
+  // Everybody else still talks.
+  EXPECT_TRUE(h->Admitted());
+  b->Send(net::kServerPeer, Bytes("still here"));
+  EXPECT_EQ(Next(*h).data, Bytes("still here"));
+  f->Send(net::kServerPeer, Bytes("other room"));
+  EXPECT_EQ(Next(*h2).data, Bytes("other room"));
+}
+
 TEST_F(RelayTest, AMemberThatComesBeforeItsHostIsWelcomedWhenTheHostIsIn) {
   auto b = Link(bob, false);
   net::TransportEvent ev;
