@@ -30,14 +30,19 @@ class RelayTest : public ::testing::Test {
     std::string error;
     EXPECT_TRUE(relay.Start(error)) << error;
     thread = std::thread([this] { relay.Run(); });
-    sessions::RoomCreateOptions o;
-    o.name = "Room";
-    host = rooms.Create("ann", o);
-    sessions::RoomChanges open;
-    open.isLocked = false;
-    rooms.Save("ann", host.room.id, open);
+    host = OpenRoom("ann");
     bob = rooms.JoinByCode("bob", host.room.code, {});
     cat = rooms.JoinByCode("cat", host.room.code, {});
+  }
+  // A room anybody with its code may join.
+  rooms::RoomGrant OpenRoom(const std::string& hostPlayer) {
+    sessions::RoomCreateOptions o;
+    o.name = "Room of " + hostPlayer;
+    auto grant = rooms.Create(hostPlayer, o);
+    sessions::RoomChanges open;
+    open.isLocked = false;
+    rooms.Save(hostPlayer, grant.room.id, open);
+    return grant;
   }
   ~RelayTest() override {
     relay.Stop();
@@ -200,12 +205,7 @@ TEST_F(RelayTest, AMemberThatSendsAnOversizedMessageIsCutOffWithAReasonAndNobody
   ASSERT_EQ(Next(*b).kind, net::TransportEvent::Kind::Connected);
   ASSERT_EQ(Next(*h).kind, net::TransportEvent::Kind::Connected);
   // A second room, which must not notice.
-  sessions::RoomCreateOptions o;
-  o.name = "Other";
-  auto eve = rooms.Create("eve", o);
-  sessions::RoomChanges open;
-  open.isLocked = false;
-  rooms.Save("eve", eve.room.id, open);
+  auto eve = OpenRoom("eve");
   auto fay = rooms.JoinByCode("fay", eve.room.code, {});
   auto h2 = Admitted(Link(eve, true));
   auto f = Link(fay, false);
