@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -147,6 +148,21 @@ int main(int argc, char** argv) {
   Log(std::string("listening on ") + (server.tls() ? "https://" : "http://") + options.api.host + ":" +
       std::to_string(server.port()) + " with " + std::to_string(options.api.threads) + " threads");
 
+  // The directory hears from this node while it lives; rooms of nodes that died go.
+  std::mutex beatMutex;
+  std::condition_variable beatWake;
+  bool beatStop = false;
+  std::thread heartbeat([&] {
+    std::unique_lock lock(beatMutex);
+    do {
+      try {
+        if (int gone = roomService.Heartbeat()) Log(std::to_string(gone) + " rooms of silent nodes dropped");
+      } catch (const std::exception& e) {
+        Log(std::string("cannot reach the room directory: ") + e.what());
+      }
+    } while (!beatWake.wait_for(lock, std::chrono::duration<double>(roomService.config().heartbeatSeconds),
+                                [&] { return beatStop; }));
+  });
   std::atomic<bool> signalled{false};
   std::thread watcher([&] {
     int signal = 0;
@@ -156,6 +172,12 @@ int main(int argc, char** argv) {
     server.Stop();
   });
   server.Run();
+  {
+    std::lock_guard lock(beatMutex);
+    beatStop = true;
+  }
+  beatWake.notify_all();
+  heartbeat.join();
   if (relay) {
     relay->Stop();
     relayThread.join();

@@ -175,7 +175,7 @@ class EnetTransport::Io {
     if (it == peers.end()) return;
     SendCounter& counter = *it->second.sending;
     // The link cannot take more: end it rather than hold without bound or lose a reliable message.
-    if (counter.bytes + c.data.size() > config.maxQueuedBytes ||
+    if (c.data.size() > config.maxPacketBytes || counter.bytes + c.data.size() > config.maxQueuedBytes ||
         (server && *sendingTotal + c.data.size() > config.maxTotalQueuedBytes))
       return Drop(c.peer, ToString(Reason::MessageLimit));
     ENetPacket* packet = enet_packet_create(c.data.data(), c.data.size(), ENET_PACKET_FLAG_RELIABLE);
@@ -248,7 +248,8 @@ class EnetTransport::Io {
     if (peers.count(h) && !closedByUs.count(h)) {
       std::lock_guard lock(mutex);
       std::size_t& mine = receivedBytes[h];
-      over = mine + n > config.maxQueuedBytes || (server && receivedTotal + n > config.maxTotalQueuedBytes);
+      over = n > config.maxPacketBytes || mine + n > config.maxQueuedBytes ||
+             (server && receivedTotal + n > config.maxTotalQueuedBytes);
       if (!over) {
         mine += n;
         receivedTotal += n;
@@ -379,7 +380,10 @@ bool EnetTransport::Start(bool server) {
       enet_host_create(server || config_.sealed ? &enetBind : nullptr, server ? config_.maxClients : 1, 1, 0, 0);
   if (!host) return false;
   io->host = host;
-  host->maximumPacketSize = config_.maxPacketBytes;
+  // ENet drops a datagram of a packet above its own cap without a word, and the sender resends
+  // it until it times out; so ENet takes packets up to the queue cap, and the transport ends a
+  // peer whose packet passes maxPacketBytes with the reason.
+  host->maximumPacketSize = config_.maxQueuedBytes;
   host->maximumWaitingData = config_.maxQueuedBytes;
   ENetAddress inner{};
   enet_socket_get_address(host->socket, &inner);
@@ -429,6 +433,10 @@ void EnetTransport::Send(PeerHandle peer, std::vector<std::uint8_t> packet) {
   io_->commands.push_back({Io::Command::Kind::Send, peer, std::move(packet), false});
 }
 
+void EnetTransport::SendToAll(std::vector<std::uint8_t> packet) {
+  for (PeerHandle peer : reported_) Send(peer, packet);
+}
+
 bool EnetTransport::Poll(TransportEvent& out) {
   if (!io_) return false;
   std::lock_guard lock(io_->mutex);
@@ -436,10 +444,13 @@ bool EnetTransport::Poll(TransportEvent& out) {
   out = std::move(io_->events.front());
   io_->events.pop_front();
   io_->Taken(out);
+  if (out.kind == TransportEvent::Kind::Connected) reported_.insert(out.peer);
+  if (out.kind == TransportEvent::Kind::Disconnected) reported_.erase(out.peer);
   return true;
 }
 
 void EnetTransport::DisconnectPeer(PeerHandle peer) {
+  reported_.erase(peer);
   if (!io_) return;
   std::lock_guard lock(io_->mutex);
   io_->commands.push_back({Io::Command::Kind::Disconnect, peer, {}, false});

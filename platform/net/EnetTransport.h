@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/net/Transport.h"
@@ -60,6 +61,7 @@ class EnetTransport final : public Transport {
   bool StartServer() override;
   bool StartClient() override;
   void Send(PeerHandle peer, std::vector<std::uint8_t> packet) override;
+  void SendToAll(std::vector<std::uint8_t> packet) override;
   bool Poll(TransportEvent& out) override;
   void DisconnectPeer(PeerHandle peer) override;
   void BeginShutdown(bool dropQueued) override;
@@ -75,6 +77,7 @@ class EnetTransport final : public Transport {
 
   EnetConfig config_;
   std::unique_ptr<Io> io_;
+  std::set<PeerHandle> reported_;  // connected as Poll has told, and not ended since
   std::atomic<std::uint16_t> boundPort_{0};
 };
 

@@ -113,14 +113,21 @@ void LoopbackTransport::Send(PeerHandle peer, std::vector<std::uint8_t> packet) 
   }
 }
 
+void LoopbackTransport::SendToAll(std::vector<std::uint8_t> packet) {
+  for (PeerHandle peer : reported_) Send(peer, packet);
+}
+
 bool LoopbackTransport::Poll(TransportEvent& out) {
   if (inbox_.empty() || inbox_.front().dueFrame > device_.time().frameCount()) return false;
   out = std::move(inbox_.front().event);
   inbox_.pop_front();
+  if (out.kind == TransportEvent::Kind::Connected) reported_.insert(out.peer);
+  if (out.kind == TransportEvent::Kind::Disconnected) reported_.erase(out.peer);
   return true;
 }
 
 void LoopbackTransport::DisconnectPeer(PeerHandle peer) {
+  reported_.erase(peer);
   for (auto& l : hub_->links_) {
     if (isServer_ && l->handle == peer) return hub_->Unlink(*l, {}, {}, false, true);
     if (!isServer_ && l->client == this) return hub_->Unlink(*l, {}, {}, true, false);
@@ -137,6 +144,7 @@ void LoopbackTransport::BeginShutdown(bool /*dropQueued: nothing waits on this s
     DisconnectPeer(kServerPeer);
   }
   inbox_.clear();
+  reported_.clear();
   shutdownDoneAt_ = device_.time().RealtimeNow() + shutdownHangSeconds;
 }
 

@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,7 @@ class LoopbackTransport final : public Transport {
   bool StartServer() override;
   bool StartClient() override;
   void Send(PeerHandle peer, std::vector<std::uint8_t> packet) override;
+  void SendToAll(std::vector<std::uint8_t> packet) override;
   bool Poll(TransportEvent& out) override;
   void DisconnectPeer(PeerHandle peer) override;
   void BeginShutdown(bool dropQueued) override;
@@ -87,6 +89,7 @@ class LoopbackTransport final : public Transport {
   std::shared_ptr<LoopbackHub> hub_;
   engine::Device& device_;
   std::deque<Pending> inbox_;
+  std::set<PeerHandle> reported_;  // connected as Poll has told, and not ended since
   bool isServer_ = false;
   bool started_ = false;
   bool shuttingDown_ = false;

@@ -21,8 +21,10 @@ void NetCore::Impl::NetworkStep() {
   // Bounded, so that peers flooding us cannot hold the frame: what is left waits in the
   // transport (which bounds it) for the next frame.
   frameMessages = frameBytes = 0;
-  while (transport && frameMessages < c.config_.frameMessages && frameBytes < c.config_.frameBytes &&
-         transport->Poll(ev)) {
+  while (transport && frameMessages < c.config_.frameMessages && frameBytes < c.config_.frameBytes) {
+    // What was meant for all so far must not reach a connection the transport reports next.
+    FlushToAll();
+    if (!transport->Poll(ev)) break;
     frameBytes += ev.data.size();
     ++frameMessages;
     if (c.shuttingDown_ && !c.running_) continue;  // closing: whatever arrives now is dropped
@@ -132,6 +134,7 @@ void NetCore::Shutdown(bool dropQueued) {
       m.Queue(conn, protocol::Msg::Kick, Span(w));
     }
   if (!dropQueued) m.FlushAll();
+  m.allFrame.Take();  // dropped with the rest
   running_ = server_ = connected_ = false;
   connectedIds_.clear();
   peers_.clear();

@@ -15,20 +15,46 @@ void NetCore::Impl::Flush(Connection& conn) {
   transport->Send(conn.handle, conn.frame.Take());
 }
 
+void NetCore::Impl::FlushToAll() {
+  if (allFrame.size() == 0 || !transport) return;
+  transport->SendToAll(allFrame.Take());
+}
+
 void NetCore::Impl::FlushAll() {
+  FlushToAll();
   for (auto& [h, conn] : conns) Flush(conn);
 }
 
+namespace {
+
+// Small messages share a packet; a large one leaves alone right away, keeping the order.
+template <class Send>
+void Append(ByteWriter& frame, Msg type, std::span<const std::uint8_t> body, Send send) {
+  if (frame.size() > 0 && frame.size() + body.size() + 16 > protocol::kBatchBytes) send();
+  protocol::AppendMessage(frame, type, body);
+  if (frame.size() >= protocol::kBatchBytes) send();
+}
+
+}  // namespace
+
 void NetCore::Impl::Queue(Connection& conn, Msg type, std::span<const std::uint8_t> body) {
-  // Small messages share a packet; a large one leaves alone right away, keeping the order.
-  if (conn.frame.size() > 0 && conn.frame.size() + body.size() + 16 > protocol::kBatchBytes) Flush(conn);
-  protocol::AppendMessage(conn.frame, type, body);
-  if (conn.frame.size() >= protocol::kBatchBytes) Flush(conn);
+  FlushToAll();  // what went to all before comes first
+  Append(conn.frame, type, body, [&] { Flush(conn); });
 }
 
 void NetCore::Impl::Broadcast(Msg type, std::span<const std::uint8_t> body, ClientId except) {
-  for (auto& [h, conn] : conns)
-    if (conn.approved && conn.id != except) Queue(conn, type, body);
+  // One packet for all only when it is exactly the transport's set: every connection approved,
+  // none left out. Otherwise each connection gets its copy.
+  bool toAll = c.server_ && !conns.empty() && std::all_of(conns.begin(), conns.end(), [&](auto& e) {
+                 return e.second.approved && e.second.id != except;
+               });
+  if (!toAll) {
+    for (auto& [h, conn] : conns)
+      if (conn.approved && conn.id != except) Queue(conn, type, body);
+    return;
+  }
+  for (auto& [h, conn] : conns) Flush(conn);  // what each was sent before comes first
+  Append(allFrame, type, body, [&] { FlushToAll(); });
 }
 
 Connection* NetCore::Impl::ConnOf(ClientId id) {

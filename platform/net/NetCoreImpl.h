@@ -72,7 +72,10 @@ struct NetCore::Impl {
   double Now() const { return c.device_.time().unscaledTime(); }
 
   // Sending ---------------------------------------------------------------------------------
+  // Host: messages for every connection, all approved, going out as one SendToAll packet.
+  ByteWriter allFrame;
   void Flush(Connection& conn);
+  void FlushToAll();
   void FlushAll();
   void Queue(Connection& conn, Msg type, std::span<const std::uint8_t> body);
   void Broadcast(Msg type, std::span<const std::uint8_t> body, ClientId except = kHostClientId);

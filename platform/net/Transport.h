@@ -39,6 +39,9 @@ class Transport {
 
   // Queues one packet on the peer's reliable, ordered stream.
   virtual void Send(PeerHandle peer, std::vector<std::uint8_t> packet) = 0;
+  // Host: queues one packet for every connection Poll has reported Connected and that has not
+  // ended since, in order with what Send queued before it. A relay uploads it once.
+  virtual void SendToAll(std::vector<std::uint8_t> packet) = 0;
   // The next event, if any; called until it returns false once per frame.
   virtual bool Poll(TransportEvent& out) = 0;
   // Ends one connection after what was queued for it has been delivered. No Disconnected event

@@ -33,7 +33,14 @@ void RelayTransport::Send(net::PeerHandle peer, std::vector<std::uint8_t> packet
   f.type = host_ ? RelayFrameType::HostSend : RelayFrameType::ToHost;
   f.member = peer;
   f.payload = std::move(packet);
-  link_->Send(net::kServerPeer, EncodeRelayFrame(f));
+  Upload(f);
+}
+
+void RelayTransport::Upload(const RelayFrame& frame) {
+  auto bytes = EncodeRelayFrame(frame);
+  ++framesSent_;
+  bytesSent_ += bytes.size();
+  link_->Send(net::kServerPeer, std::move(bytes));
 }
 
 void RelayTransport::SendToAll(std::vector<std::uint8_t> packet) {
@@ -50,7 +57,7 @@ void RelayTransport::DisconnectPeer(net::PeerHandle peer) {
   RelayFrame kick;
   kick.type = RelayFrameType::HostKick;
   kick.member = peer;
-  link_->Send(net::kServerPeer, EncodeRelayFrame(kick));
+  Upload(kick);
 }
 
 void RelayTransport::Lost(std::string reason) {
@@ -65,7 +72,7 @@ void RelayTransport::Translate(net::TransportEvent& ev) {
     hello.type = RelayFrameType::Hello;
     hello.roomId = config_.roomId;
     hello.token = config_.token;
-    link_->Send(net::kServerPeer, EncodeRelayFrame(hello));
+    Upload(hello);
     return;
   }
   if (ev.kind == Kind::Disconnected) return Lost(welcomed_ && !ev.reason.empty() ? ev.reason : kRefused);

@@ -32,25 +32,31 @@ class RelayTransport final : public net::Transport {
   bool StartServer() override { return Start(true); }
   bool StartClient() override { return Start(false); }
   void Send(net::PeerHandle peer, std::vector<std::uint8_t> packet) override;
-  // As host, kAllMembers sends one packet to every member through the relay, sent once.
-  void SendToAll(std::vector<std::uint8_t> packet);
+  // As host: one fan-out frame, uploaded once; the relay hands it to every member the host has
+  // already sent something of its own (so a member whose Joined is still on its way gets none).
+  void SendToAll(std::vector<std::uint8_t> packet) override;
   bool Poll(net::TransportEvent& out) override;
   void DisconnectPeer(net::PeerHandle peer) override;
   void BeginShutdown(bool dropQueued) override { link_->BeginShutdown(dropQueued); }
   bool ShutdownFinished() override { return link_->ShutdownFinished(); }
   // The relay has admitted this link (seen by Poll).
   bool Admitted() const { return welcomed_ && !ended_; }
+  // Frames and their bytes this end has put on its link to the relay.
+  std::uint64_t framesSent() const { return framesSent_; }
+  std::uint64_t bytesSent() const { return bytesSent_; }
 
  private:
   bool Start(bool host);
   // Turns one event of the link into the layer's events (none, one or more).
   void Translate(net::TransportEvent& ev);
   void Lost(std::string reason);
+  void Upload(const RelayFrame& frame);
 
   RelayLinkConfig config_;
   std::unique_ptr<net::EnetTransport> link_;
   std::deque<net::TransportEvent> ready_;
   bool host_ = false, welcomed_ = false, ended_ = false;
+  std::uint64_t framesSent_ = 0, bytesSent_ = 0;
 };
 
 }  // namespace hummbox::sessions

@@ -23,6 +23,7 @@ class EmbeddedRelayLink final : public net::Transport {
   bool StartServer() override { return inner_->StartServer(); }
   bool StartClient() override { return inner_->StartClient(); }
   void Send(net::PeerHandle peer, std::vector<std::uint8_t> packet) override { inner_->Send(peer, std::move(packet)); }
+  void SendToAll(std::vector<std::uint8_t> packet) override { inner_->SendToAll(std::move(packet)); }
   bool Poll(net::TransportEvent& out) override;
   void DisconnectPeer(net::PeerHandle peer) override { inner_->DisconnectPeer(peer); }
   void BeginShutdown(bool dropQueued) override;

@@ -245,9 +245,12 @@ void Relay::OnHostFrame(Conn& conn, const RelayFrame& frame) {
     out.type = RelayFrameType::FromHost;
     out.payload = frame.payload;
     if (frame.member == sessions::kAllMembers) {
+      // A member the host has not addressed yet has not been told who it is: nothing to all yet.
       auto bytes = EncodeRelayFrame(out);
-      for (auto& [id, peer] : a.members) transport_->Send(peer, bytes);
+      for (auto& [id, peer] : a.members)
+        if (auto m = conns_.find(peer); m != conns_.end() && m->second.addressed) transport_->Send(peer, bytes);
     } else if (auto m = a.members.find(frame.member); m != a.members.end()) {
+      if (auto c = conns_.find(m->second); c != conns_.end()) c->second.addressed = true;
       Send(m->second, out);
     }
     return;

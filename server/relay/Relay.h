@@ -5,8 +5,9 @@
 // dropped. The relay forwards host to member and member to host only, stamps what reaches the
 // host with the member id it gave that connection (never a payload's word), holds a member that
 // comes before its host until the host is in (within the hello deadline), sends one host
-// message to every member when the host asks for all, caps message size and queued bytes per
-// connection both ways (EnetTransport: "Message limit exceeded."), keeps alive, times out, and
+// message to every member the host has addressed before when it asks for all (a member whose
+// Joined is still on its way has not been welcomed by the host), caps message size and queued
+// bytes per connection both ways (EnetTransport: "Message limit exceeded."), keeps alive, times out, and
 // tells the other side why a peer went away. A host whose link ends takes its room with it
 // (RoomService::HostLost); a member whose link ends frees its seat. Rooms deleted or left
 // through the room service (any thread) are cut off here on the relay's own thread.
@@ -62,6 +63,7 @@ class Relay {
     bool isHost = false;
     bool waiting = false;  // a member admitted before its host: welcomed when the host comes
     std::uint32_t member = 0;
+    bool addressed = false;  // the host has sent this member a message of its own
   };
   struct Allocation {
     net::PeerHandle host = 0;

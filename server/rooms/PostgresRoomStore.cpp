@@ -26,6 +26,10 @@ CREATE TABLE IF NOT EXISTS rooms (
   record TEXT NOT NULL
 );
 CREATE INDEX IF NOT EXISTS rooms_listed ON rooms (listed, created);
+CREATE TABLE IF NOT EXISTS nodes (
+  node TEXT PRIMARY KEY,
+  heard BIGINT NOT NULL
+);
 )sql";
 
 // A connection that broke is reset before it is used again.
@@ -115,6 +119,19 @@ bool PostgresRoomStore::Remove(const std::string& id) {
 
 int PostgresRoomStore::RemoveNode(const std::string& node) {
   return Change("DELETE FROM rooms WHERE node = $1", {node});
+}
+
+void PostgresRoomStore::Heartbeat(const std::string& node, std::int64_t nowMs) {
+  Change("INSERT INTO nodes (node, heard) VALUES ($1, $2) ON CONFLICT (node) DO UPDATE SET heard = EXCLUDED.heard",
+         {node, std::to_string(nowMs)});
+}
+
+int PostgresRoomStore::RemoveSilentNodes(std::int64_t heardBeforeMs) {
+  // One statement: a node heard in between keeps both its row and its rooms.
+  return Change(
+      "WITH silent AS (DELETE FROM nodes WHERE heard < $1 RETURNING node) "
+      "DELETE FROM rooms WHERE node IN (SELECT node FROM silent)",
+      {std::to_string(heardBeforeMs)});
 }
 
 }  // namespace hummbox::server::rooms

@@ -27,6 +27,8 @@ class PostgresRoomStore final : public RoomStore {
   bool Replace(const std::string& id, std::int64_t version, bool listed, const std::string& record) override;
   bool Remove(const std::string& id) override;
   int RemoveNode(const std::string& node) override;
+  void Heartbeat(const std::string& node, std::int64_t nowMs) override;
+  int RemoveSilentNodes(std::int64_t heardBeforeMs) override;
 
  private:
   std::vector<RoomRow> Select(const char* where, const std::vector<std::string>& params);

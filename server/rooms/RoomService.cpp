@@ -42,6 +42,11 @@ bool RoomServiceConfig::Validate(std::string& error) const {
     error = "the node name must be 1 to 64 characters";
     return false;
   }
+  // Silence must outlast a few missed beats, or a slow directory would expire live nodes.
+  if (!(heartbeatSeconds >= 0.1 && heartbeatSeconds <= 300) || !(nodeSilenceSeconds >= 3 * heartbeatSeconds)) {
+    error = "the heartbeat must be 0.1 to 300 s, and a node's silence at least three beats";
+    return false;
+  }
   if (!(searchPollSeconds > 0 && searchPollSeconds <= 5)) {
     error = "the search poll interval must be above 0 and at most 5 s";
     return false;
@@ -261,6 +266,12 @@ void RoomService::MemberLost(const std::string& roomId, const std::string& playe
 
 int RoomService::DropOwnRooms() {
   return store_.RemoveNode(config_.node);
+}
+
+int RoomService::Heartbeat() {
+  std::int64_t now = nowMs_();
+  store_.Heartbeat(config_.node, now);
+  return store_.RemoveSilentNodes(now - static_cast<std::int64_t>(config_.nodeSilenceSeconds * 1000));
 }
 
 void RoomService::OnChanged(std::function<void(const RoomChange&)> listener) {

@@ -37,6 +37,8 @@ struct RoomServiceConfig {
   std::string node = "local";      // this node's name in the room directory (its relay serves its rooms)
   double searchPollSeconds = 0.1;  // how often a quick match looks again while it waits
   RoomLimits limits;               // what a request may hold
+  double heartbeatSeconds = 10;    // how often a node says it is alive in the directory
+  double nodeSilenceSeconds = 60;  // a node not heard from this long has died: its rooms go
   bool Validate(std::string& error) const;
 };
 
@@ -92,6 +94,9 @@ class RoomService {
   void MemberLost(const std::string& roomId, const std::string& playerId);
   // Drops the rooms this node served before it started (their relays are gone); how many.
   int DropOwnRooms();
+  // Says this node is alive, then drops the rooms of nodes silent past nodeSilenceSeconds (they
+  // died without starting again); how many. Every heartbeatSeconds.
+  int Heartbeat();
 
   void OnChanged(std::function<void(const RoomChange&)> listener);
 

@@ -42,6 +42,11 @@ class RoomStore {
   virtual bool Remove(const std::string& id) = 0;
   // Removes every room of `node` (a node that starts again has lost their relays); how many.
   virtual int RemoveNode(const std::string& node) = 0;
+  // Notes that `node` is alive at `nowMs` (a row of its own in the directory's nodes table).
+  virtual void Heartbeat(const std::string& node, std::int64_t nowMs) = 0;
+  // Removes the rooms of every node last heard before `heardBeforeMs`, and those nodes; how many
+  // rooms. A node never heard of (its rows only) is left alone.
+  virtual int RemoveSilentNodes(std::int64_t heardBeforeMs) = 0;
 };
 
 }  // namespace hummbox::server::rooms

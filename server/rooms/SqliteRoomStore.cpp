@@ -24,6 +24,10 @@ CREATE TABLE IF NOT EXISTS rooms (
   record TEXT NOT NULL
 );
 CREATE INDEX IF NOT EXISTS rooms_listed ON rooms (listed, created);
+CREATE TABLE IF NOT EXISTS nodes (
+  node TEXT PRIMARY KEY,
+  heard INTEGER NOT NULL
+);
 )sql";
 
 constexpr const char* kColumns = "id, code, node, listed, created, version, record";
@@ -49,6 +53,9 @@ SqliteRoomStore::SqliteRoomStore(const std::filesystem::path& file) {
             "UPDATE rooms SET version = version + 1, listed = ?3, record = ?4 WHERE id = ?1 AND version = ?2");
     prepare(&remove_, "DELETE FROM rooms WHERE id = ?1");
     prepare(&removeNode_, "DELETE FROM rooms WHERE node = ?1");
+    prepare(&heartbeat_, "INSERT INTO nodes (node, heard) VALUES (?1, ?2) ON CONFLICT (node) DO UPDATE SET heard = ?2");
+    prepare(&removeSilentRooms_, "DELETE FROM rooms WHERE node IN (SELECT node FROM nodes WHERE heard < ?1)");
+    prepare(&removeSilentNodes_, "DELETE FROM nodes WHERE heard < ?1");
   } catch (...) {
     Close();
     throw;
@@ -60,8 +67,11 @@ SqliteRoomStore::~SqliteRoomStore() {
 }
 
 void SqliteRoomStore::Close() {
-  for (sqlite3_stmt* s : {insert_, byId_, byCode_, listed_, replace_, remove_, removeNode_}) sqlite3_finalize(s);
+  for (sqlite3_stmt* s : {insert_, byId_, byCode_, listed_, replace_, remove_, removeNode_, heartbeat_,
+                          removeSilentRooms_, removeSilentNodes_})
+    sqlite3_finalize(s);
   insert_ = byId_ = byCode_ = listed_ = replace_ = remove_ = removeNode_ = nullptr;
+  heartbeat_ = removeSilentRooms_ = removeSilentNodes_ = nullptr;
   if (db_) sqlite3_close(db_);
   db_ = nullptr;
 }
@@ -137,6 +147,37 @@ int SqliteRoomStore::RemoveNode(const std::string& node) {
   s.Bind(1, node);
   if (s.Step() != SQLITE_DONE) Fail("delete");
   return sqlite3_changes(db_);
+}
+
+void SqliteRoomStore::Heartbeat(const std::string& node, std::int64_t nowMs) {
+  std::lock_guard lock(mutex_);
+  Statement s(heartbeat_);
+  s.Bind(1, node);
+  s.Bind(2, nowMs);
+  if (s.Step() != SQLITE_DONE) Fail("heartbeat");
+}
+
+int SqliteRoomStore::RemoveSilentNodes(std::int64_t heardBeforeMs) {
+  std::lock_guard lock(mutex_);
+  // One transaction, so that a node heard in between keeps both its row and its rooms.
+  if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) Fail("begin");
+  int removed = 0;
+  bool ok = false;
+  {
+    Statement rooms(removeSilentRooms_);
+    rooms.Bind(1, heardBeforeMs);
+    if (rooms.Step() == SQLITE_DONE) {
+      removed = sqlite3_changes(db_);
+      Statement nodes(removeSilentNodes_);
+      nodes.Bind(1, heardBeforeMs);
+      ok = nodes.Step() == SQLITE_DONE;
+    }
+  }
+  if (!ok || sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    Fail("delete");
+  }
+  return removed;
 }
 
 }  // namespace hummbox::server::rooms

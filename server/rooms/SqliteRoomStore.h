@@ -27,6 +27,8 @@ class SqliteRoomStore final : public RoomStore {
   bool Replace(const std::string& id, std::int64_t version, bool listed, const std::string& record) override;
   bool Remove(const std::string& id) override;
   int RemoveNode(const std::string& node) override;
+  void Heartbeat(const std::string& node, std::int64_t nowMs) override;
+  int RemoveSilentNodes(std::int64_t heardBeforeMs) override;
 
  private:
   void Close();
@@ -42,6 +44,9 @@ class SqliteRoomStore final : public RoomStore {
   sqlite3_stmt* replace_ = nullptr;
   sqlite3_stmt* remove_ = nullptr;
   sqlite3_stmt* removeNode_ = nullptr;
+  sqlite3_stmt* heartbeat_ = nullptr;
+  sqlite3_stmt* removeSilentRooms_ = nullptr;
+  sqlite3_stmt* removeSilentNodes_ = nullptr;
 };
 
 }  // namespace hummbox::server::rooms

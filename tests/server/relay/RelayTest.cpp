@@ -1,6 +1,6 @@
 // The relay on a real loopback ENet port in this process, over the room service: admission by
-// token only, forwarding with the relay's stamp, fan-out, refusals with reasons, and the room
-// ending with its host's link; then two networking layers that meet through it.
+// token only, forwarding with the relay's stamp, fan-out uploaded once, refusals with reasons,
+// and the room ending with its host's link; then networking layers that meet through it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "platform/engine/Party.h"
+#include "platform/net/NetBehaviour.h"
 #include "platform/net/NetCore.h"
+#include "platform/net/NetObject.h"
 #include "platform/sessions/RelayTransport.h"
 #include "server/relay/Relay.h"
 #include "server/rooms/RoomError.h"
@@ -28,14 +30,19 @@ class RelayTest : public ::testing::Test {
     std::string error;
     EXPECT_TRUE(relay.Start(error)) << error;
     thread = std::thread([this] { relay.Run(); });
-    sessions::RoomCreateOptions o;
-    o.name = "Room";
-    host = rooms.Create("ann", o);
-    sessions::RoomChanges open;
-    open.isLocked = false;
-    rooms.Save("ann", host.room.id, open);
+    host = OpenRoom("ann");
     bob = rooms.JoinByCode("bob", host.room.code, {});
     cat = rooms.JoinByCode("cat", host.room.code, {});
+  }
+  // A room anybody with its code may join.
+  rooms::RoomGrant OpenRoom(const std::string& hostPlayer) {
+    sessions::RoomCreateOptions o;
+    o.name = "Room of " + hostPlayer;
+    auto grant = rooms.Create(hostPlayer, o);
+    sessions::RoomChanges open;
+    open.isLocked = false;
+    rooms.Save(hostPlayer, grant.room.id, open);
+    return grant;
   }
   ~RelayTest() override {
     relay.Stop();
@@ -118,11 +125,21 @@ TEST_F(RelayTest, MembersReachOnlyTheirHostUnderTheRelaysStampAndTheHostReachesA
   EXPECT_EQ(got.data, Bytes("from bob"));
   EXPECT_EQ(got.peer, j1.peer);  // bob joined first: the relay's stamp, not anything bob said
 
-  h->SendToAll(Bytes("to all"));
-  EXPECT_EQ(Next(*b).data, Bytes("to all"));
-  EXPECT_EQ(Next(*c).data, Bytes("to all"));
+  // Fan-out reaches only members the host has addressed: one whose Joined had not reached the
+  // host yet has not been told who it is. The link keeps the order, so "early" never comes.
+  h->SendToAll(Bytes("early"));
+  h->Send(j1.peer, Bytes("to bob"));
   h->Send(j2.peer, Bytes("to cat"));
+  std::vector<std::uint8_t> big(60'000);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
+  auto frames = h->framesSent(), bytes = h->bytesSent();
+  h->SendToAll(big);
+  EXPECT_EQ(h->framesSent() - frames, 1u);  // uploaded once, whatever the members
+  EXPECT_LT(h->bytesSent() - bytes, big.size() + 64);
+  EXPECT_EQ(Next(*b).data, Bytes("to bob"));
   EXPECT_EQ(Next(*c).data, Bytes("to cat"));
+  EXPECT_TRUE(Next(*b).data == big);
+  EXPECT_TRUE(Next(*c).data == big);
 
   // A member that leaves through the service is cut off, and the host is told.
   rooms.Leave("cat", host.room.id);
@@ -180,6 +197,55 @@ TEST_F(RelayTest, NobodyGetsInWithoutTheRightTokenAndAMemberCannotPoseAsTheHost)
   auto d = Link(dan, false);
   EXPECT_EQ(Next(*d).kind, net::TransportEvent::Kind::Connected);
   EXPECT_TRUE(h->Admitted());
+}
+
+TEST_F(RelayTest, AMemberThatSendsAnOversizedMessageIsCutOffWithAReasonAndNobodyElseIs) {
+  auto h = Admitted(Link(host, true));
+  auto b = Link(bob, false);
+  ASSERT_EQ(Next(*b).kind, net::TransportEvent::Kind::Connected);
+  ASSERT_EQ(Next(*h).kind, net::TransportEvent::Kind::Connected);
+  // A second room, which must not notice.
+  auto eve = OpenRoom("eve");
+  auto fay = rooms.JoinByCode("fay", eve.room.code, {});
+  auto h2 = Admitted(Link(eve, true));
+  auto f = Link(fay, false);
+  ASSERT_EQ(Next(*f).kind, net::TransportEvent::Kind::Connected);
+  ASSERT_EQ(Next(*h2).kind, net::TransportEvent::Kind::Connected);
+
+  // Dan's own end lets through what the relay's cap refuses.
+  auto dan = rooms.JoinByCode("dan", host.room.code, {});
+  net::EnetConfig rc;
+  rc.address = "127.0.0.1";
+  rc.port = relay.port();
+  rc.connectTimeoutSeconds = 3;
+  rc.maxPacketBytes = 1024 * 1024;
+  net::EnetTransport raw(rc);
+  ASSERT_TRUE(raw.StartClient());
+  ASSERT_EQ(Next(raw).kind, net::TransportEvent::Kind::Connected);
+  RelayFrame hello;
+  hello.type = RelayFrameType::Hello;
+  hello.roomId = host.room.id;
+  hello.token = dan.relayToken;
+  raw.Send(net::kServerPeer, EncodeRelayFrame(hello));
+  ASSERT_EQ(sessions::DecodeRelayFrame(Next(raw).data).type, RelayFrameType::Welcome);
+  auto seat = Next(*h);
+  ASSERT_EQ(seat.kind, net::TransportEvent::Kind::Connected);
+  RelayFrame big;
+  big.type = RelayFrameType::ToHost;
+  big.payload.assign(200'000, 0x5A);
+  raw.Send(net::kServerPeer, EncodeRelayFrame(big));
+  // The host hears dan leave with the reason, soon (not at dan's time-out), and gets none of it.
+  auto left = Next(*h);
+  EXPECT_EQ(left.kind, net::TransportEvent::Kind::Disconnected);
+  EXPECT_EQ(left.peer, seat.peer);
+  EXPECT_EQ(left.reason, "Message limit exceeded.");
+
+  // Everybody else still talks.
+  EXPECT_TRUE(h->Admitted());
+  b->Send(net::kServerPeer, Bytes("still here"));
+  EXPECT_EQ(Next(*h).data, Bytes("still here"));
+  f->Send(net::kServerPeer, Bytes("other room"));
+  EXPECT_EQ(Next(*h2).data, Bytes("other room"));
 }
 
 TEST_F(RelayTest, AMemberThatComesBeforeItsHostIsWelcomedWhenTheHostIsIn) {
@@ -251,6 +317,83 @@ TEST_F(RelayTest, TakesCrossByteExactThroughLossAndDelayAndForgedDatagramsAreDro
   }
   EXPECT_TRUE(got == take) << got.size() << " of " << take.size() << " bytes";
   EXPECT_TRUE(b->Admitted());
+}
+
+// A networked object whose host tells every client a blob.
+class Blob : public net::NetBehaviour {
+ public:
+  net::ClientRpc<net::Bytes> TellClientRpc{this, &Blob::OnTell};
+  std::vector<std::vector<std::uint8_t>> heard;
+
+ private:
+  void OnTell(net::Bytes b) { heard.push_back(b ? *b : std::vector<std::uint8_t>{}); }
+};
+
+TEST_F(RelayTest, TheHostsLayerUploadsWhatGoesToAllOnceAndEveryMemberGetsItByteExact) {
+  engine::Party party;
+  std::vector<engine::Device*> devices;
+  for (const char* name : {"host", "bob", "cat", "dan"}) {
+    auto& d = party.AddDevice(party.Config(name));
+    d.scenes().Register("Blob", [](engine::Device& dev) {
+      auto* g = dev.CreateObject("Blob");
+      g->AddComponent<net::NetObject>();
+      g->AddComponent<Blob>();
+    });
+    net::NetCore::Install(d);
+    devices.push_back(&d);
+  }
+  auto core = [&](std::size_t i) -> net::NetCore& { return *devices[i]->FindService<net::NetCore>(); };
+  auto blob = [&](std::size_t i) { return devices[i]->FindObjectOfType<Blob>(true); };
+  auto dan = rooms.JoinByCode("dan", host.room.code, {});
+  std::shared_ptr<sessions::RelayTransport> link = Link(host, true, "", false);
+  {
+    engine::DeviceScope scope(*devices[0]);
+    ASSERT_TRUE(core(0).StartHost(link));
+    ASSERT_EQ(core(0).Scenes()->LoadForAll("Blob"), net::SceneLoadStatus::Started);
+  }
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!link->Admitted() && std::chrono::steady_clock::now() < until) party.StepFrame();
+  const rooms::RoomGrant* grants[] = {&bob, &cat, &dan};
+  for (std::size_t i = 1; i < 4; ++i) {
+    engine::DeviceScope scope(*devices[i]);
+    ASSERT_TRUE(core(i).StartClient(std::shared_ptr<net::Transport>(Link(*grants[i - 1], false, "", false))));
+  }
+  auto allIn = [&] {
+    for (std::size_t i = 1; i < 4; ++i)
+      if (!core(i).IsConnected() || !blob(i) || !blob(i)->IsSpawned()) return false;
+    return core(0).ConnectedIds().size() == 4;
+  };
+  until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!allIn() && std::chrono::steady_clock::now() < until) {
+    party.StepFrame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(allIn());
+
+  std::vector<std::uint8_t> data(40'000);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 131 + (i >> 9));
+  auto bytes = link->bytesSent();
+  {
+    engine::DeviceScope scope(*devices[0]);
+    blob(0)->TellClientRpc(data);
+    party.StepFrame();  // the frame's end sends it
+  }
+  // Once, not once per member (the rest of the frame's traffic is a few small messages).
+  EXPECT_LT(link->bytesSent() - bytes, data.size() + 1024);
+  auto heardAll = [&] {
+    for (std::size_t i = 1; i < 4; ++i)
+      if (blob(i)->heard.empty()) return false;
+    return true;
+  };
+  until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!heardAll() && std::chrono::steady_clock::now() < until) {
+    party.StepFrame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  for (std::size_t i = 1; i < 4; ++i) {
+    ASSERT_EQ(blob(i)->heard.size(), 1u) << i;
+    EXPECT_TRUE(blob(i)->heard[0] == data) << i;
+  }
 }
 
 TEST_F(RelayTest, TwoNetworkingLayersMeetThroughTheRelay) {

@@ -89,6 +89,29 @@ TEST_P(RoomStoreSuite, ListedRoomsComeOldestFirstAndANodesRoomsGoTogether) {
   EXPECT_TRUE(s.Find("elsewhere"));
 }
 
+TEST_P(RoomStoreSuite, TheRoomsOfANodeNotHeardFromInTimeExpireAndNobodyElses) {
+  RoomStore& s = *store_;
+  RoomRow a = Row("a1", "AAAAAA", true, 1), b = Row("b1", "BBBBBB", true, 1), c = Row("c1", "CCCCCC", true, 1);
+  b.node = "node-b";
+  c.node = "node-c";  // never heard of: left alone, nobody knows its age
+  for (const auto& r : {a, b, c}) ASSERT_TRUE(s.Insert(r));
+  s.Heartbeat("node-a", 1000);
+  s.Heartbeat("node-b", 1000);
+  s.Heartbeat("node-a", 5000);              // node-b has died without starting again
+  EXPECT_EQ(s.RemoveSilentNodes(1000), 0);  // both heard at the cut-off: not yet silent
+  EXPECT_EQ(s.RemoveSilentNodes(3000), 1);
+  EXPECT_FALSE(s.Find("b1"));
+  EXPECT_TRUE(s.Find("a1"));
+  EXPECT_TRUE(s.Find("c1"));
+  // node-b comes back: heard again, its new rooms stay.
+  s.Heartbeat("node-b", 6000);
+  b.id = "b2";
+  ASSERT_TRUE(s.Insert(b));
+  EXPECT_EQ(s.RemoveSilentNodes(5500), 1);  // node-a's turn
+  EXPECT_TRUE(s.Find("b2"));
+  EXPECT_FALSE(s.Find("a1"));
+}
+
 TEST_P(RoomStoreSuite, OfManyThreadsRacingForOneVersionExactlyOneWins) {
   store_->Insert(Row("r1", "AAAAAA", true, 1));
   std::atomic<int> wins{0};
