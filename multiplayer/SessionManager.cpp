@@ -80,10 +80,7 @@ std::string SessionManager::VersionCodeText() const {
 void SessionManager::OnDestroy() {
   destroyed_ = true;
   cancelSessionOperation_ = true;
-  if (callbacksCore_ && device().FindService<net::NetCore>() == callbacksCore_) {
-    callbacksCore_->ClientConnected.UnsubscribeAll(this);
-    callbacksCore_->ClientDisconnected.UnsubscribeAll(this);
-  }
+  UnregisterNetworkCallbacks();
   device().ClearInstance(this);
 }
 
@@ -370,7 +367,13 @@ engine::Task<std::shared_ptr<sessions::Room>> SessionManager::RunSessionOperatio
   bool cancelled = IsKind<engine::OperationCanceledException>(failure);
   lastJoinError_ = cancelled ? std::string("Joining cancelled.") : engine::MessageOf(failure);
   if (!cancelled) device().log().Error(engine::DescribeException(failure));
-  co_await CloseSessionCoreAsync(true);
+  std::exception_ptr closeFailure;
+  try {
+    co_await CloseSessionCoreAsync(true);
+  } catch (...) {
+    closeFailure = std::current_exception();
+  }
+  if (closeFailure) device().log().Error(engine::DescribeException(closeFailure));
   ReportSessionStatus(*lastJoinError_, false);
   co_return std::shared_ptr<sessions::Room>();
 }
@@ -418,9 +421,30 @@ void SessionManager::ValidateNetworkConfiguration() {
 void SessionManager::RegisterNetworkCallbacks() {
   auto* net = device().FindService<net::NetCore>();
   if (!net || net == callbacksCore_) return;
+  UnregisterNetworkCallbacks();
   callbacksCore_ = net;
   net->ClientConnected.Subscribe(this, &SessionManager::OnClientConnected);
   net->ClientDisconnected.Subscribe(this, &SessionManager::OnClientDisconnected);
+  net->TransportFailure.Subscribe(this, &SessionManager::OnTransportFailure);
+}
+
+void SessionManager::UnregisterNetworkCallbacks() {
+  if (!callbacksCore_) return;
+  // The manager is a device service and outlives the scenes; a replaced one is not touched.
+  if (device().FindService<net::NetCore>() == callbacksCore_) {
+    callbacksCore_->ClientConnected.UnsubscribeAll(this);
+    callbacksCore_->ClientDisconnected.UnsubscribeAll(this);
+    callbacksCore_->TransportFailure.UnsubscribeAll(this);
+  }
+  callbacksCore_ = nullptr;
+}
+
+void SessionManager::OnTransportFailure(const std::string& reason) {
+  // The host lost its own relay link: nobody can reach the room any more, so it is left (and
+  // deleted). During an operation the readiness wait sees the network gone.
+  if (!inRoom_ || Running(sessionOperation_) || Running(leaveOperation_)) return;
+  device().log().Warning("[SessionManager] The host's connection failed: " + reason);
+  LeaveSession();
 }
 
 void SessionManager::OnClientConnected(net::ClientId clientId) {
@@ -537,82 +561,131 @@ void SessionManager::ClearRoomState() {
 engine::Task<void> SessionManager::CloseSessionCoreAsync(bool returnToMenu) {
   ReportSessionStatus("Leaving room...", true);
   std::shared_ptr<sessions::Room> room = currentSession_;
+  UnregisterNetworkCallbacks();
   ClearRoomState();
   std::exception_ptr failure;
   try {
-    if (room) co_await room->LeaveAsync();
+    if (room) co_await room->LeaveAsync();  // the host deletes the room
   } catch (...) {
     failure = std::current_exception();
   }
   // A leave the service refused still ends this device's part: the network stops, the menu loads.
-  if (failure) device().log().Warning("[SessionManager] Leaving the room failed: " + engine::MessageOf(failure));
-  if (auto* net = device().FindService<net::NetCore>(); net && net->IsRunning()) net->Shutdown();
+  if (failure) device().log().Warning("Service cleanup failed: " + engine::MessageOf(failure));
   failure = nullptr;
   try {
+    if (auto* net = device().FindService<net::NetCore>(); net && net->IsRunning() && !net->IsShuttingDown())
+      net->Shutdown();
     co_await WaitForNetworkShutdownAsync();
+    if (returnToMenu && !destroyed_ && device().scenes().ActiveSceneName() != m_MainMenuSceneName)
+      device().scenes().LoadScene(m_MainMenuSceneName);
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure) device().log().Error(engine::DescribeException(failure));
-  if (returnToMenu && !destroyed_ && device().scenes().IsInBuild(m_MainMenuSceneName) &&
-      device().scenes().ActiveSceneName() != m_MainMenuSceneName)
-    device().scenes().LoadScene(m_MainMenuSceneName);
   ReportSessionStatus("", false);
+  if (failure) std::rethrow_exception(failure);
+}
+
+bool SessionManager::CanChangeLock() const {
+  auto* net = device().FindService<net::NetCore>();
+  return !IsSessionBusy() && inRoom_ && IsHost() && net && net->IsServer();
+}
+
+void SessionManager::SnapshotMatchClients() {
+  matchClients_.clear();
+  if (auto* net = device().FindService<net::NetCore>(); net && net->IsServer()) matchClients_ = net->ConnectedIds();
 }
 
 engine::Task<bool> SessionManager::LockSessionForMatchAsync() {
-  if (IsSessionBusy() || !inRoom_ || !IsHost()) return engine::Task<bool>::FromResult(false);
-  lockOperation_ = SetRoomLockedAsync(true);
+  if (Running(lockOperation_)) return lockOperation_;
+  if (!CanChangeLock()) return engine::Task<bool>::FromResult(false);
+  // Locked at once, so that a client connecting during the save is already turned away.
+  if (!matchLocked_) {
+    matchLocked_ = true;
+    SnapshotMatchClients();
+  }
+  lockOperation_ = LockCoreAsync();
   return lockOperation_;
 }
 
-engine::Task<bool> SessionManager::UnlockSessionForLobbyAsync() {
-  if (IsSessionBusy() || !inRoom_ || !IsHost()) return engine::Task<bool>::FromResult(false);
-  unlockOperation_ = SetRoomLockedAsync(false);
-  return unlockOperation_;
-}
-
-engine::Task<bool> SessionManager::SetRoomLockedAsync(bool locked) {
-  bool before = matchLocked_;
-  std::vector<net::ClientId> clientsBefore = matchClients_;
-  // Locked at once, so that a client connecting during the save is already turned away.
-  matchLocked_ = locked;
-  matchClients_.clear();
-  if (auto* net = device().FindService<net::NetCore>(); locked && net) matchClients_ = net->ConnectedIds();
+engine::Task<bool> SessionManager::LockCoreAsync() {
+  co_await engine::Yield();
   std::shared_ptr<sessions::Room> room = currentSession_;
-  if (!room) co_return true;  // a room made without the room client has nothing to save
+  if (!room) co_return !cancelSessionOperation_ && !destroyed_;  // a room made without the room client
   std::exception_ptr failure;
   try {
-    room->HostControls().SetLocked(locked);
+    room->HostControls().SetLocked(true);
     co_await room->HostControls().SaveAsync();
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure) {
-    matchLocked_ = before;
-    matchClients_ = clientsBefore;
-    lastJoinError_ = engine::MessageOf(failure);
-    device().log().Warning(std::string("[SessionManager] Could not ") + (locked ? "lock" : "unlock") +
-                           " the room: " + *lastJoinError_);
-    co_return false;
+  if (!failure) co_return !cancelSessionOperation_ && !destroyed_;
+  // The local lock stays: late joiners are still turned away.
+  lastJoinError_ = "Could not lock the room. Leave and create another room.";
+  device().log().Error(engine::DescribeException(failure));
+  ReportSessionStatus(*lastJoinError_, false);
+  co_return false;
+}
+
+engine::Task<bool> SessionManager::UnlockSessionForLobbyAsync() {
+  if (Running(unlockOperation_)) return unlockOperation_;
+  auto* manager = match::ImitorGameManager::Instance();
+  if (!CanChangeLock() || !manager || manager->CurrentState() != match::ImitorGameState::Lobby)
+    return engine::Task<bool>::FromResult(false);
+  unlockOperation_ = UnlockCoreAsync();
+  return unlockOperation_;
+}
+
+engine::Task<bool> SessionManager::UnlockCoreAsync() {
+  co_await engine::Yield();
+  std::shared_ptr<sessions::Room> room = currentSession_;
+  if (cancelSessionOperation_ || destroyed_ || !inRoom_) co_return false;
+  ReportSessionStatus("Reopening room...", true);
+  matchLocked_ = false;
+  matchClients_.clear();
+  std::exception_ptr failure;
+  try {
+    if (room) {
+      room->HostControls().SetLocked(false);
+      co_await room->HostControls().SaveAsync();
+    }
+  } catch (...) {
+    failure = std::current_exception();
   }
-  if (!locked) lastJoinError_.reset();
-  co_return true;
+  if (!failure) {
+    if (currentSession_ != room || cancelSessionOperation_ || destroyed_) co_return false;
+    lastJoinError_.reset();
+    ReportSessionStatus("Room open.", false);
+    co_return true;
+  }
+  matchLocked_ = true;
+  SnapshotMatchClients();
+  lastJoinError_ = "Could not reopen the room. Returning to the menu.";
+  device().log().Error(engine::DescribeException(failure));
+  ReportSessionStatus(*lastJoinError_, false);
+  co_return false;
 }
 
 engine::Task<void> SessionManager::LeaveSession() {
   if (Running(leaveOperation_)) return leaveOperation_;
+  cancelSessionOperation_ = true;
   leaveOperation_ = LeaveSessionCoreAsync();
   return leaveOperation_;
 }
 
 engine::Task<void> SessionManager::LeaveSessionCoreAsync() {
+  co_await engine::Yield();
   if (Running(sessionOperation_)) {
-    // The operation closes the room on its way out and reports "Joining cancelled.".
-    cancelSessionOperation_ = true;
+    // The operation sees the cancellation and closes its own room on its way out.
     engine::Task<std::shared_ptr<sessions::Room>> operation = sessionOperation_;
     co_await operation;
-    co_return;
+  }
+  if (Running(lockOperation_)) {
+    engine::Task<bool> lock = lockOperation_;
+    co_await lock;
+  }
+  if (Running(unlockOperation_)) {
+    engine::Task<bool> unlock = unlockOperation_;
+    co_await unlock;
   }
   co_await CloseSessionCoreAsync(true);
 }

@@ -176,6 +176,13 @@ class SessionManager : public engine::Component {
   engine::Task<void> WaitForNetworkShutdownAsync();
   void ValidateNetworkConfiguration();
   void RegisterNetworkCallbacks();
+  void UnregisterNetworkCallbacks();
+  void OnTransportFailure(const std::string& reason);
+  bool CanChangeLock() const;
+  // The clients connected now become the only ones that may stay while locked.
+  void SnapshotMatchClients();
+  engine::Task<bool> LockCoreAsync();
+  engine::Task<bool> UnlockCoreAsync();
   engine::Task<void> WaitForGameAsync();
   bool IsLocalPlayerReady();
   // Host, room locked: disconnects a client that was not in the room at the lock; true when so.
@@ -183,7 +190,6 @@ class SessionManager : public engine::Component {
   engine::Task<void> OpenCreatedRoomAsync(bool makePublic);
   engine::Task<void> CloseSessionCoreAsync(bool returnToMenu);
   engine::Task<void> LeaveSessionCoreAsync();
-  engine::Task<bool> SetRoomLockedAsync(bool locked);
   void ClearRoomState();
   void OnClientConnected(net::ClientId clientId);
   void OnClientDisconnected(net::ClientId clientId);

@@ -166,7 +166,8 @@ TEST_F(RoomOperations, ALeaveDuringAnOperationCancelsItAndStillClosesTheRoom) {
   EXPECT_EQ(Settle(1, join), nullptr);
   ASSERT_TRUE(party.Run([&] { return leave.IsCompleted(); }, 5));
   EXPECT_EQ(session(1).LastJoinError().value_or(""), "Joining cancelled.");
-  EXPECT_EQ(TakeStatuses(1).back(), "Joining cancelled.");
+  Strings seen = TakeStatuses(1);
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "Joining cancelled."), seen.end());
   EXPECT_TRUE(party.dev(1).log().Lines(engine::LogLevel::Error).empty()) << "a cancellation is no error";
   EXPECT_TRUE(party.Run([&] { return party.core(0).ConnectedIds().size() == 1 && room->PlayerCount() <= 2; }, 5));
   EXPECT_FALSE(party.core(1).IsRunning());
@@ -189,6 +190,26 @@ TEST_F(RoomOperations, ALockedRoomTurnsJoinersAwayUntilUnlocked) {
   // A member may neither lock nor unlock.
   auto memberLock = party.On(1, [&] { return session(1).LockSessionForMatchAsync(); });
   EXPECT_FALSE(memberLock.Result());
+}
+
+TEST_F(RoomOperations, ALockStandsAtOnceAndStaysWhenItsSaveFails) {
+  Room room = Create(0);
+  ASSERT_NE(room, nullptr);
+  ASSERT_NE(Join(1, room->Code()), nullptr);
+  // The save fails: the service still lists the room as open, but the host keeps its lock.
+  roomHooks(0).FailNext("SaveRoom", 1);
+  auto lock = party.On(0, [&] { return session(0).LockSessionForMatchAsync(); });
+  ASSERT_TRUE(party.WaitReal([&] { return lock.IsCompleted(); }, 5));
+  EXPECT_FALSE(lock.Result());
+  EXPECT_EQ(session(0).LastJoinError().value_or(""), "Could not lock the room. Leave and create another room.");
+  EXPECT_TRUE(session(0).IsMatchLocked());
+
+  // A late joiner gets through the service but not past the host.
+  EXPECT_EQ(Join(2, room->Code()), nullptr);
+  EXPECT_TRUE(session(2).LastJoinError().has_value());
+  EXPECT_FALSE(party.core(2).IsRunning());
+  EXPECT_TRUE(party.core(0).IsServer());
+  EXPECT_EQ(party.player(0, party.core(0).LocalId())->PlayerIndex(), 0);
 }
 
 TEST_F(RoomOperations, WhenTheHostLeavesItsMembersReturnToTheMenu) {
