@@ -204,12 +204,13 @@ TEST_F(RoomOperations, ALockStandsAtOnceAndStaysWhenItsSaveFails) {
   EXPECT_EQ(session(0).LastJoinError().value_or(""), "Could not lock the room. Leave and create another room.");
   EXPECT_TRUE(session(0).IsMatchLocked());
 
-  // A late joiner gets through the service but not past the host.
+  // A late joiner gets through the service but not past the host; those at the lock stay.
   EXPECT_EQ(Join(2, room->Code()), nullptr);
   EXPECT_TRUE(session(2).LastJoinError().has_value());
   EXPECT_FALSE(party.core(2).IsRunning());
-  EXPECT_TRUE(party.core(0).IsServer());
-  EXPECT_EQ(party.player(0, party.core(0).LocalId())->PlayerIndex(), 0);
+  EXPECT_TRUE(party.core(1).IsConnected());
+  EXPECT_TRUE(session(1).IsInSession());
+  EXPECT_EQ(party.core(0).ConnectedIds().size(), 2u);
 }
 
 TEST_F(RoomOperations, WhenTheHostLeavesItsMembersReturnToTheMenu) {
