@@ -458,8 +458,9 @@ void SessionManager::OnClientConnected(net::ClientId clientId) {
 void SessionManager::OnClientDisconnected(net::ClientId clientId) {
   pendingSpawns_.erase(std::remove(pendingSpawns_.begin(), pendingSpawns_.end(), clientId), pendingSpawns_.end());
   auto* net = device().FindService<net::NetCore>();
-  // A client hears of every peer that goes; only its own id means its link to the host ended.
-  if (!net || net->IsServer() || !currentSession_ || clientId != net->LocalId()) return;
+  // A client hears of every peer that goes; its own link's end comes after the layer has shut
+  // down (and forgotten its id), so a stopped layer is what tells it apart.
+  if (!net || !currentSession_ || currentSession_->IsHost() || net->IsRunning()) return;
   // A member lost its host: during an operation the attempt fails (quick play tries another
   // room); in a room the device leaves.
   if (Running(sessionOperation_))

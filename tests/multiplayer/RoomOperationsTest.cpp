@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/engine/Text.h"
+#include "platform/net/NetObject.h"
 #include "scenes/LocalParty.h"
 
 namespace hummbox::multiplayer {
@@ -211,6 +212,23 @@ TEST_F(RoomOperations, ALockStandsAtOnceAndStaysWhenItsSaveFails) {
   EXPECT_TRUE(party.core(1).IsConnected());
   EXPECT_TRUE(session(1).IsInSession());
   EXPECT_EQ(party.core(0).ConnectedIds().size(), 2u);
+}
+
+TEST_F(RoomOperations, AJoinerWhoseHostDropsItWhileJoiningFailsAndReturnsToTheMenu) {
+  Room room = Create(0);
+  ASSERT_NE(room, nullptr);
+  // From now on the host's player objects cannot be spawned: the joiner is disconnected.
+  session(0).m_PlayerPrefab =
+      std::make_shared<const engine::Prefab>(engine::Prefab{"Stranger", [](engine::GameObject& root) {
+                                                              root.AddComponent<net::NetObject>();
+                                                              root.AddComponent<match::ImitorPlayer>();
+                                                            }});
+  EXPECT_EQ(Join(1, room->Code()), nullptr);
+  // Either way the attempt fails as one quick play would retry.
+  std::string error = session(1).LastJoinError().value_or("");
+  EXPECT_TRUE(error == "Host disconnected while joining." || error == "Room connection ended.") << error;
+  EXPECT_EQ(party.dev(1).scenes().ActiveSceneName(), "MainMenu");
+  EXPECT_TRUE(session(0).IsInSession()) << "the host stays in its room";
 }
 
 TEST_F(RoomOperations, WhenTheHostLeavesItsMembersReturnToTheMenu) {
