@@ -1,5 +1,7 @@
 #include "multiplayer/SessionManager.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <stdexcept>
 
@@ -12,9 +14,42 @@
 #include "platform/engine/Text.h"
 #include "platform/net/NetCore.h"
 #include "platform/net/NetObject.h"
+#include "platform/sessions/OnlineServices.h"
+#include "platform/sessions/SessionServiceException.h"
 #include "profile/PlayerDataManager.h"
 
 namespace hummbox::multiplayer {
+
+namespace {
+
+template <class T>
+bool Running(const engine::Task<T>& task) {
+  return task.IsValid() && !task.IsCompleted();
+}
+
+template <class E>
+bool IsKind(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const E&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// Each step of a wait; waits are bounded by a count of these.
+constexpr double kPollSeconds = 0.05;
+
+sessions::RoomProperty IndexedProperty(std::string value, sessions::IndexSlot slot) {
+  return sessions::RoomProperty{std::move(value), sessions::Visibility::Public, slot};
+}
+
+sessions::RoomService& RoomsOf(engine::Device& device) {
+  return sessions::OnlineServices::Of(device).Rooms();
+}
+
+}  // namespace
 
 SessionManager* SessionManager::Instance() {
   return engine::CurrentInstance<SessionManager>();
@@ -43,6 +78,9 @@ std::string SessionManager::VersionCodeText() const {
 }
 
 void SessionManager::OnDestroy() {
+  destroyed_ = true;
+  cancelSessionOperation_ = true;
+  UnregisterNetworkCallbacks();
   device().ClearInstance(this);
 }
 
@@ -131,26 +169,527 @@ void SessionManager::BeginHostedRoom(std::string code, bool isHost, std::int32_t
   maxPlayers_ = maxPlayers;
 }
 
-engine::Task<bool> SessionManager::LockSessionForMatchAsync() {
-  if (busy_ || !inRoom_ || !isHost_) return engine::Task<bool>::FromResult(false);
-  matchLocked_ = true;
-  return engine::Task<bool>::FromResult(true);
+bool SessionManager::IsSessionBusy() const {
+  return Running(sessionOperation_) || Running(leaveOperation_) || Running(lockOperation_) || Running(unlockOperation_);
 }
 
-engine::Task<bool> SessionManager::UnlockSessionForLobbyAsync() {
-  if (busy_ || !inRoom_ || !isHost_) return engine::Task<bool>::FromResult(false);
-  matchLocked_ = false;
-  return engine::Task<bool>::FromResult(true);
+bool SessionManager::IsHost() const {
+  if (currentSession_) return currentSession_->IsHost();
+  return inRoom_ && isHost_;
 }
 
-engine::Task<void> SessionManager::LeaveSession() {
+std::int32_t SessionManager::MaxPlayers() const {
+  if (currentSession_) return currentSession_->MaxPlayers();
+  return inRoom_ ? maxPlayers_ : 0;
+}
+
+std::int32_t SessionManager::PlayerCount() const {
+  return currentSession_ ? currentSession_->PlayerCount() : 0;
+}
+
+sessions::RoomCreateOptions SessionManager::CreateOptions(const std::string& name, std::int32_t capacity,
+                                                          bool isPrivate, const std::optional<std::string>& password) {
+  if (capacity < 2 || capacity > 4) throw engine::ArgumentOutOfRangeException("Rooms support 2 to 4 players.");
+  sessions::RoomCreateOptions options;
+  options.name = engine::text::IsBlank(name) ? m_DefaultSessionName : engine::text::Trim(name);
+  options.maxPlayers = capacity;
+  // Hidden and closed until the host stands ready and opens it.
+  options.isLocked = true;
+  options.isPrivate = true;
+  char instance[33];
+  engine::Random& random = device().random();
+  std::snprintf(instance, sizeof instance, "%08x%08x%08x%08x", random.NextUInt(), random.NextUInt(), random.NextUInt(),
+                random.NextUInt());
+  options.properties[VersionPropertyKey] = IndexedProperty(VersionCodeText(), sessions::IndexSlot::Slot1);
+  options.properties[QuickPlayPropertyKey] = IndexedProperty(isPrivate ? "0" : "1", sessions::IndexSlot::Slot2);
+  options.properties[RoomInstancePropertyKey] = IndexedProperty(instance, sessions::IndexSlot::Slot3);
+  if (password && !engine::text::IsBlank(*password)) options.password = engine::text::Trim(*password);
+  options.playerProperties[PlayerNamePropertyKey] =
+      sessions::PlayerProperty{GetLocalPlayerName(), sessions::Visibility::Member};
+  return options;
+}
+
+std::vector<sessions::RoomFilter> SessionManager::CreateVersionFilters() const {
+  std::vector<sessions::RoomFilter> filters;
+  filters.push_back({sessions::FilterField::Slot1, sessions::FilterOp::Eq, VersionCodeText()});
+  filters.push_back({sessions::FilterField::Slot2, sessions::FilterOp::Eq, "1"});
+  filters.push_back({sessions::FilterField::AvailableSlots, sessions::FilterOp::Ge, "1"});
+  return filters;
+}
+
+std::vector<sessions::RoomFilter> SessionManager::CreateQuickPlayFilters() const {
+  std::vector<sessions::RoomFilter> filters = CreateVersionFilters();
+  for (const std::string& id : failedQuickPlayRooms_)
+    filters.push_back({sessions::FilterField::Slot3, sessions::FilterOp::Ne, id});
+  return filters;
+}
+
+void SessionManager::RememberFailedQuickPlayRoom() {
+  if (!currentSession_) return;
+  auto it = currentSession_->Properties().find(RoomInstancePropertyKey);
+  if (it == currentSession_->Properties().end() || it->second.value.empty()) return;
+  if (std::find(failedQuickPlayRooms_.begin(), failedQuickPlayRooms_.end(), it->second.value) ==
+      failedQuickPlayRooms_.end())
+    failedQuickPlayRooms_.push_back(it->second.value);
+}
+
+engine::Task<std::shared_ptr<sessions::Room>> SessionManager::CreateSession(std::string sessionName,
+                                                                            std::int32_t maxPlayers, bool isPrivate,
+                                                                            std::optional<std::string> password) {
+  std::int32_t capacity = isPrivate ? (maxPlayers > 0 ? maxPlayers : 4) : PublicRoomSize;
+  std::optional<std::string> roomPassword = isPrivate ? password : std::nullopt;
+  return RunSessionOperation(
+      [this, sessionName, capacity, isPrivate, roomPassword] {
+        return CreateRoomStepAsync(sessionName, capacity, isPrivate, roomPassword);
+      },
+      !isPrivate, false);
+}
+
+engine::Task<std::shared_ptr<sessions::Room>> SessionManager::CreatePublicSession(std::string sessionName,
+                                                                                  std::int32_t) {
+  return CreateSession(std::move(sessionName), 4, false, std::nullopt);
+}
+
+engine::Task<std::shared_ptr<sessions::Room>> SessionManager::CreatePrivateSession(std::optional<std::string> password,
+                                                                                   std::string sessionName,
+                                                                                   std::int32_t maxPlayers) {
+  return CreateSession(std::move(sessionName), maxPlayers, true, std::move(password));
+}
+
+engine::Task<std::shared_ptr<sessions::Room>> SessionManager::JoinSessionByCode(std::string sessionCode,
+                                                                                std::optional<std::string> password) {
+  return RunSessionOperation([this, sessionCode, password] { return JoinRoomStepAsync(sessionCode, password); }, false,
+                             false);
+}
+
+engine::Task<std::shared_ptr<sessions::Room>> SessionManager::JoinRandomPublicSession() {
+  return RunSessionOperation([this] { return QuickPlayStepAsync(); }, true, true);
+}
+
+engine::Task<std::shared_ptr<sessions::Room>> SessionManager::CreateRoomStepAsync(std::string name,
+                                                                                  std::int32_t capacity, bool isPrivate,
+                                                                                  std::optional<std::string> password) {
+  sessions::RoomCreateOptions options = CreateOptions(name, capacity, isPrivate, password);
+  ReportSessionStatus(isPrivate ? "Creating private room..." : "Creating public room...", true);
+  co_return co_await RoomsOf(device()).CreateAsync(std::move(options));
+}
+
+engine::Task<std::shared_ptr<sessions::Room>> SessionManager::JoinRoomStepAsync(std::string code,
+                                                                                std::optional<std::string> password) {
+  if (engine::text::IsBlank(code)) throw engine::ArgumentException("Enter a room code.");
+  sessions::RoomJoinOptions options;
+  options.playerProperties[PlayerNamePropertyKey] =
+      sessions::PlayerProperty{GetLocalPlayerName(), sessions::Visibility::Member};
+  if (password && !engine::text::IsBlank(*password)) options.password = engine::text::Trim(*password);
+  ReportSessionStatus("Joining room by code...", true);
+  co_return co_await RoomsOf(device()).JoinByCodeAsync(engine::text::ToUpperAscii(engine::text::Trim(code)),
+                                                       std::move(options));
+}
+
+engine::Task<std::shared_ptr<sessions::Room>> SessionManager::QuickPlayStepAsync() {
+  ReportSessionStatus("Searching for public rooms...", true);
+  sessions::QuickMatchOptions match;
+  match.filters = CreateQuickPlayFilters();
+  match.timeoutSeconds = QuickPlaySearchSeconds;
+  match.createIfNotFound = true;
+  sessions::RoomCreateOptions create = CreateOptions(m_DefaultSessionName, PublicRoomSize, false, std::nullopt);
+  co_return co_await RoomsOf(device()).MatchOrCreateAsync(std::move(match), std::move(create));
+}
+
+engine::Task<std::shared_ptr<sessions::Room>> SessionManager::RunSessionOperation(Acquire acquire,
+                                                                                  bool publishWhenHostReady,
+                                                                                  bool retryQuickPlay) {
+  if (destroyed_ || IsSessionBusy() || inRoom_)
+    return engine::Task<std::shared_ptr<sessions::Room>>::FromResult(std::shared_ptr<sessions::Room>());
+  cancelSessionOperation_ = false;
+  joinConnectionLost_ = false;
+  failedQuickPlayRooms_.clear();
+  lastJoinError_.reset();
+  sessionOperation_ = RunSessionOperationCore(std::move(acquire), publishWhenHostReady, retryQuickPlay);
+  return sessionOperation_;
+}
+
+void SessionManager::ThrowIfCancelled() const {
+  if (destroyed_ || cancelSessionOperation_)
+    throw engine::OperationCanceledException("The room operation was cancelled.");
+  if (joinConnectionLost_) throw RoomUnavailableException("Host disconnected while joining.");
+}
+
+bool SessionManager::IsRetryableRoomFailure(const std::exception_ptr& error) const {
+  if (joinConnectionLost_) return true;
+  if (!error) return false;
+  return IsKind<RoomUnavailableException>(error) || IsKind<sessions::SessionServiceException>(error) ||
+         IsKind<engine::TimeoutException>(error);
+}
+
+engine::Task<std::shared_ptr<sessions::Room>> SessionManager::RunSessionOperationCore(Acquire acquire,
+                                                                                      bool publishWhenHostReady,
+                                                                                      bool retryQuickPlay) {
+  co_await engine::Yield();
+  std::exception_ptr failure;
+  try {
+    co_await InitializeAsync();
+    const int attempts = retryQuickPlay ? QuickPlayAttempts : 1;
+    for (int attempt = 1;; ++attempt) {
+      ThrowIfCancelled();
+      co_await WaitForNetworkShutdownAsync();
+      ValidateNetworkConfiguration();
+      RegisterNetworkCallbacks();
+      std::exception_ptr attemptFailure;
+      try {
+        co_await RunAttemptAsync(acquire, publishWhenHostReady);
+      } catch (...) {
+        attemptFailure = std::current_exception();
+      }
+      if (!attemptFailure) break;
+      if (!retryQuickPlay || attempt >= attempts || destroyed_ || cancelSessionOperation_ ||
+          !IsRetryableRoomFailure(attemptFailure))
+        std::rethrow_exception(attemptFailure);
+
+      device().log().Warning(engine::text::Format("[SessionManager] Quick Play attempt {0}/{1} failed: {2}", attempt,
+                                                  attempts, engine::MessageOf(attemptFailure)));
+      RememberFailedQuickPlayRoom();
+      co_await CloseSessionCoreAsync(true);
+      joinConnectionLost_ = false;
+      ThrowIfCancelled();
+      ReportSessionStatus(engine::text::Format("Room unavailable. Searching again ({0}/{1})...", attempt + 1, attempts),
+                          true);
+      int waitMs = IsKind<sessions::SessionServiceException>(attemptFailure)
+                       ? attempt * 1000 + device().random().Range(0, 500)
+                       : device().random().Range(150, 350);
+      co_await engine::Delay(waitMs / 1000.0);
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return currentSession_;
+
+  bool cancelled = IsKind<engine::OperationCanceledException>(failure);
+  lastJoinError_ = cancelled ? std::string("Joining cancelled.") : engine::MessageOf(failure);
+  if (!cancelled) device().log().Error(engine::DescribeException(failure));
+  std::exception_ptr closeFailure;
+  try {
+    co_await CloseSessionCoreAsync(true);
+  } catch (...) {
+    closeFailure = std::current_exception();
+  }
+  if (closeFailure) device().log().Error(engine::DescribeException(closeFailure));
+  ReportSessionStatus(*lastJoinError_, false);
+  co_return std::shared_ptr<sessions::Room>();
+}
+
+engine::Task<void> SessionManager::RunAttemptAsync(const Acquire& acquire, bool publishWhenHostReady) {
+  ThrowIfCancelled();
+  currentSession_ = co_await acquire();
+  if (currentSession_) {
+    inRoom_ = true;
+    sessionCode_ = currentSession_->Code();
+  }
+  ThrowIfCancelled();
+  if (!currentSession_) throw RoomUnavailableException("The selected room is no longer available.");
+  const auto& properties = currentSession_->Properties();
+  auto version = properties.find(VersionPropertyKey);
+  if (version == properties.end() || version->second.value != VersionCodeText())
+    throw engine::InvalidOperationException("Room version differs. All players need the same build and sound library.");
+  RegisterNetworkCallbacks();
+  co_await WaitForGameAsync();
+  ThrowIfCancelled();
+  if (currentSession_ && currentSession_->IsHost()) co_await OpenCreatedRoomAsync(publishWhenHostReady);
+  ThrowIfCancelled();
+  ReportSessionStatus("Room ready.", false);
+}
+
+engine::Task<void> SessionManager::WaitForNetworkShutdownAsync() {
+  const int steps = static_cast<int>(15 / kPollSeconds);
+  for (int i = 0;; ++i) {
+    auto* net = device().FindService<net::NetCore>();
+    if (!net || (!net->IsRunning() && !net->IsShuttingDown())) co_return;
+    if (i >= steps) throw engine::TimeoutException("Previous network did not stop; new connection was blocked.");
+    co_await engine::Delay(kPollSeconds);
+  }
+}
+
+void SessionManager::ValidateNetworkConfiguration() {
+  auto* net = device().FindService<net::NetCore>();
+  if (net && net->IsRunning()) throw engine::InvalidOperationException("Previous network is still running.");
+  if (!device().scenes().IsInBuild(m_GameSceneName) || !device().scenes().IsInBuild(m_MainMenuSceneName))
+    throw engine::InvalidOperationException("Add Game and MainMenu scenes to the build scene list.");
+  if (!m_PlayerPrefab)
+    throw engine::InvalidOperationException("Set a player template with a NetObject and an ImitorPlayer.");
+}
+
+void SessionManager::RegisterNetworkCallbacks() {
+  auto* net = device().FindService<net::NetCore>();
+  if (!net || net == callbacksCore_) return;
+  UnregisterNetworkCallbacks();
+  callbacksCore_ = net;
+  net->ClientConnected.Subscribe(this, &SessionManager::OnClientConnected);
+  net->ClientDisconnected.Subscribe(this, &SessionManager::OnClientDisconnected);
+  net->TransportFailure.Subscribe(this, &SessionManager::OnTransportFailure);
+}
+
+void SessionManager::UnregisterNetworkCallbacks() {
+  if (!callbacksCore_) return;
+  // The manager is a device service and outlives the scenes; a replaced one is not touched.
+  if (device().FindService<net::NetCore>() == callbacksCore_) {
+    callbacksCore_->ClientConnected.UnsubscribeAll(this);
+    callbacksCore_->ClientDisconnected.UnsubscribeAll(this);
+    callbacksCore_->TransportFailure.UnsubscribeAll(this);
+  }
+  callbacksCore_ = nullptr;
+}
+
+void SessionManager::OnTransportFailure(const std::string& reason) {
+  // The host lost its own relay link: nobody can reach the room any more, so it is left (and
+  // deleted). During an operation the readiness wait sees the network gone.
+  if (!inRoom_ || Running(sessionOperation_) || Running(leaveOperation_)) return;
+  device().log().Warning("[SessionManager] The host's connection failed: " + reason);
+  LeaveSession();
+}
+
+void SessionManager::OnClientConnected(net::ClientId clientId) {
+  auto* net = device().FindService<net::NetCore>();
+  if (!net || !net->IsServer()) return;
+  if (RejectLateClient(clientId)) return;
+  if (std::find(pendingSpawns_.begin(), pendingSpawns_.end(), clientId) == pendingSpawns_.end())
+    pendingSpawns_.push_back(clientId);
+}
+
+void SessionManager::OnClientDisconnected(net::ClientId clientId) {
+  pendingSpawns_.erase(std::remove(pendingSpawns_.begin(), pendingSpawns_.end(), clientId), pendingSpawns_.end());
+  auto* net = device().FindService<net::NetCore>();
+  // A client hears of every peer that goes; its own link's end comes after the layer has shut
+  // down (and forgotten its id), so a stopped layer is what tells it apart.
+  if (!net || !currentSession_ || currentSession_->IsHost() || net->IsRunning()) return;
+  // A member lost its host: during an operation the attempt fails (quick play tries another
+  // room); in a room the device leaves.
+  if (Running(sessionOperation_))
+    joinConnectionLost_ = true;
+  else if (!Running(leaveOperation_)) {
+    device().log().Warning("[SessionManager] Lost the connection to the host.");
+    LeaveSession();
+  }
+}
+
+bool SessionManager::RejectLateClient(net::ClientId clientId) {
+  auto* net = device().FindService<net::NetCore>();
+  if (!matchLocked_ || !net || !net->IsServer()) return false;
+  if (std::find(matchClients_.begin(), matchClients_.end(), clientId) != matchClients_.end()) return false;
+  net->Disconnect(clientId);
+  return true;
+}
+
+bool SessionManager::IsLocalPlayerReady() {
+  auto* net = device().FindService<net::NetCore>();
+  if (!net || !net->IsConnected() || device().scenes().ActiveSceneName() != m_GameSceneName) return false;
+  if (net->IsServer() && net->Scenes()->IsLoading()) return false;
+  auto* manager = match::ImitorGameManager::Instance();
+  if (!manager || !manager->IsSpawned()) return false;
+  match::ImitorPlayer* player = manager->GetLocalPlayer();
+  return player && player->PlayerIndex() >= 0;
+}
+
+engine::Task<void> SessionManager::WaitForGameAsync() {
+  auto* net = device().FindService<net::NetCore>();
+  if (!net || !net->IsRunning()) throw RoomUnavailableException("Room connection ended.");
+  if (net->IsServer()) {
+    if (device().scenes().ActiveSceneName() != m_GameSceneName) {
+      ReportSessionStatus("Loading game scene...", true);
+      pendingSpawns_.clear();
+      net::SceneLoadStatus status = net->Scenes()->LoadForAll(m_GameSceneName);
+      if (status != net::SceneLoadStatus::Started)
+        throw engine::InvalidOperationException(std::string("Network scene load failed: ") +
+                                                std::string(net::ToString(status)));
+    }
+    OnClientConnected(net->LocalId());
+  }
+  const double timeout = std::max(5.0, m_GameSceneReadyTimeout);
+  const int steps = static_cast<int>(timeout / kPollSeconds);
+  for (int i = 0;; ++i) {
+    ThrowIfCancelled();
+    net = device().FindService<net::NetCore>();
+    if (!net || !net->IsRunning() || !currentSession_) throw RoomUnavailableException("Room connection ended.");
+    if (IsLocalPlayerReady()) co_return;
+    if (i >= steps)
+      throw engine::TimeoutException(
+          "Joined the room, but the network scene or the player did not become ready. Check the relay, matching "
+          "builds, the scene set-up and player spawning. " +
+          net->LastDisconnectReason());
+    co_await engine::Delay(kPollSeconds);
+  }
+}
+
+engine::Task<void> SessionManager::OpenCreatedRoomAsync(bool makePublic) {
+  ReportSessionStatus(makePublic ? "Publishing public room..." : "Opening private room...", true);
+  if (!IsLocalPlayerReady()) throw engine::InvalidOperationException("Host is not ready; room was not opened.");
+  std::shared_ptr<sessions::Room> room = currentSession_;
+  if (!room) throw engine::InvalidOperationException("Session ended while opening the room.");
+  ThrowIfCancelled();
+  room->HostControls().SetPrivate(!makePublic);
+  room->HostControls().SetLocked(false);
+  co_await room->HostControls().SaveAsync();
+  ThrowIfCancelled();
+}
+
+engine::Task<std::vector<sessions::RoomSummary>> SessionManager::GetPublicSessions() {
+  std::vector<sessions::RoomSummary> open;
+  std::exception_ptr failure;
+  try {
+    co_await InitializeAsync();
+    std::vector<sessions::RoomSummary> rooms = co_await RoomsOf(device()).QueryAsync(CreateVersionFilters());
+    for (sessions::RoomSummary& room : rooms)
+      if (!room.isLocked && !room.hasPassword && room.availableSlots >= 1) open.push_back(std::move(room));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    device().log().Error(engine::DescribeException(failure));
+    open.clear();
+  }
+  co_return open;
+}
+
+void SessionManager::ClearRoomState() {
+  currentSession_.reset();
   inRoom_ = false;
   isHost_ = false;
   matchLocked_ = false;
+  matchClients_.clear();
   sessionCode_.clear();
-  if (auto* net = device().FindService<net::NetCore>(); net && net->IsRunning()) net->Shutdown();
-  if (device().scenes().IsInBuild(m_MainMenuSceneName)) device().scenes().LoadScene(m_MainMenuSceneName);
-  return engine::Task<void>::CompletedTask();
+  maxPlayers_ = 0;
+  pendingSpawns_.clear();
+}
+
+engine::Task<void> SessionManager::CloseSessionCoreAsync(bool returnToMenu) {
+  ReportSessionStatus("Leaving room...", true);
+  std::shared_ptr<sessions::Room> room = currentSession_;
+  UnregisterNetworkCallbacks();
+  ClearRoomState();
+  std::exception_ptr failure;
+  try {
+    if (room) co_await room->LeaveAsync();  // the host deletes the room
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // A leave the service refused still ends this device's part: the network stops, the menu loads.
+  if (failure) device().log().Warning("Service cleanup failed: " + engine::MessageOf(failure));
+  failure = nullptr;
+  try {
+    if (auto* net = device().FindService<net::NetCore>(); net && net->IsRunning() && !net->IsShuttingDown())
+      net->Shutdown();
+    co_await WaitForNetworkShutdownAsync();
+    if (returnToMenu && !destroyed_ && device().scenes().ActiveSceneName() != m_MainMenuSceneName)
+      device().scenes().LoadScene(m_MainMenuSceneName);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  ReportSessionStatus("", false);
+  if (failure) std::rethrow_exception(failure);
+}
+
+bool SessionManager::CanChangeLock() const {
+  auto* net = device().FindService<net::NetCore>();
+  return !IsSessionBusy() && inRoom_ && IsHost() && net && net->IsServer();
+}
+
+void SessionManager::SnapshotMatchClients() {
+  matchClients_.clear();
+  if (auto* net = device().FindService<net::NetCore>(); net && net->IsServer()) matchClients_ = net->ConnectedIds();
+}
+
+engine::Task<bool> SessionManager::LockSessionForMatchAsync() {
+  if (Running(lockOperation_)) return lockOperation_;
+  if (!CanChangeLock()) return engine::Task<bool>::FromResult(false);
+  // Locked at once, so that a client connecting during the save is already turned away.
+  if (!matchLocked_) {
+    matchLocked_ = true;
+    SnapshotMatchClients();
+  }
+  lockOperation_ = LockCoreAsync();
+  return lockOperation_;
+}
+
+engine::Task<bool> SessionManager::LockCoreAsync() {
+  co_await engine::Yield();
+  std::shared_ptr<sessions::Room> room = currentSession_;
+  if (!room) co_return !cancelSessionOperation_ && !destroyed_;  // a room made without the room client
+  std::exception_ptr failure;
+  try {
+    room->HostControls().SetLocked(true);
+    co_await room->HostControls().SaveAsync();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return !cancelSessionOperation_ && !destroyed_;
+  // The local lock stays: late joiners are still turned away.
+  lastJoinError_ = "Could not lock the room. Leave and create another room.";
+  device().log().Error(engine::DescribeException(failure));
+  ReportSessionStatus(*lastJoinError_, false);
+  co_return false;
+}
+
+engine::Task<bool> SessionManager::UnlockSessionForLobbyAsync() {
+  if (Running(unlockOperation_)) return unlockOperation_;
+  auto* manager = match::ImitorGameManager::Instance();
+  if (!CanChangeLock() || !manager || manager->CurrentState() != match::ImitorGameState::Lobby)
+    return engine::Task<bool>::FromResult(false);
+  unlockOperation_ = UnlockCoreAsync();
+  return unlockOperation_;
+}
+
+engine::Task<bool> SessionManager::UnlockCoreAsync() {
+  co_await engine::Yield();
+  std::shared_ptr<sessions::Room> room = currentSession_;
+  if (cancelSessionOperation_ || destroyed_ || !inRoom_) co_return false;
+  ReportSessionStatus("Reopening room...", true);
+  matchLocked_ = false;
+  matchClients_.clear();
+  std::exception_ptr failure;
+  try {
+    if (room) {
+      room->HostControls().SetLocked(false);
+      co_await room->HostControls().SaveAsync();
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) {
+    if (currentSession_ != room || cancelSessionOperation_ || destroyed_) co_return false;
+    lastJoinError_.reset();
+    ReportSessionStatus("Room open.", false);
+    co_return true;
+  }
+  matchLocked_ = true;
+  SnapshotMatchClients();
+  lastJoinError_ = "Could not reopen the room. Returning to the menu.";
+  device().log().Error(engine::DescribeException(failure));
+  ReportSessionStatus(*lastJoinError_, false);
+  co_return false;
+}
+
+engine::Task<void> SessionManager::LeaveSession() {
+  if (Running(leaveOperation_)) return leaveOperation_;
+  cancelSessionOperation_ = true;
+  leaveOperation_ = LeaveSessionCoreAsync();
+  return leaveOperation_;
+}
+
+engine::Task<void> SessionManager::LeaveSessionCoreAsync() {
+  co_await engine::Yield();
+  if (Running(sessionOperation_)) {
+    // The operation sees the cancellation and closes its own room on its way out.
+    engine::Task<std::shared_ptr<sessions::Room>> operation = sessionOperation_;
+    co_await operation;
+  }
+  if (Running(lockOperation_)) {
+    engine::Task<bool> lock = lockOperation_;
+    co_await lock;
+  }
+  if (Running(unlockOperation_)) {
+    engine::Task<bool> unlock = unlockOperation_;
+    co_await unlock;
+  }
+  co_await CloseSessionCoreAsync(true);
 }
 
 std::string SessionManager::GetLocalPlayerName() {
@@ -206,6 +745,27 @@ bool SessionManager::TrySpawnPlayer(net::ClientId clientId) {
 
 void SessionManager::HandleFatalHostSpawnError() {
   LeaveSession();
+}
+
+void SessionManager::Update() {
+  SpawnPendingPlayers();
+}
+
+void SessionManager::SpawnPendingPlayers() {
+  auto* net = device().FindService<net::NetCore>();
+  if (pendingSpawns_.empty() || !net || !net->IsServer()) return;
+  if (device().scenes().ActiveSceneName() != m_GameSceneName) return;
+  std::deque<net::ClientId> batch;
+  batch.swap(pendingSpawns_);
+  std::deque<net::ClientId> waiting;
+  for (net::ClientId id : batch) {
+    const auto& connected = net->ConnectedIds();
+    if (std::find(connected.begin(), connected.end(), id) == connected.end() || RejectLateClient(id)) continue;
+    if (!TrySpawnPlayer(id)) waiting.push_back(id);
+    if (!inRoom_) return;  // the host's own player failed: the room is being left
+  }
+  // Those still waiting keep their place ahead of clients that connected meanwhile.
+  pendingSpawns_.insert(pendingSpawns_.begin(), waiting.begin(), waiting.end());
 }
 
 }  // namespace hummbox::multiplayer

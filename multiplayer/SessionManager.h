@@ -9,34 +9,58 @@
 // failure texts go out through InitializationStatusChanged; the room status through
 // SessionStatusChanged.
 //
-// Partial: beside the start-up chain, only what the match and the local party call stands. Lock
-// and unlock answer from the room state held here (a device that hosts a room is told so with
-// BeginHostedRoom; unlocking does not yet ask the match whether it is back in its lobby), and
-// LeaveSession shuts the networking layer down and loads the main menu. TrySpawnPlayer gives one
-// client its player object when the host asks for it; there is no pending-spawn queue, no
-// per-frame spawn pass and no late-client rejection yet. The room service, the spawn queue and
-// the readiness waits come with the sessions issues, which fill in this same file.
+// Room operations (create, join by code, quick play) pass one gate: one at a time, none while in
+// a room. Each waits for the chain, asks the device's room client (OnlineServices::Rooms(),
+// which also starts networking), refuses a room of another build, waits until this device stands
+// in "Game" with its player object and, on the host, opens the room. Quick play tries up to three
+// rooms, skipping the ones that failed. A failed operation leaves nothing behind and its text
+// stays in LastJoinError. The host spawns players from a pending queue each frame and turns away
+// clients that connect while the room is locked for a match. Leaving (also a failed operation's
+// clean-up) goes through one close routine that returns to the main menu.
 //
-// Needs: platform/engine (Component, Event, Task), platform/net (NetCore, NetObject), match
-// (ImitorGameManager for slots and spawn points, ImitorPlayer), profile (PlayerDataManager),
-// multiplayer/AuthenticationManager, shell (ImitorSoundUpdater).
+// Needs: platform/engine (Component, Event, Task), platform/net (NetCore, NetObject),
+// platform/sessions (OnlineServices, RoomService, Room), match (ImitorGameManager for slots and
+// spawn points, ImitorPlayer), profile (PlayerDataManager), multiplayer/AuthenticationManager,
+// shell (ImitorSoundUpdater).
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Event.h"
+#include "platform/engine/Exceptions.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/Task.h"
+#include "platform/net/NetCore.h"
 #include "platform/net/NetTypes.h"
+#include "platform/sessions/Room.h"
+#include "platform/sessions/RoomTypes.h"
 #include "shell/ImitorSoundUpdater.h"
 
 namespace hummbox::multiplayer {
 
 class SessionManager : public engine::Component {
  public:
+  // The room at hand can no longer be used; quick play tries another after it.
+  class RoomUnavailableException : public engine::Exception {
+   public:
+    using Exception::Exception;
+    const char* KindName() const noexcept override { return "RoomUnavailableException"; }
+  };
+
+  static constexpr const char* VersionPropertyKey = "multiplayerVersion";
+  static constexpr const char* QuickPlayPropertyKey = "quickPlay";
+  static constexpr const char* RoomInstancePropertyKey = "roomInstance";
+  static constexpr const char* PlayerNamePropertyKey = "playerName";
+  static constexpr int QuickPlayAttempts = 3;
+  static constexpr double QuickPlaySearchSeconds = 1.0;
+  static constexpr int PublicRoomSize = 4;
   // The networking protocol version; only builds of the same code meet.
   static constexpr std::uint16_t MultiplayerVersionCode = 6;
   // The room build tag: the version code, ":", and the sound pack the updater installed (nothing
@@ -47,6 +71,9 @@ class SessionManager : public engine::Component {
   engine::Handle<shell::ImitorSoundUpdater> soundUpdater;
   std::string m_GameSceneName = "Game";
   std::string m_MainMenuSceneName = "MainMenu";
+  std::string m_DefaultSessionName = "Hummbox Room";
+  // How long a room operation waits for this device to stand in "Game" (at least 5 s).
+  double m_GameSceneReadyTimeout = 45;
   // The networked player's template: a NetObject and an ImitorPlayer on its root; none by default.
   std::shared_ptr<const engine::Prefab> m_PlayerPrefab;
 
@@ -70,22 +97,49 @@ class SessionManager : public engine::Component {
   // sign-in service is only a warning.
   engine::Task<void> SynchronizePlayerNameAsync();
 
-  // True while a room operation, lock, unlock or leave runs.
-  bool IsSessionBusy() const { return busy_; }
-  const std::string& SessionCode() const { return sessionCode_; }
-  std::int32_t MaxPlayers() const { return maxPlayers_; }
-  bool IsHost() const { return isHost_; }
-  bool IsMatchLocked() const { return matchLocked_; }
+  // Room operations: the room on success, none on refusal or failure (see LastJoinError).
+  engine::Task<std::shared_ptr<sessions::Room>> CreateSession(std::string sessionName, std::int32_t maxPlayers,
+                                                              bool isPrivate,
+                                                              std::optional<std::string> password = std::nullopt);
+  engine::Task<std::shared_ptr<sessions::Room>> CreatePublicSession(std::string sessionName = {},
+                                                                    std::int32_t maxPlayers = -1);
+  engine::Task<std::shared_ptr<sessions::Room>> CreatePrivateSession(std::optional<std::string> password = std::nullopt,
+                                                                     std::string sessionName = {},
+                                                                     std::int32_t maxPlayers = -1);
+  engine::Task<std::shared_ptr<sessions::Room>> JoinSessionByCode(std::string sessionCode,
+                                                                  std::optional<std::string> password = std::nullopt);
+  // Quick play: an open public room of the same build, or a new public room.
+  engine::Task<std::shared_ptr<sessions::Room>> JoinRandomPublicSession();
+  // Open public rooms of the same build without password; empty on failure.
+  engine::Task<std::vector<sessions::RoomSummary>> GetPublicSessions();
 
-  // Stands in for a room operation until the room service is built: this device is in a room
-  // with `code`, as its host or not.
+  // Room options; ArgumentOutOfRangeException "Rooms support 2 to 4 players." for a bad capacity.
+  sessions::RoomCreateOptions CreateOptions(const std::string& name, std::int32_t capacity, bool isPrivate,
+                                            const std::optional<std::string>& password);
+  std::vector<sessions::RoomFilter> CreateVersionFilters() const;
+  std::vector<sessions::RoomFilter> CreateQuickPlayFilters() const;
+
+  // True while a room operation, lock, unlock or leave runs.
+  bool IsSessionBusy() const;
+  bool IsInSession() const { return inRoom_; }
+  const std::shared_ptr<sessions::Room>& CurrentSession() const { return currentSession_; }
+  const std::string& SessionCode() const { return sessionCode_; }
+  std::int32_t MaxPlayers() const;
+  std::int32_t PlayerCount() const;
+  bool IsHost() const;
+  bool IsMatchLocked() const { return matchLocked_; }
+  const std::optional<std::string>& LastJoinError() const { return lastJoinError_; }
+
+  // A room made without the room client (the local party over its own links): this device is in
+  // a room with `code`, as its host or not.
   void BeginHostedRoom(std::string code, bool isHost, std::int32_t maxPlayers = 4);
 
   // Host: locks the room against late joiners; false when busy or not the host.
   engine::Task<bool> LockSessionForMatchAsync();
   // Host: reopens the room; false when busy or not the host.
   engine::Task<bool> UnlockSessionForLobbyAsync();
-  // Leaves the room, shuts the networking layer down and loads the main menu.
+  // Leaves the room (cancelling a running operation), shuts the networking layer down and loads
+  // the main menu.
   engine::Task<void> LeaveSession();
 
   // The trimmed profile name, or "Player" without a profile or with a blank name.
@@ -100,9 +154,46 @@ class SessionManager : public engine::Component {
 
  protected:
   void Awake() override;
+  void Update() override;
   void OnDestroy() override;
 
  private:
+  using Acquire = std::function<engine::Task<std::shared_ptr<sessions::Room>>()>;
+  engine::Task<std::shared_ptr<sessions::Room>> RunSessionOperation(Acquire acquire, bool publishWhenHostReady,
+                                                                    bool retryQuickPlay);
+  engine::Task<std::shared_ptr<sessions::Room>> RunSessionOperationCore(Acquire acquire, bool publishWhenHostReady,
+                                                                        bool retryQuickPlay);
+  engine::Task<std::shared_ptr<sessions::Room>> CreateRoomStepAsync(std::string name, std::int32_t capacity,
+                                                                    bool isPrivate,
+                                                                    std::optional<std::string> password);
+  engine::Task<std::shared_ptr<sessions::Room>> JoinRoomStepAsync(std::string code,
+                                                                  std::optional<std::string> password);
+  engine::Task<std::shared_ptr<sessions::Room>> QuickPlayStepAsync();
+  engine::Task<void> RunAttemptAsync(const Acquire& acquire, bool publishWhenHostReady);
+  void ThrowIfCancelled() const;
+  bool IsRetryableRoomFailure(const std::exception_ptr& error) const;
+  void RememberFailedQuickPlayRoom();
+  engine::Task<void> WaitForNetworkShutdownAsync();
+  void ValidateNetworkConfiguration();
+  void RegisterNetworkCallbacks();
+  void UnregisterNetworkCallbacks();
+  void OnTransportFailure(const std::string& reason);
+  bool CanChangeLock() const;
+  // The clients connected now become the only ones that may stay while locked.
+  void SnapshotMatchClients();
+  engine::Task<bool> LockCoreAsync();
+  engine::Task<bool> UnlockCoreAsync();
+  engine::Task<void> WaitForGameAsync();
+  bool IsLocalPlayerReady();
+  // Host, room locked: disconnects a client that was not in the room at the lock; true when so.
+  bool RejectLateClient(net::ClientId clientId);
+  engine::Task<void> OpenCreatedRoomAsync(bool makePublic);
+  engine::Task<void> CloseSessionCoreAsync(bool returnToMenu);
+  engine::Task<void> LeaveSessionCoreAsync();
+  void ClearRoomState();
+  void OnClientConnected(net::ClientId clientId);
+  void OnClientDisconnected(net::ClientId clientId);
+  void SpawnPendingPlayers();
   // The host's own player object could not be made: the host leaves, which ends the room.
   void HandleFatalHostSpawnError();
   engine::Task<void> StartUpAsync();
@@ -116,12 +207,27 @@ class SessionManager : public engine::Component {
   std::string sessionStatus_;
   bool sessionStatusInProgress_ = false;
 
-  bool busy_ = false;
+  engine::Task<std::shared_ptr<sessions::Room>> sessionOperation_;
+  engine::Task<void> leaveOperation_;
+  engine::Task<bool> lockOperation_;
+  engine::Task<bool> unlockOperation_;
+  bool cancelSessionOperation_ = false;
+  bool joinConnectionLost_ = false;
+  bool destroyed_ = false;
+  std::vector<std::string> failedQuickPlayRooms_;
+  std::optional<std::string> lastJoinError_;
+  std::shared_ptr<sessions::Room> currentSession_;
+  net::NetCore* callbacksCore_ = nullptr;
+  // Host: connected clients still without a player object, in connection order.
+  std::deque<net::ClientId> pendingSpawns_;
+
   bool isHost_ = false;
   bool inRoom_ = false;
   bool matchLocked_ = false;
+  // The clients connected when the room was locked: only they may stay.
+  std::vector<net::ClientId> matchClients_;
   std::string sessionCode_;
-  std::int32_t maxPlayers_ = 4;
+  std::int32_t maxPlayers_ = 0;
 };
 
 }  // namespace hummbox::multiplayer
