@@ -153,6 +153,8 @@ class ImitorGameManager : public net::NetBehaviour {
   // Every asked client has answered (or left).
   bool AllTicketAnswersIn() const { return ticketValidationResponses.size() >= ticketValidationClients.size(); }
   const std::set<net::ClientId>& TicketValidationFailedClients() const { return ticketValidationFailed; }
+  // The devices asked in the running gate (host).
+  const std::set<net::ClientId>& TicketValidationClients() const { return ticketValidationClients; }
 
   // Match start, restart and exit.
   void StartGame();

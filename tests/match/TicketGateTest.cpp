@@ -101,7 +101,9 @@ TEST(TicketGate, ADeviceLeavingDuringTheGateFailsIt) {
   ASSERT_TRUE(p.StartWithPlayers());
   ASSERT_TRUE(p.Run([&] { return p.On(0, [&] { return p.controller(0)->CanLocalPlayerStartGame(); }); }));
   PressStart(p);
-  p.Drop(2);  // before its answer arrives
+  // Once the host has asked it (after the room's lock), before its answer can count.
+  ASSERT_TRUE(p.Run([&] { return p.On(0, [&] { return p.controller(0)->TicketValidationClients().count(2) > 0; }); }));
+  p.Drop(2);
   ASSERT_TRUE(p.Run([&] { return Hud(p, 1)->noTicketsPopupShown(); }));
   ASSERT_TRUE(p.Run([&] { return p.dev(0).scenes().ActiveSceneName() == "MainMenu"; }, 5));
   EXPECT_EQ(p.profile(0).PlayerTickets(), 2);
