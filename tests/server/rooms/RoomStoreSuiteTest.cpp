@@ -20,13 +20,8 @@ class RoomStoreSuite : public ::testing::TestWithParam<std::string> {
   void SetUp() override {
     folder_ = std::filesystem::temp_directory_path() /
               ("hummbox-roomstore-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    if (GetParam() == "sqlite-memory") url_ = "sqlite::memory:";
-    if (GetParam() == "sqlite-file") url_ = "sqlite:";
-    if (GetParam() == "postgresql") {
-      auto* pg = PostgresServer::Shared();
-      if (!pg) GTEST_SKIP() << "PostgreSQL tests skipped: " << PostgresServer::UnavailableReason();
-      url_ = pg->NewDatabase();
-    }
+    url_ = hummbox::testing::SuiteStorageUrl(GetParam());
+    if (url_.empty()) GTEST_SKIP() << "PostgreSQL tests skipped: " << PostgresServer::UnavailableReason();
     store_ = OpenRoomStore(url_, folder_);
   }
   void TearDown() override {

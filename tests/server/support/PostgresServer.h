@@ -33,4 +33,13 @@ class PostgresServer {
   bool started_ = false;
 };
 
+// The storage URL for one engine of the shared suites: "sqlite-memory", "sqlite-file" or
+// "postgresql" (a fresh database on the shared server). Empty when PostgreSQL is not to be had.
+inline std::string SuiteStorageUrl(const std::string& engine) {
+  if (engine == "sqlite-memory") return "sqlite::memory:";
+  if (engine == "sqlite-file") return "sqlite:";
+  if (PostgresServer* pg = PostgresServer::Shared()) return pg->NewDatabase();
+  return {};
+}
+
 }  // namespace hummbox::testing
