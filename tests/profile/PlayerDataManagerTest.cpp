@@ -143,8 +143,11 @@ TEST_F(ProfileTest, LoadAndMigrationTable) {
     EXPECT_EQ(p->OwnedSkinIds(), c.owned) << c.why;
     EXPECT_EQ(fresh.cloudHooks().CountOf("Save"), c.saved ? 1u : 0u) << c.why;
     // The older keys are never written.
-    for (const auto& [key, text] : c.stored)
-      if (key != kWallet) EXPECT_EQ(fresh.online().cloud.StoredText(key), text) << c.why;
+    for (const auto& [key, text] : c.stored) {
+      if (key != kWallet) {
+        EXPECT_EQ(fresh.online().cloud.StoredText(key), text) << c.why;
+      }
+    }
   }
 }
 

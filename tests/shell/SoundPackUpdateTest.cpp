@@ -44,9 +44,13 @@ std::string Wav(int frames) {
   return w;
 }
 
+// Written aside and renamed in, so the server (another process) never reads a half-written file.
 void Put(const fs::path& file, const std::string& bytes) {
   fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  fs::path temp = file;
+  temp += ".part";
+  std::ofstream(temp, std::ios::binary | std::ios::trunc) << bytes;
+  fs::rename(temp, file);
 }
 
 std::string Read(const fs::path& file) {
