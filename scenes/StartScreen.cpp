@@ -4,7 +4,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "scenes/ScreenKit.h"
-#include "shell/AspectRatio.h"
+#include "shell/ScreenShapeScaling.h"
 #include "shell/BubbleEffect.h"
 #include "shell/SafeArea.h"
 

@@ -12,7 +12,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Screen.h"
 #include "scenes/UiSounds.h"
-#include "shell/AspectRatio.h"
+#include "shell/ScreenShapeScaling.h"
 #include "shell/AudioManager.h"
 #include "shell/BubbleEffect.h"
 #include "shell/SafeArea.h"

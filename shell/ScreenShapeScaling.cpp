@@ -1,4 +1,4 @@
-#include "shell/AspectRatio.h"
+#include "shell/ScreenShapeScaling.h"
 
 #include <algorithm>
 
