@@ -17,15 +17,15 @@
 namespace hummbox::profile {
 
 struct RewardedAdItem {
-  std::string saveId;                          // unique, non-blank; names the preferences entry
+  std::string saveId;                             // unique, non-blank; names the preferences entry
   engine::Handle<engine::GameObject> itemObject;  // shown while the item can be taken
-  engine::Handle<ui::Button> itemButton;       // starts the advertisement
-  float cooldownSeconds = 60;                  // after a grant; a negative value counts as 0
-  ui::UiEvent<> onRewardGranted;               // run once per grant
+  engine::Handle<ui::Button> itemButton;          // starts the advertisement
+  float cooldownSeconds = 60;                     // after a grant; a negative value counts as 0
+  ui::UiEvent<> onRewardGranted;                  // run once per grant
 
   // Runtime only.
-  std::int64_t cooldownEndUtcTicks = 0;        // UTC ticks (100 ns since 0001-01-01); 0: none
-  std::optional<ui::ListenerId> clickAction;   // the handler added to itemButton
+  std::int64_t cooldownEndUtcTicks = 0;       // UTC ticks (100 ns since 0001-01-01); 0: none
+  std::optional<ui::ListenerId> clickAction;  // the handler added to itemButton
 };
 
 }  // namespace hummbox::profile

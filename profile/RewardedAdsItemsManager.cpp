@@ -4,8 +4,8 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <exception>
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -34,7 +34,9 @@ std::int64_t CooldownTicks(float seconds, std::int64_t now) {
 
 }  // namespace
 
-std::string RewardedAdsItemsManager::GetSaveKey(const RewardedAdItem& item) { return SavePrefix + item.saveId; }
+std::string RewardedAdsItemsManager::GetSaveKey(const RewardedAdItem& item) {
+  return SavePrefix + item.saveId;
+}
 
 std::int64_t RewardedAdsItemsManager::ParseTicks(const std::string& value) {
   auto first = value.find_first_not_of(" \t\r\n");
@@ -48,7 +50,9 @@ std::int64_t RewardedAdsItemsManager::ParseTicks(const std::string& value) {
   return ec == std::errc() && ptr == end ? ticks : 0;
 }
 
-std::int64_t RewardedAdsItemsManager::NowTicks() const { return device().wallClock().UtcTicks(); }
+std::int64_t RewardedAdsItemsManager::NowTicks() const {
+  return device().wallClock().UtcTicks();
+}
 
 bool RewardedAdsItemsManager::ItemsAreValid() const {
   std::set<std::string> seen;
@@ -74,7 +78,9 @@ void RewardedAdsItemsManager::Awake() {
   RefreshItems();
 }
 
-void RewardedAdsItemsManager::Update() { RefreshItems(); }
+void RewardedAdsItemsManager::Update() {
+  RefreshItems();
+}
 
 void RewardedAdsItemsManager::OnApplicationFocus(bool focused) {
   if (focused) RefreshItems();

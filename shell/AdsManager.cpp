@@ -5,7 +5,9 @@
 
 namespace hummbox::shell {
 
-AdsManager* AdsManager::Instance() { return engine::CurrentInstance<AdsManager>(); }
+AdsManager* AdsManager::Instance() {
+  return engine::CurrentInstance<AdsManager>();
+}
 
 void AdsManager::Awake() {
   if (!engine::ClaimPersistentInstance(this)) return;

@@ -18,7 +18,9 @@ void BannerAds::InitializeBannerAds() {
   subscribed_ = true;
 }
 
-void BannerAds::ShowBannerAd() { ads::AdsSdk::Of(device()).banners().Show(bannerAdUnitId); }
+void BannerAds::ShowBannerAd() {
+  ads::AdsSdk::Of(device()).banners().Show(bannerAdUnitId);
+}
 
 void BannerAds::OnBannerAdLoadedEvent(const std::string& unitId, const ads::AdInfo&) {
   if (unitId == bannerAdUnitId) ShowBannerAd();

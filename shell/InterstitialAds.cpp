@@ -12,7 +12,9 @@ double InterstitialAds::RetryDelaySeconds(std::int32_t attempt) {
   return std::pow(2.0, std::clamp(attempt, 0, 6));
 }
 
-ads::AdsSdk& InterstitialAds::Sdk() const { return ads::AdsSdk::Of(device()); }
+ads::AdsSdk& InterstitialAds::Sdk() const {
+  return ads::AdsSdk::Of(device());
+}
 
 void InterstitialAds::InitializeInterstitialAds() {
   if (!subscribed_) {
@@ -28,9 +30,13 @@ void InterstitialAds::InitializeInterstitialAds() {
   LoadInterstitial();
 }
 
-void InterstitialAds::LoadInterstitial() { Sdk().interstitial().Load(adUnitId); }
+void InterstitialAds::LoadInterstitial() {
+  Sdk().interstitial().Load(adUnitId);
+}
 
-bool InterstitialAds::IsInterstitialReady() const { return Sdk().interstitial().IsReady(adUnitId); }
+bool InterstitialAds::IsInterstitialReady() const {
+  return Sdk().interstitial().IsReady(adUnitId);
+}
 
 void InterstitialAds::ShowInterstitial(std::function<void()> callback) {
   if (showing_) {

@@ -23,8 +23,8 @@ namespace hummbox::shell {
 
 class InterstitialAds : public engine::Component {
  public:
-  std::string adUnitId;            // the interstitial unit (configuration)
-  std::int32_t retryAttempt = 0;   // load failures in a row since the last load
+  std::string adUnitId;           // the interstitial unit (configuration)
+  std::int32_t retryAttempt = 0;  // load failures in a row since the last load
 
   // The wait before the next load after `attempt` failures in a row (2^min(attempt, 6) s).
   static double RetryDelaySeconds(std::int32_t attempt);

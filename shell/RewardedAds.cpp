@@ -7,9 +7,13 @@
 
 namespace hummbox::shell {
 
-ads::AdsSdk& RewardedAds::Sdk() const { return ads::AdsSdk::Of(device()); }
+ads::AdsSdk& RewardedAds::Sdk() const {
+  return ads::AdsSdk::Of(device());
+}
 
-void RewardedAds::OnSdkInitialized(const ads::SdkConfiguration&) { InitializeRewardedAds(); }
+void RewardedAds::OnSdkInitialized(const ads::SdkConfiguration&) {
+  InitializeRewardedAds();
+}
 
 void RewardedAds::InitializeRewardedAds() {
   if (!subscribed_) {
@@ -27,9 +31,13 @@ void RewardedAds::InitializeRewardedAds() {
   LoadRewardedAd();
 }
 
-void RewardedAds::LoadRewardedAd() { Sdk().rewarded().Load(adUnitId); }
+void RewardedAds::LoadRewardedAd() {
+  Sdk().rewarded().Load(adUnitId);
+}
 
-bool RewardedAds::IsRewardedAdReady() const { return Sdk().rewarded().IsReady(adUnitId); }
+bool RewardedAds::IsRewardedAdReady() const {
+  return Sdk().rewarded().IsReady(adUnitId);
+}
 
 void RewardedAds::ShowRewardedAd(std::function<void()> completed, std::function<void()> failed) {
   if (showing_) {

@@ -50,8 +50,7 @@ class RewardedAds : public engine::Component {
   void OnRewardedAdHiddenEvent(const std::string& unitId, const ads::AdInfo& info);
   void OnRewardedAdFailedToDisplayEvent(const std::string& unitId, const ads::ErrorInfo& error,
                                         const ads::AdInfo& info);
-  void OnRewardedAdReceivedRewardEvent(const std::string& unitId, const ads::Reward& reward,
-                                       const ads::AdInfo& info);
+  void OnRewardedAdReceivedRewardEvent(const std::string& unitId, const ads::Reward& reward, const ads::AdInfo& info);
   ads::AdsSdk& Sdk() const;
 
   std::function<void()> onAdCompleted;

@@ -43,7 +43,8 @@ class Phone {
     dev = &party.AddDevice(config);
     engine::DeviceScope scope(*dev);
     settings::ServiceSettings::Of(*dev).Override(
-        "ads", {{"interstitialUnitId", "int"}, {"rewardedUnitId", "rew"}, {"loadSeconds", 0.2}, {"countdownSeconds", 2}});
+        "ads",
+        {{"interstitialUnitId", "int"}, {"rewardedUnitId", "rew"}, {"loadSeconds", 0.2}, {"countdownSeconds", 2}});
     if (!front) return;
     engine::GameObject* g = dev->CreateObject("AdsManager");
     g->AddComponent<shell::InterstitialAds>()->adUnitId = "int";
@@ -149,7 +150,8 @@ TEST_F(RewardedItemsTest, AGrantStartsTheCooldownWhichOutlivesARestart) {
   };
   const Case cases[] = {{60, true}, {0, false}, {-5, false}};
   std::vector<ItemSpec> specs;
-  for (std::size_t i = 0; i < std::size(cases); ++i) specs.push_back({"item" + std::to_string(i), cases[i].cooldownSeconds});
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    specs.push_back({"item" + std::to_string(i), cases[i].cooldownSeconds});
   Phone& p = Ready(specs);
   const std::int64_t before = p.dev->wallClock().UtcTicks();
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -163,7 +165,8 @@ TEST_F(RewardedItemsTest, AGrantStartsTheCooldownWhichOutlivesARestart) {
     EXPECT_EQ(p.Scale(), 1);
     // Saved at once, as decimal UTC ticks.
     engine::Preferences reread(p.dev->prefs().file(), p.dev->log());
-    std::int64_t stored = RewardedAdsItemsManager::ParseTicks(reread.GetString("RewardedAdItem_item" + std::to_string(i)));
+    std::int64_t stored =
+        RewardedAdsItemsManager::ParseTicks(reread.GetString("RewardedAdItem_item" + std::to_string(i)));
     EXPECT_GE(stored, before);
     EXPECT_EQ(stored, p.item(i).cooldownEndUtcTicks);
   }
@@ -179,8 +182,7 @@ TEST_F(RewardedItemsTest, AGrantStartsTheCooldownWhichOutlivesARestart) {
   EXPECT_TRUE(again.Shown(1));
   EXPECT_TRUE(again.Shown(2));
   ASSERT_TRUE(party.RunUntil([&] { return again.Shown(0); }, 60));
-  EXPECT_NEAR(static_cast<double>(again.dev->wallClock().UtcTicks() - again.item(0).cooldownEndUtcTicks) / 1e7, 0,
-              0.2);
+  EXPECT_NEAR(static_cast<double>(again.dev->wallClock().UtcTicks() - again.item(0).cooldownEndUtcTicks) / 1e7, 0, 0.2);
 }
 
 TEST_F(RewardedItemsTest, WhileAnAdRunsItsItemIsHiddenAndNoOtherItemCanStartOne) {

@@ -93,7 +93,7 @@ TEST_F(AnalyticsStartTest, TheSixEventsCarryTheirPlacementAsTheOnlyParameter) {
     const char* placement;  // none: no parameter
   };
   const Expected expected[] = {
-      {"interstitial_ad_show", "game_scene"}, {"interstitial_ad_show", "main_menu_scene"},
+      {"interstitial_ad_show", "game_scene"},  {"interstitial_ad_show", "main_menu_scene"},
       {"rewarded_ad_show", "main_menu_scene"}, {"quick_play", nullptr},
       {"create_private_room", nullptr},        {"join_private_room", nullptr},
       {"exit_session", "game_scene"},          {"exit_session", " odd \"text\" "},
