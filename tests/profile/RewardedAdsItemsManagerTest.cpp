@@ -134,11 +134,17 @@ TEST_F(RewardedItemsTest, AnItemListMissingAPartOrRepeatingAKeyIsRefusedWhole) {
                                  RewardedAdsItemsManager::kInvalidItemsLine),
               c.accepted ? 0u : 1u);
     for (std::size_t i = 0; i < c.items.size(); ++i) {
-      if (ui::Button* b = p.item(i).itemButton.Get()) EXPECT_EQ(b->onClick.ListenerCount(), c.accepted ? 1u : 0u);
+      if (ui::Button* b = p.item(i).itemButton.Get()) {
+        EXPECT_EQ(b->onClick.ListenerCount(), c.accepted ? 1u : 0u);
+      }
       // Refused: the scene's state stays as it was built.
-      if (!c.accepted) EXPECT_TRUE(p.Shown(i));
+      if (!c.accepted) {
+        EXPECT_TRUE(p.Shown(i));
+      }
     }
-    if (c.accepted && !c.items.empty()) EXPECT_FALSE(p.Shown(0));  // "a" is cooling down
+    if (c.accepted && !c.items.empty()) {
+      EXPECT_FALSE(p.Shown(0));  // "a" is cooling down
+    }
     party.RemoveDevice(*p.dev);
   }
 }
