@@ -30,7 +30,7 @@ ui::InputField* Field(GameObject* parent, const std::string& name, const std::st
 
 void BuildMicrophonePopup(multiplayer::SessionUIManager& panel, GameObject* canvas) {
   GameObject* box = nullptr;
-  GameObject* popup = Dialog(canvas, "MicrophonePermissionPopup", "Microphone", box, {900, 720});
+  GameObject* popup = Dialog(canvas, "MicrophonePermissionPopup", "Microphone", box, {900, 780});
   Wrapped(box, "Body", "Every round you imitate a sound into the microphone. Allow access to play.", 44, kInk,
           kTop, {0, -170}, {780, 200});
   panel.m_EnableMicrophoneButton =
@@ -57,9 +57,9 @@ multiplayer::SessionUIManager* BuildRoomPanel(GameObject* parent, GameObject* ca
   panel->m_JoinSessionButton =
       FeltButton(rooms, "JoinSessionButton", "Join by Code", kGreen, kTop, {220, -350}, {440, 100}, 46);
 
-  GameObject* status = Box(parent, "RoomStatus", {0.12f, 0.13f, 0.19f, 1}, kCenter, {0, -95}, {960, 120});
+  GameObject* status = Box(parent, "RoomStatus", {0.12f, 0.13f, 0.19f, 1}, kCenter, {0, -92}, {960, 104});
   panel->m_StatusGameObject = status;
-  panel->m_StatusText = Wrapped(status, "RoomStatusText", "", 40, kGold, kCenter, {0, 0}, {920, 110});
+  panel->m_StatusText = Wrapped(status, "RoomStatusText", "", 40, kGold, kCenter, {0, 0}, {920, 96});
   status->SetActive(false);
 
   BuildMicrophonePopup(*panel, canvas);
