@@ -61,10 +61,10 @@ engine::Routine MicrophonePermissionManager::RequestMicrophoneAccessRoutine() {
       answer->requestCompleted = true;
     };
   };
-  permission::Permissions::Of(device()).Request(
-      permission::kRecordAudio,
-      {.granted = handler(true), .denied = handler(false), .deniedDontAskAgain = handler(false),
-       .dismissed = handler(false)});
+  permission::Permissions::Of(device()).Request(permission::kRecordAudio, {.granted = handler(true),
+                                                                           .denied = handler(false),
+                                                                           .deniedDontAskAgain = handler(false),
+                                                                           .dismissed = handler(false)});
   co_await engine::WaitUntil([answer] { return answer->requestCompleted; });
   FinishRequest(answer->granted);
 }

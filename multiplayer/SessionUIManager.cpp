@@ -112,7 +112,8 @@ void SessionUIManager::UnregisterButtonEvents() {
     b->onClick.RemoveListener(this, &SessionUIManager::OnJoinSessionClicked);
   if (ui::Button* b = m_EnableMicrophoneButton.Get())
     b->onClick.RemoveListener(this, &SessionUIManager::OnEnableMicrophoneClicked);
-  if (ui::InputField* f = m_MaxPlayersInput.Get()) f->onValueChanged.RemoveListener(this, &SessionUIManager::OnCapacityTyped);
+  if (ui::InputField* f = m_MaxPlayersInput.Get())
+    f->onValueChanged.RemoveListener(this, &SessionUIManager::OnCapacityTyped);
 }
 
 void SessionUIManager::InitializeUI() {
@@ -224,8 +225,8 @@ bool SessionUIManager::CheckTickets() const {
 // Steps ---------------------------------------------------------------------------------
 
 void SessionUIManager::LogRoomReached(const std::string& what, const sessions::Room& room) const {
-  device().log().Info(what + "\nCode: " + room.Code() + "\nPlayers: " + std::to_string(room.PlayerCount()) +
-                      "/" + std::to_string(room.MaxPlayers()));
+  device().log().Info(what + "\nCode: " + room.Code() + "\nPlayers: " + std::to_string(room.PlayerCount()) + "/" +
+                      std::to_string(room.MaxPlayers()));
 }
 
 engine::Task<void> SessionUIManager::ExecuteQuickPlay() {
@@ -404,8 +405,7 @@ void SessionUIManager::SetStatus(const std::string& text, bool persistent) {
   }
   bool blank = engine::text::IsBlank(message);
   m_StatusHideAt = -1;
-  if (!blank && !persistent)
-    m_StatusHideAt = device().time().unscaledTime() + std::max(0.1f, m_ErrorDisplayDuration);
+  if (!blank && !persistent) m_StatusHideAt = device().time().unscaledTime() + std::max(0.1f, m_ErrorDisplayDuration);
   if (ui::Label* label = m_StatusText.Get()) label->SetText(blank ? std::string() : message);
   if (engine::GameObject* box = m_StatusGameObject.Get())
     box->SetActive(!blank);

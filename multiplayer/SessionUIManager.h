@@ -44,8 +44,8 @@ class SessionUIManager : public engine::Component {
   engine::Handle<ui::Label> m_StatusText;
   engine::Handle<engine::GameObject> m_MicrophonePermissionPopup;
   engine::Handle<ui::Button> m_EnableMicrophoneButton;  // the pop-up's button that asks for access
-  std::string m_SessionName = "Hummbox Room";             // name of every room the create button makes
-  std::int32_t m_DefaultMaxPlayers = 4;                   // initial text of the capacity field
+  std::string m_SessionName = "Hummbox Room";           // name of every room the create button makes
+  std::int32_t m_DefaultMaxPlayers = 4;                 // initial text of the capacity field
   std::int32_t m_MinPlayers = 2;
   std::int32_t m_MaxPlayersAllowed = 4;
   float m_ErrorDisplayDuration = 4;       // seconds a transient text stays (at least 0.1)

@@ -19,8 +19,7 @@ constexpr ui::Color kField{0.16f, 0.17f, 0.24f, 1};
 constexpr ui::Color kHint{0.50f, 0.53f, 0.62f, 1};
 constexpr ui::Color kOrange{0.90f, 0.50f, 0.16f, 1};
 
-ui::InputField* Field(GameObject* parent, const std::string& name, const std::string& hint, Vec2 position,
-                      Vec2 size) {
+ui::InputField* Field(GameObject* parent, const std::string& name, const std::string& hint, Vec2 position, Vec2 size) {
   GameObject* box = Box(parent, name, kField, kTop, position, size);
   auto* field = box->AddComponent<ui::InputField>();
   field->textComponent = Line(box, "Text", "", 48, kInk, false);
@@ -31,8 +30,8 @@ ui::InputField* Field(GameObject* parent, const std::string& name, const std::st
 void BuildMicrophonePopup(multiplayer::SessionUIManager& panel, GameObject* canvas) {
   GameObject* box = nullptr;
   GameObject* popup = Dialog(canvas, "MicrophonePermissionPopup", "Microphone", box, {900, 780});
-  Wrapped(box, "Body", "Every round you imitate a sound into the microphone. Allow access to play.", 44, kInk,
-          kTop, {0, -170}, {780, 200});
+  Wrapped(box, "Body", "Every round you imitate a sound into the microphone. Allow access to play.", 44, kInk, kTop,
+          {0, -170}, {780, 200});
   panel.m_EnableMicrophoneButton =
       FeltButton(box, "EnableMicrophoneButton", "Enable Microphone", kGreen, kBottom, {0, 220}, {700, 140});
   ui::Button* close = FeltButton(box, "MicrophonePopupCloseButton", "Not now", kGrey, kBottom, {0, 60}, {700, 120}, 44);

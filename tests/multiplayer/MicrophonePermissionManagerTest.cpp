@@ -2,13 +2,12 @@
 // answers at once, every kind of answer reaches the caller and the log, callers that ask while
 // one dialog is open share its answer, a callback that asks again opens a new dialog, and a
 // second copy of the service removes itself.
-#include "multiplayer/MicrophonePermissionManager.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "multiplayer/MicrophonePermissionManager.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Party.h"
 #include "platform/permission/Permissions.h"

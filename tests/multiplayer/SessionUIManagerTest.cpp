@@ -2,13 +2,12 @@
 // gate stopping a press at its first failing condition, the microphone pop-up's grant, refusal
 // and close, the code and capacity fields with odd input, presses faster than the panel, the
 // coin-flip interstitial, and how long status texts stay.
-#include "multiplayer/SessionUIManager.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "multiplayer/SessionUIManager.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/engine/Text.h"
 #include "platform/permission/Permissions.h"
@@ -67,7 +66,9 @@ class RoomPanel : public ::testing::Test {
            !p->m_MaxPlayersInput->interactable();
   }
   bool Idle() { return !panel()->IsRoomActionPending() && !panel()->IsBusy() && !ControlsLocked(); }
-  void SetCode(const std::string& code) { On([&] { panel()->m_SessionCodeInput->SetText(code); }); }
+  void SetCode(const std::string& code) {
+    On([&] { panel()->m_SessionCodeInput->SetText(code); });
+  }
   // Until the room controller is idle again, in real time (the backend answers in real time).
   bool SettleRooms() {
     return party.WaitReal([&] { return !session().IsSessionBusy() && !panel()->IsRoomActionPending(); }, 20);
@@ -212,6 +213,22 @@ TEST_F(RoomPanel, ClosingThePopupEndsTheWaitUnlessTheSystemIsStillAsking) {
   EXPECT_EQ(rooms().CountOf("JoinRoomByCode"), 1u) << "the grant is not swallowed by the close";
   ASSERT_TRUE(SettleRooms());
   EXPECT_TRUE(Idle());
+}
+
+TEST_F(RoomPanel, APressWaitingForTheMicrophoneEndsWhenThePanelGoes) {
+  perms().SetNeverAnswer(true);
+  ASSERT_TRUE(Press(&SessionUIManager::m_QuickPlayButton));
+  ASSERT_TRUE(Press(&SessionUIManager::m_EnableMicrophoneButton));
+  On([&] { dev().scenes().LoadSceneNow("MainMenu"); });
+  Frames(3);
+  EXPECT_TRUE(Idle()) << "the new menu's panel starts idle";
+  EXPECT_FALSE(PopupShown());
+  // The system's late answer reaches a panel that is gone, and nothing follows from it.
+  On([&] { perms().AnswerDialog(Answer::Granted); });
+  Frames(3);
+  EXPECT_EQ(RoomCalls(), 0u);
+  EXPECT_TRUE(Idle());
+  EXPECT_FLOAT_EQ(dev().time().timeScale(), 1);
 }
 
 TEST_F(RoomPanel, TheCodeFieldTakesAnyTextAndPassesItTrimmed) {
