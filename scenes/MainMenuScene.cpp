@@ -7,6 +7,7 @@
 #include "platform/ui/RectTransform.h"
 #include "scenes/CanvasFit.h"
 #include "scenes/RewardedItemsSection.h"
+#include "scenes/RoomPanel.h"
 #include "scenes/ScreenKit.h"
 #include "scenes/SettingsControls.h"
 #include "shell/SafeArea.h"
@@ -44,9 +45,7 @@ void BuildMainPanel(shell::MainMenuManager& menu, GameObject* safe) {
   Text(panel, "Tagline", "Hear it. Hum it. Vote.", 48, kMuted, kTop, {0, -420}, {1000, 70});
   menu.m_SettingsButton = FeltButton(panel, "SettingsButton", "Settings", kGrey, kTopRight, {-30, -30}, {250, 96}, 40);
 
-  GameObject* rooms = Box(panel, "Rooms", kBox, kCenter, {0, 170}, {960, 420});
-  Text(rooms, "Caption", "PLAY", 34, kMuted, kTop, {0, -24}, {600, 50});
-  Wrapped(rooms, "Body", "Quick play and private rooms open here.", 46, kInk, kCenter, {0, -10}, {860, 200});
+  BuildRoomPanel(panel, panel->Root());
 
   struct Entry {
     const char* name;

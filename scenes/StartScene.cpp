@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "multiplayer/MicrophonePermissionManager.h"
 #include "multiplayer/SessionManager.h"
 #include "platform/ads/AdsSdk.h"
 #include "platform/audio/AudioSource.h"
@@ -56,6 +57,7 @@ void BuildStartScene(engine::Device& device) {
   auto* session = device.CreateObject("SessionManager")->AddComponent<multiplayer::SessionManager>();
   session->soundUpdater = updater;
   session->m_PlayerPrefab = std::make_shared<const engine::Prefab>(PlayerTemplate());
+  device.CreateObject("MicrophonePermissionManager")->AddComponent<multiplayer::MicrophonePermissionManager>();
   BuildAudioManager(device);
   BuildAdsFront(device);
   device.CreateObject("CloudMessaging")->AddComponent<shell::CloudMessaging>();

@@ -57,6 +57,22 @@ bool ShootInterstitial(scenes::LocalParty& party, const std::filesystem::path& f
   return ok;
 }
 
+// The room panel idle, with the microphone pop-up and the system dialog a first press brings
+// (allowed here), with a press's error text, and with a room status in progress.
+bool ShootRoomPanel(scenes::LocalParty& party, const std::filesystem::path& folder) {
+  bool ok = Shoot(party, folder, "room-panel-idle");
+  ok = Click(party, "JoinSessionButton") && Shoot(party, folder, "microphone-popup") && ok;
+  ok = Click(party, "EnableMicrophoneButton") && Shoot(party, folder, "microphone-dialog") && ok;
+  // The grant lets the press go on, and the empty code field stops it with its text.
+  ok = Click(party, "AllowButton") && Shoot(party, folder, "room-panel-error") && ok;
+  multiplayer::SessionManager& session = party.session(0);
+  party.On(0, [&] { session.ReportSessionStatus("Joining room by code...", true); });
+  for (int i = 0; i < 5; ++i) party.StepFrame();
+  ok = Shoot(party, folder, "room-panel-status") && ok;
+  party.On(0, [&] { session.ReportSessionStatus("", false); });
+  return ok;
+}
+
 }  // namespace
 
 bool ShootStartScreen(scenes::LocalParty& party, const std::filesystem::path& folder, const char* name) {
@@ -79,6 +95,7 @@ bool ShootMenu(scenes::LocalParty& party, const std::filesystem::path& folder) {
   for (const Panel& p : kPanels)
     ok = Click(party, p.open) && Shoot(party, folder, p.shot) && Click(party, p.close) && ok;
   ok = ShootInterstitial(party, folder) && ok;
+  ok = ShootRoomPanel(party, folder) && ok;
   return ok;
 }
 

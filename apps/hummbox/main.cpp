@@ -33,6 +33,7 @@
 #include "platform/engine/Text.h"
 #include "platform/overlays/FigureStage.h"
 #include "platform/overlays/HouseAdView.h"
+#include "platform/overlays/PermissionDialogView.h"
 #include "platform/settings/ServiceSettings.h"
 #include "platform/ui/Screen.h"
 #include "profile/PlayerDataManager.h"
@@ -96,6 +97,7 @@ void SetUpDevice(Game& game, engine::Device& d, std::size_t index) {
     engine::DeviceScope scope(d);
     overlays::FigureStage::Install(d);
     overlays::HouseAdView::Install(d);
+    overlays::PermissionDialogView::Install(d);
     if (game.window) d.app().SetUrlOpener([&d](const std::string& url) { engine::OpenWithDesktop(url, d.log()); });
   }
   if (index > 0 || !game.human) scenes::PartyBot::Install(d, index);

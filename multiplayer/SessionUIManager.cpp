@@ -1,0 +1,548 @@
+#include "multiplayer/SessionUIManager.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <exception>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "multiplayer/MicrophonePermissionManager.h"
+#include "multiplayer/SessionManager.h"
+#include "platform/engine/Device.h"
+#include "platform/engine/Exceptions.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Text.h"
+#include "platform/sessions/Room.h"
+#include "profile/PlayerDataManager.h"
+#include "shell/AdsManager.h"
+#include "shell/AnalyticsManager.h"
+#include "shell/MainMenuManager.h"
+
+namespace hummbox::multiplayer {
+
+namespace {
+
+const char* const kMicLogPrefix = "[SessionUIManager] ";
+const char* const kNoSessionManager = "Session Manager not found.";
+const char* const kLeavingRoom = "Leaving room...";
+
+// Analytics never stops a press: a failed event is one information line.
+template <class F>
+void LogAnalytics(engine::Device& device, F&& log) {
+  try {
+    log();
+  } catch (...) {
+    device.log().Info(shell::AnalyticsManager::LogFailedLine());
+  }
+}
+
+// A decimal whole number: an optional sign and digits, within 32 bits.
+std::optional<std::int32_t> ParseWholeNumber(const std::string& text) {
+  std::string_view digits = text;
+  bool negative = false;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+    negative = digits.front() == '-';
+    digits.remove_prefix(1);
+  }
+  if (digits.empty() || digits.front() == '+' || digits.front() == '-') return std::nullopt;
+  std::int64_t value = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  if (negative) value = -value;
+  if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
+template <class W>
+void SetInteractable(const engine::Handle<W>& widget, bool on) {
+  if (W* w = widget.Get()) w->SetInteractable(on);
+}
+
+}  // namespace
+
+// Lifecycle --------------------------------------------------------------------------------
+
+void SessionUIManager::Start() {
+  RegisterButtonEvents();
+  InitializeUI();
+  SetStatus("", false);
+  HideMicrophonePermissionPopup();
+  m_UIStarted = true;
+  SubscribeToSessionManager();
+}
+
+void SessionUIManager::OnEnable() {
+  if (m_UIStarted) SubscribeToSessionManager();
+}
+
+void SessionUIManager::OnDisable() {
+  UnsubscribeFromSessionManager();
+}
+
+void SessionUIManager::Update() {
+  SubscribeToSessionManager();
+  if (m_StatusHideAt >= 0 && device().time().unscaledTime() >= m_StatusHideAt) SetStatus("", false);
+}
+
+void SessionUIManager::OnDestroy() {
+  m_Destroyed = true;
+  // The waits end as refused; the presses that awaited them see the panel gone and stop.
+  if (m_AdCompletion) m_AdCompletion->TrySetResult(false);
+  if (m_MicrophonePermissionResultSource) m_MicrophonePermissionResultSource->TrySetResult(false);
+  UnregisterButtonEvents();
+  UnsubscribeFromSessionManager();
+}
+
+void SessionUIManager::RegisterButtonEvents() {
+  if (ui::Button* b = m_QuickPlayButton.Get()) b->onClick.AddListener(this, &SessionUIManager::OnQuickPlayClicked);
+  if (ui::Button* b = m_CreateSessionButton.Get())
+    b->onClick.AddListener(this, &SessionUIManager::OnCreateSessionClicked);
+  if (ui::Button* b = m_JoinSessionButton.Get()) b->onClick.AddListener(this, &SessionUIManager::OnJoinSessionClicked);
+  if (ui::Button* b = m_EnableMicrophoneButton.Get())
+    b->onClick.AddListener(this, &SessionUIManager::OnEnableMicrophoneClicked);
+}
+
+void SessionUIManager::UnregisterButtonEvents() {
+  if (ui::Button* b = m_QuickPlayButton.Get()) b->onClick.RemoveListener(this, &SessionUIManager::OnQuickPlayClicked);
+  if (ui::Button* b = m_CreateSessionButton.Get())
+    b->onClick.RemoveListener(this, &SessionUIManager::OnCreateSessionClicked);
+  if (ui::Button* b = m_JoinSessionButton.Get())
+    b->onClick.RemoveListener(this, &SessionUIManager::OnJoinSessionClicked);
+  if (ui::Button* b = m_EnableMicrophoneButton.Get())
+    b->onClick.RemoveListener(this, &SessionUIManager::OnEnableMicrophoneClicked);
+  if (ui::InputField* f = m_MaxPlayersInput.Get())
+    f->onValueChanged.RemoveListener(this, &SessionUIManager::OnCapacityTyped);
+}
+
+void SessionUIManager::InitializeUI() {
+  ui::InputField* field = m_MaxPlayersInput.Get();
+  if (!field) return;
+  field->onValueChanged.AddListener(this, &SessionUIManager::OnCapacityTyped);
+  field->SetTextWithoutNotify(std::to_string(m_DefaultMaxPlayers));
+}
+
+void SessionUIManager::OnCapacityTyped(const std::string& text) {
+  // The capacity field takes whole numbers only: a leading sign and digits.
+  std::string kept;
+  for (char c : text)
+    if ((c >= '0' && c <= '9') || (kept.empty() && (c == '-' || c == '+'))) kept.push_back(c);
+  if (kept != text)
+    if (ui::InputField* field = m_MaxPlayersInput.Get()) field->SetTextWithoutNotify(kept);
+}
+
+// Presses -------------------------------------------------------------------------------
+
+void SessionUIManager::OnQuickPlayClicked() {
+  LogAnalytics(device(), [] { shell::AnalyticsManager::LogQuickPlayButtonClicked(); });
+  engine::Forget(RunRoomButtonAsync(&SessionUIManager::ExecuteQuickPlay, true), "SessionUIManager");
+}
+
+void SessionUIManager::OnCreateSessionClicked() {
+  LogAnalytics(device(), [] { shell::AnalyticsManager::LogCreatePrivateRoom(); });
+  engine::Forget(RunRoomButtonAsync(&SessionUIManager::ExecuteCreateSession, true), "SessionUIManager");
+}
+
+void SessionUIManager::OnJoinSessionClicked() {
+  LogAnalytics(device(), [] { shell::AnalyticsManager::LogJoinPrivateRoom(); });
+  engine::Forget(RunRoomButtonAsync(&SessionUIManager::ExecuteJoinSession, false), "SessionUIManager");
+}
+
+engine::Task<void> SessionUIManager::RunRoomButtonAsync(Step action, bool allowAd) {
+  if (m_RoomActionPending || m_IsBusy) co_return;
+  SessionManager* session = SessionManager::Instance();
+  if (!session) {
+    SetStatus(kNoSessionManager, false);
+    co_return;
+  }
+  if (session->IsSessionBusy() || session->IsInSession() || session->CurrentSession()) co_return;
+
+  // The device outlives this panel: the log, the time scale and the ad's callback use it.
+  engine::Device& device = this->device();
+  std::weak_ptr<engine::LifeToken> life = LifeWeak();
+  m_RoomActionPending = true;
+  bool adAsked = false;
+  std::exception_ptr failure;
+  try {
+    bool goOn = true;
+    if (!CheckTickets()) {
+      if (shell::MainMenuManager* menu = shell::MainMenuManager::Instance()) menu->ShowTicketsPanel();
+      goOn = false;
+    }
+    if (goOn) {
+      bool granted = co_await EnsureMicrophoneAccess();
+      goOn = granted && !IsGone(life);
+    }
+    if (goOn) {
+      SetBusy(true);
+      shell::AdsManager* ads = shell::AdsManager::Instance();
+      if (allowAd && ads && device.random().Range(0, 2) == 0) {
+        engine::TaskCompletionSource<bool> completion;
+        m_AdCompletion = completion;
+        adAsked = true;
+        ads->ShowInterstitialAds([completion, &device]() mutable {
+          device.time().SetTimeScale(1);
+          completion.TrySetResult(true);
+        });
+        engine::Task<bool> closed = completion.GetTask();
+        bool shown = co_await closed;
+        if (IsGone(life)) {
+          goOn = false;
+        } else {
+          m_AdCompletion.reset();
+          goOn = shown;
+          if (shown) {
+            LogAnalytics(device, [] { shell::AnalyticsManager::LogInterstitialAdShown("main_menu_scene"); });
+            device.time().SetTimeScale(1);
+          }
+        }
+      }
+    }
+    if (goOn && !IsGone(life) && isActiveAndEnabled()) {
+      SetBusy(false);
+      co_await (this->*action)();
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // Whichever way the press ended, a game paused for its advertisement runs again.
+  if (adAsked) device.time().SetTimeScale(1);
+  if (failure) device.log().Error(engine::DescribeException(failure));
+  if (IsGone(life)) co_return;
+  if (failure) SetStatus(engine::MessageOf(failure), false);
+  m_RoomActionPending = false;
+  SetBusy(false);
+}
+
+bool SessionUIManager::CheckTickets() const {
+  profile::PlayerDataManager* profile = profile::PlayerDataManager::Instance();
+  if (!profile || !profile->IsReady()) return false;
+  if (!profile->Data()) return true;
+  return profile->Data()->PlayerTickets > 0;
+}
+
+// Steps ---------------------------------------------------------------------------------
+
+void SessionUIManager::LogRoomReached(const std::string& what, const sessions::Room& room) const {
+  device().log().Info(what + "\nCode: " + room.Code() + "\nPlayers: " + std::to_string(room.PlayerCount()) + "/" +
+                      std::to_string(room.MaxPlayers()));
+}
+
+engine::Task<void> SessionUIManager::ExecuteQuickPlay() {
+  if (m_IsBusy) co_return;
+  SessionManager* session = SessionManager::Instance();
+  engine::Device& device = this->device();
+  if (!session) {
+    device.log().Error("SessionManager.Instance is null.");
+    SetStatus(kNoSessionManager, false);
+    co_return;
+  }
+  std::weak_ptr<engine::LifeToken> life = LifeWeak();
+  SetBusy(true);
+  SetStatus("Searching for public rooms...", true);
+  std::exception_ptr failure;
+  try {
+    std::shared_ptr<sessions::Room> room = co_await session->JoinRandomPublicSession();
+    if (IsGone(life)) co_return;
+    if (!room) {
+      SetStatus(GetSessionError("Could not join or create a public room."), false);
+    } else {
+      LogRoomReached(room->IsHost() ? "Created public room!" : "Joined public room!", *room);
+      SetStatus("", false);
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) device.log().Error(engine::DescribeException(failure));
+  if (IsGone(life)) co_return;
+  if (failure) SetStatus(GetSessionError(engine::MessageOf(failure)), false);
+  SetBusy(false);
+}
+
+engine::Task<void> SessionUIManager::ExecuteCreateSession() {
+  if (m_IsBusy) co_return;
+  SessionManager* session = SessionManager::Instance();
+  engine::Device& device = this->device();
+  if (!session) {
+    device.log().Error("SessionManager.Instance is null.");
+    SetStatus(kNoSessionManager, false);
+    co_return;
+  }
+  std::int32_t maxPlayers = 0;
+  if (!TryGetMaxPlayers(maxPlayers)) co_return;
+  std::weak_ptr<engine::LifeToken> life = LifeWeak();
+  SetBusy(true);
+  SetStatus("Creating room...", true);
+  std::exception_ptr failure;
+  try {
+    std::shared_ptr<sessions::Room> room = co_await session->CreateSession(m_SessionName, maxPlayers, true);
+    if (IsGone(life)) co_return;
+    if (!room) {
+      SetStatus(GetSessionError("Failed to create private room."), false);
+    } else {
+      LogRoomReached("Session created!", *room);
+      SetStatus("", false);
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) device.log().Error(engine::DescribeException(failure));
+  if (IsGone(life)) co_return;
+  if (failure) SetStatus(GetSessionError("Failed to create private room."), false);
+  SetBusy(false);
+}
+
+engine::Task<void> SessionUIManager::ExecuteJoinSession() {
+  if (m_IsBusy) co_return;
+  SessionManager* session = SessionManager::Instance();
+  engine::Device& device = this->device();
+  if (!session) {
+    device.log().Error("SessionManager.Instance is null.");
+    SetStatus(kNoSessionManager, false);
+    co_return;
+  }
+  ui::InputField* field = m_SessionCodeInput.Get();
+  if (!field) {
+    device.log().Error("Session Code Input is not assigned.");
+    SetStatus("Session code input is missing.", false);
+    co_return;
+  }
+  std::string code = engine::text::Trim(field->text());
+  if (code.empty()) {
+    SetStatus("Enter a session code.", false);
+    co_return;
+  }
+  std::weak_ptr<engine::LifeToken> life = LifeWeak();
+  SetBusy(true);
+  SetStatus("Joining session " + code + "...", true);
+  std::exception_ptr failure;
+  try {
+    std::shared_ptr<sessions::Room> room = co_await session->JoinSessionByCode(code);
+    if (IsGone(life)) co_return;
+    if (!room) {
+      SetStatus(GetSessionError("Failed to join session."), false);
+    } else {
+      LogRoomReached("Joined session!", *room);
+      SetStatus("", false);
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) device.log().Error(engine::DescribeException(failure));
+  if (IsGone(life)) co_return;
+  if (failure) SetStatus(GetSessionError("Failed to join session."), false);
+  SetBusy(false);
+}
+
+std::string SessionUIManager::GetSessionError(const std::string& fallback) const {
+  SessionManager* session = SessionManager::Instance();
+  if (session && session->LastJoinError() && !engine::text::IsBlank(*session->LastJoinError()))
+    return *session->LastJoinError();
+  return fallback;
+}
+
+bool SessionUIManager::TryGetMaxPlayers(std::int32_t& maxPlayers) {
+  maxPlayers = m_DefaultMaxPlayers;
+  ui::InputField* field = m_MaxPlayersInput.Get();
+  if (!field) {
+    device().log().Error("Max Players Input is not assigned.");
+    SetStatus("Max players input is missing.", false);
+    return false;
+  }
+  std::string text = engine::text::Trim(field->text());
+  if (text.empty()) {
+    SetStatus("Enter the maximum number of players.", false);
+    return false;
+  }
+  std::optional<std::int32_t> number = ParseWholeNumber(text);
+  if (!number) {
+    SetStatus("Max players must be a number.", false);
+    return false;
+  }
+  if (*number < m_MinPlayers) {
+    SetStatus(engine::text::Format("Minimum players is {0}.", m_MinPlayers), false);
+    return false;
+  }
+  if (*number > m_MaxPlayersAllowed) {
+    SetStatus("Maximum players is " + engine::text::Format("{0}.", m_MaxPlayersAllowed), false);
+    return false;
+  }
+  maxPlayers = *number;
+  return true;
+}
+
+// Busy state and status line --------------------------------------------------------------
+
+void SessionUIManager::SetBusy(bool busy) {
+  if (m_Destroyed) return;
+  m_IsBusy = busy;
+  if (busy) {
+    m_InitializationFailed = false;
+    SubscribeToSessionManager();
+  } else {
+    m_OperationStatus.clear();
+  }
+  SetInteractable(m_QuickPlayButton, !busy);
+  SetInteractable(m_CreateSessionButton, !busy);
+  SetInteractable(m_JoinSessionButton, !busy);
+  SetInteractable(m_MaxPlayersInput, !busy);
+  SetInteractable(m_SessionCodeInput, !busy);
+}
+
+void SessionUIManager::SetStatus(const std::string& text, bool persistent) {
+  if (m_Destroyed) return;
+  std::string message = text;
+  if (!m_ApplyingInitializationStatus) {
+    SessionManager* subscribed = m_SubscribedSessionManager.Get();
+    if (persistent && m_IsBusy) {
+      m_OperationStatus = message;
+      // While the start-up chain runs, its text is the one that says what the press waits for.
+      if (subscribed && subscribed->IsInitializing()) message = subscribed->InitializationStatus();
+    }
+    // A failed start-up explains why the press failed.
+    if (m_InitializationFailed && m_IsBusy && !persistent && subscribed) message = subscribed->InitializationStatus();
+  }
+  bool blank = engine::text::IsBlank(message);
+  m_StatusHideAt = -1;
+  if (!blank && !persistent) m_StatusHideAt = device().time().unscaledTime() + std::max(0.1f, m_ErrorDisplayDuration);
+  if (ui::Label* label = m_StatusText.Get()) label->SetText(blank ? std::string() : message);
+  if (engine::GameObject* box = m_StatusGameObject.Get())
+    box->SetActive(!blank);
+  else if (ui::Label* label = m_StatusText.Get())
+    label->gameObject().SetActive(!blank);
+}
+
+void SessionUIManager::HandleSessionStatus(const std::string& message, bool inProgress) {
+  SetStatus(message, inProgress);
+  if (message == kLeavingRoom)
+    m_StatusHideAt = device().time().unscaledTime() + std::max(0.1f, m_LeavingRoomStatusDuration);
+}
+
+void SessionUIManager::HandleInitializationStatus(const std::string& message, bool inProgress) {
+  SessionManager* subscribed = m_SubscribedSessionManager.Get();
+  m_InitializationFailed = inProgress ? false : !(subscribed && subscribed->IsInitialized());
+  struct Applying {
+    bool& flag;
+    explicit Applying(bool& f) : flag(f) { flag = true; }
+    ~Applying() { flag = false; }
+  } applying(m_ApplyingInitializationStatus);
+  if (!inProgress && !m_InitializationFailed && m_IsBusy)
+    SetStatus(m_OperationStatus, true);  // the press's own text comes back
+  else
+    SetStatus(message, inProgress);
+}
+
+void SessionUIManager::SubscribeToSessionManager() {
+  SessionManager* current = SessionManager::Instance();
+  if (current == m_SubscribedSessionManager.Get()) return;
+  UnsubscribeFromSessionManager();
+  if (!current) return;
+  m_SubscribedSessionManager = current;
+  current->InitializationStatusChanged.Subscribe(this, &SessionUIManager::HandleInitializationStatus);
+  current->SessionStatusChanged.Subscribe(this, &SessionUIManager::HandleSessionStatus);
+  if (!current->InitializationStatus().empty())
+    HandleInitializationStatus(current->InitializationStatus(), current->IsInitializing());
+  if (current->IsSessionStatusInProgress()) HandleSessionStatus(current->SessionStatus(), true);
+}
+
+void SessionUIManager::UnsubscribeFromSessionManager() {
+  if (SessionManager* subscribed = m_SubscribedSessionManager.Get()) {
+    subscribed->InitializationStatusChanged.Unsubscribe(this, &SessionUIManager::HandleInitializationStatus);
+    subscribed->SessionStatusChanged.Unsubscribe(this, &SessionUIManager::HandleSessionStatus);
+  }
+  m_SubscribedSessionManager = {};
+}
+
+// The microphone pop-up ------------------------------------------------------------------
+
+engine::Task<bool> SessionUIManager::EnsureMicrophoneAccess() {
+  MicrophonePermissionManager* microphone = MicrophonePermissionManager::Instance();
+  if (!microphone) {
+    device().log().Error(std::string(kMicLogPrefix) + "MicrophonePermissionManager.Instance is null.");
+    ShowMicrophonePermissionPopup();
+    co_return false;
+  }
+  if (microphone->IsMicrophoneAccessGranted()) co_return true;
+  ShowMicrophonePermissionPopup();
+  SetBusy(true);
+  if (m_MicrophonePermissionResultSource) {
+    // The first waiter cleans up.
+    engine::Task<bool> same = m_MicrophonePermissionResultSource->GetTask();
+    bool result = co_await same;
+    co_return result;
+  }
+  std::weak_ptr<engine::LifeToken> life = LifeWeak();
+  engine::TaskCompletionSource<bool> source;
+  m_MicrophonePermissionResultSource = source;
+  m_MicrophonePopupClosed = false;
+  SetInteractable(m_EnableMicrophoneButton, true);
+  engine::Task<bool> answer = source.GetTask();
+  bool granted = co_await answer;
+  if (IsGone(life)) co_return false;
+  m_MicrophonePermissionResultSource.reset();
+  SetBusy(false);
+  if (granted) {
+    HidePopup();
+    co_return true;
+  }
+  // A refusal leaves the pop-up up with its button usable; a pop-up the player closed stays closed.
+  if (!m_MicrophonePopupClosed) ShowMicrophonePermissionPopup();
+  co_return false;
+}
+
+void SessionUIManager::OnEnableMicrophoneClicked() {
+  if (m_MicrophoneRequestInProgress) return;
+  MicrophonePermissionManager* microphone = MicrophonePermissionManager::Instance();
+  if (!microphone) {
+    device().log().Error(std::string(kMicLogPrefix) + "MicrophonePermissionManager.Instance is null.");
+    ShowMicrophonePermissionPopup();
+    return;
+  }
+  if (microphone->IsMicrophoneAccessGranted()) {
+    // Granted in the system settings meanwhile.
+    HidePopup();
+    CompleteMicrophonePermissionRequest(true);
+    return;
+  }
+  m_MicrophoneRequestInProgress = true;
+  SetInteractable(m_EnableMicrophoneButton, false);
+  std::weak_ptr<engine::LifeToken> life = LifeWeak();
+  microphone->RequestMicrophoneAccess([this, life](bool granted) {
+    if (IsGone(life)) return;
+    m_MicrophoneRequestInProgress = false;
+    if (granted) {
+      HidePopup();
+    } else {
+      ShowMicrophonePermissionPopup();
+      SetInteractable(m_EnableMicrophoneButton, true);
+    }
+    CompleteMicrophonePermissionRequest(granted);
+  });
+}
+
+void SessionUIManager::ShowMicrophonePermissionPopup() {
+  if (engine::GameObject* popup = m_MicrophonePermissionPopup.Get()) popup->SetActive(true);
+  if (!m_MicrophoneRequestInProgress) SetInteractable(m_EnableMicrophoneButton, true);
+}
+
+void SessionUIManager::HidePopup() {
+  if (engine::GameObject* popup = m_MicrophonePermissionPopup.Get()) popup->SetActive(false);
+  SetBusy(false);
+}
+
+void SessionUIManager::HideMicrophonePermissionPopup() {
+  HidePopup();
+  // Closing the pop-up ends a waiting press as refused, so the room buttons work again; while the
+  // system dialog is up its answer ends the press instead.
+  if (!m_MicrophoneRequestInProgress && m_MicrophonePermissionResultSource) {
+    m_MicrophonePopupClosed = true;
+    CompleteMicrophonePermissionRequest(false);
+  }
+}
+
+void SessionUIManager::CompleteMicrophonePermissionRequest(bool granted) {
+  if (m_MicrophonePermissionResultSource) m_MicrophonePermissionResultSource->TrySetResult(granted);
+}
+
+}  // namespace hummbox::multiplayer
