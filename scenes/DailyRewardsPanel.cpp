@@ -53,7 +53,7 @@ GameObject* BuildDailyRewardsPanel(GameObject* canvas, engine::Handle<ui::Button
   screen->m_StatusText = Wrapped(box, "StatusText", "", 38, kMuted, kTop, {0, below - 120}, {880, 110});
   ui::Button* claim = Button(box, "DailyRewardsClaimButton", "Claim", kGreen, kTop, {0, below - 250}, {560, 150}, 56);
   screen->m_ClaimButton = claim;
-  screen->m_ClaimButtonText = claim->gameObject().GetComponentInChildren<ui::Label>();
+  screen->m_ClaimButtonText = claim->gameObject().GetComponentInChildren<ui::Label>(true);
   screen->m_ClaimSound = UiSounds::Of(canvas->device()).click();
   return layer;
 }
