@@ -302,11 +302,23 @@ TEST_F(DailyRewardsTest, AFailureBeforeAnyGrantIsShownAsItselfAndKeepsNoPendingC
   EXPECT_EQ(app.cloud().CountOf("Save"), 0u);
   EXPECT_TRUE(app.rewards->CanClaim()) << "the reward is still there once the balance allows it";
 
-  // After a sign-out the profile refuses before granting too; signed in again, the claim works.
+  // A clock so late that the next claim time could not be stored: refused before the grant, and
+  // the stored record stays one that loads.
+  app.On([&] { app.profile->SetPlayerCoins(0); });
+  SetClock(DailyRewardProgress::kLastUnixSecond - kDay + 1);
+  ASSERT_TRUE(Run([&] { return !app.profile->HasUnsavedChanges(); }));
+  Claim(app);
+  EXPECT_EQ(app.rewards->StatusMessage(), "Arithmetic operation resulted in an overflow.");
+  EXPECT_FALSE(app.rewards->HasPendingSave());
+  EXPECT_EQ(Stored(app)["DailyRewards"]["TotalClaims"], 0);
+  EXPECT_EQ(Stored(app)["DailyRewards"]["NextAvailableUnixSeconds"], 0);
+
+  // After a sign-out the profile refuses before granting too.
   app.On([&] { app.online->signIn.SignOut(); });
   Claim(app);
   EXPECT_EQ(app.rewards->StatusMessage(), "Sign in to the account whose data was loaded before saving.");
   EXPECT_FALSE(app.rewards->HasPendingSave());
+  EXPECT_EQ(app.profile->PlayerCoins(), 0);
 }
 
 // The save reached the backend but its answer never came back: the app restarts and finds the
