@@ -6,6 +6,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "scenes/CanvasFit.h"
+#include "scenes/DailyRewardsPanel.h"
 #include "scenes/RewardedItemsSection.h"
 #include "scenes/RoomPanel.h"
 #include "scenes/ScreenKit.h"
@@ -89,12 +90,11 @@ void BuildMainMenuScene(engine::Device& device) {
   BuildRewardedItemsSection(menu->m_BuyTicketsPanel.Get());
   menu->m_StorePanel =
       PlaceholderPanel(canvas, "StorePanel", "Store", "Coin packs and offers open here.", menu->m_StoreCloseButton);
-  menu->m_DailyRewardsPanel =
-      PlaceholderPanel(canvas, "DailyRewardsPanel", "Daily Rewards",
-                       "A reward for each of seven days in a row opens here.", menu->m_DailyRewardsCloseButton);
+  menu->m_DailyRewardsPanel = BuildDailyRewardsPanel(canvas, menu->m_DailyRewardsCloseButton);
   menu->m_SkinsPanel =
       PlaceholderPanel(canvas, "SkinsPanel", "Skins", "Every character to wear opens here.", menu->m_SkinsCloseButton);
   BuildSettingsPanel(*menu, canvas);
+  BuildDailyRewardReminder(canvas, menu->m_DailyRewardsButton.Get(), menu->m_DailyRewardsPanel.Get());
 }
 
 void RegisterMainMenuScene(engine::Device& device) {

@@ -7,7 +7,9 @@
 #include "platform/ads/AdsSdk.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
+#include "profile/DailyRewardsManager.h"
 #include "profile/PlayerDataManager.h"
+#include "scenes/DailyRewardTable.h"
 #include "scenes/GameAssets.h"
 #include "scenes/GameScene.h"
 #include "scenes/StartScreen.h"
@@ -54,6 +56,8 @@ void BuildStartScene(engine::Device& device) {
   auto* updater = device.CreateObject("ImitorSoundUpdater")->AddComponent<shell::ImitorSoundUpdater>();
   updater->soundLibrary = &GameAssets::Of(device).soundLibrary();
   device.CreateObject("PlayerDataManager")->AddComponent<profile::PlayerDataManager>();
+  device.CreateObject("DailyRewardsManager")->AddComponent<profile::DailyRewardsManager>()->m_Rewards =
+      DailyRewardTable();
   auto* session = device.CreateObject("SessionManager")->AddComponent<multiplayer::SessionManager>();
   session->soundUpdater = updater;
   session->m_PlayerPrefab = std::make_shared<const engine::Prefab>(PlayerTemplate());

@@ -32,6 +32,19 @@ bool Click(scenes::LocalParty& party, const char* button) {
   return false;
 }
 
+// The daily rewards as a player first meets them: the pop-up of a claimable day (put away after
+// its shot, as it lies over the menu's buttons), the screen with that day, then the same screen
+// waiting for the next day once the reward is claimed.
+bool ShootDailyRewards(scenes::LocalParty& party, const std::filesystem::path& folder) {
+  bool ok = true;
+  if (party.On(0, [&] { return ui::UiDriver(party.dev(0)).IsVisible("DailyRewardPopup"); }))
+    ok = Shoot(party, folder, "daily-popup") && Click(party, "DailyRewardPopupCloseButton");
+  ok = Click(party, "DailyRewardsButton") && Shoot(party, folder, "daily-claimable") && ok;
+  ok = Click(party, "DailyRewardsClaimButton") && ok;
+  for (int i = 0; i < 60; ++i) party.StepFrame();  // the save's answer and the next refresh
+  return Shoot(party, folder, "daily-waiting") && Click(party, "DailyRewardsPanelCloseButton") && ok;
+}
+
 // The front's interstitial over the menu, shot and then closed once it may close. Skipped (not a
 // failure) when no front or no interstitial is there.
 bool ShootInterstitial(scenes::LocalParty& party, const std::filesystem::path& folder) {
@@ -92,6 +105,7 @@ bool ShootMenu(scenes::LocalParty& party, const std::filesystem::path& folder) {
   };
   for (int i = 0; i < 20; ++i) party.StepFrame();
   bool ok = Shoot(party, folder, "menu");
+  ok = ShootDailyRewards(party, folder) && ok;
   for (const Panel& p : kPanels)
     ok = Click(party, p.open) && Shoot(party, folder, p.shot) && Click(party, p.close) && ok;
   ok = ShootInterstitial(party, folder) && ok;

@@ -15,8 +15,9 @@ namespace hummbox::app {
 
 // The start screen as it shows now, as `name`.png; false when it could not be written.
 bool ShootStartScreen(scenes::LocalParty& party, const std::filesystem::path& folder, const char* name = "start");
-// The menu, then each panel opened from it and closed again, then the room panel's states and
-// the microphone pop-up; false when a shot or click failed.
+// The menu, the daily rewards (pop-up, a claimable day, then the claimed day waiting), then each
+// panel opened from it and closed again, then the room panel's states and the microphone pop-up;
+// false when a shot or click failed.
 bool ShootMenu(scenes::LocalParty& party, const std::filesystem::path& folder);
 
 }  // namespace hummbox::app

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -50,6 +51,19 @@ class Event {
     for (const auto& e : *snapshot) e.handler(args...);
   }
   void operator()(Args... args) const { Invoke(std::forward<Args>(args)...); }
+  // Like Invoke, but a handler's exception goes to `onFailure` and the later handlers still run.
+  template <class OnFailure>
+  void InvokeEach(OnFailure&& onFailure, Args... args) const {
+    auto snapshot = entries_;
+    if (!snapshot) return;
+    for (const auto& e : *snapshot) {
+      try {
+        e.handler(args...);
+      } catch (...) {
+        onFailure(std::current_exception());
+      }
+    }
+  }
 
  private:
   using MethodKey = std::array<unsigned char, 2 * sizeof(void*)>;
