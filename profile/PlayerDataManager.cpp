@@ -370,6 +370,18 @@ bool PlayerDataManager::AddOwnedSkin(std::string_view skinId) {
   return true;
 }
 
+bool PlayerDataManager::TryExchangeCoinsForTickets(std::int32_t price, std::int32_t tickets) {
+  EnsureReady();
+  if (price < 0 || tickets < 0 || data_->PlayerCoins < price) return false;
+  // One revision for both balances, so no save can carry the coins taken without the tickets.
+  data_->PlayerCoins -= price;
+  data_->PlayerTickets = Balance(std::int64_t{data_->PlayerTickets} + tickets);
+  Changed();
+  CoinsChanged.Invoke(data_->PlayerCoins);
+  TicketsChanged.Invoke(data_->PlayerTickets);
+  return true;
+}
+
 // Static rules ----------------------------------------------------------------------------------
 
 std::string PlayerDataManager::SanitizePlayerName(std::string_view playerName) {

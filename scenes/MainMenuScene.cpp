@@ -8,6 +8,8 @@
 #include "scenes/CanvasFit.h"
 #include "scenes/ScreenKit.h"
 #include "scenes/SettingsControls.h"
+#include "scenes/SkinsPanel.h"
+#include "scenes/StorePanels.h"
 #include "shell/SafeArea.h"
 
 namespace hummbox::scenes {
@@ -62,6 +64,7 @@ void BuildMainPanel(shell::MainMenuManager& menu, GameObject* safe) {
   };
   for (const Entry& e : entries)
     *e.field = FeltButton(panel, e.name, e.caption, e.color, kCenter, e.position, {470, 160});
+  BuildProfileLabels(panel);
 }
 
 void BuildSettingsPanel(shell::MainMenuManager& menu, GameObject* canvas) {
@@ -83,16 +86,18 @@ void BuildMainMenuScene(engine::Device& device) {
   GameObject* safe = Stretched(canvas, "SafeArea");
   safe->AddComponent<shell::SafeArea>();
   BuildMainPanel(*menu, safe);
-  menu->m_BuyTicketsPanel =
-      PlaceholderPanel(canvas, "BuyTicketsPanel", "Buy Tickets", "Ticket packs and the coin exchange open here.",
-                       menu->m_BuyTicketsCloseButton);
-  menu->m_StorePanel =
-      PlaceholderPanel(canvas, "StorePanel", "Store", "Coin packs and offers open here.", menu->m_StoreCloseButton);
+  GameObject* ticketsBox = nullptr;
+  menu->m_BuyTicketsPanel = Panel(canvas, "BuyTicketsPanel", "Buy Tickets", menu->m_BuyTicketsCloseButton, ticketsBox);
+  BuildBuyTicketsPanel(ticketsBox);
+  GameObject* storeBox = nullptr;
+  menu->m_StorePanel = Panel(canvas, "StorePanel", "Store", menu->m_StoreCloseButton, storeBox);
+  BuildStorePanel(storeBox);
   menu->m_DailyRewardsPanel =
       PlaceholderPanel(canvas, "DailyRewardsPanel", "Daily Rewards",
                        "A reward for each of seven days in a row opens here.", menu->m_DailyRewardsCloseButton);
-  menu->m_SkinsPanel =
-      PlaceholderPanel(canvas, "SkinsPanel", "Skins", "Every character to wear opens here.", menu->m_SkinsCloseButton);
+  GameObject* skinsBox = nullptr;
+  menu->m_SkinsPanel = Panel(canvas, "SkinsPanel", "Skins", menu->m_SkinsCloseButton, skinsBox);
+  BuildSkinsPanel(canvas, skinsBox);
   BuildSettingsPanel(*menu, canvas);
 }
 

@@ -30,6 +30,12 @@ bool Click(scenes::LocalParty& party, const char* button) {
   return false;
 }
 
+// Frames enough for a glide to end.
+bool Settle(scenes::LocalParty& party) {
+  for (int i = 0; i < 40; ++i) party.StepFrame();
+  return true;
+}
+
 }  // namespace
 
 bool ShootStartScreen(scenes::LocalParty& party, const std::filesystem::path& folder, const char* name) {
@@ -51,6 +57,13 @@ bool ShootMenu(scenes::LocalParty& party, const std::filesystem::path& folder) {
   bool ok = Shoot(party, folder, "menu");
   for (const Panel& p : kPanels)
     ok = Click(party, p.open) && Shoot(party, folder, p.shot) && Click(party, p.close) && ok;
+  // The skin browser on two skins, and the exchange with a card chosen.
+  ok = Click(party, "SkinsButton") && Shoot(party, folder, "skins-1") && Click(party, "NextSkinButton") &&
+       Shoot(party, folder, "skins-2") && Click(party, "SkinsPanelCloseButton") && ok;
+  ok = Click(party, "BuyTicketsButton") && Click(party, "TicketCard1") && Shoot(party, folder, "store") &&
+       Click(party, "BuyTicketsPanelCloseButton") && ok;
+  ok = Click(party, "TicketsAddButton") && Settle(party) && Shoot(party, folder, "store_tickets") &&
+       Click(party, "StorePanelCloseButton") && ok;
   return ok;
 }
 

@@ -1,6 +1,7 @@
 // MenuTour: writes a PNG of the start screen and of the main menu with each of its panels open
 // on the player's device, for looking at them as a player would. The panels are opened and
-// closed by clicks through the real pointer path.
+// closed by clicks through the real pointer path; then the skin browser on two skins, the
+// exchange with a card chosen, and the store glided to its tickets section.
 //
 // Needs: scenes/LocalParty (the player's device), platform/ui (Screen, UiDriver).
 #pragma once
