@@ -100,7 +100,6 @@ shell::PlayerDataUIManager* BuildProfileLabels(GameObject* panel) {
 
   GameObject* field = Box(strip, "PlayerNameField", {0.12f, 0.13f, 0.19f, 1}, kTopLeft, {0, 0}, {620, 88});
   auto* input = field->AddComponent<ui::InputField>();
-  input->characterLimit = 20;
   ui::Label* shown = Line(field, "PlayerNameText", "", 46, kInk);
   ui::RectTransform::Of(shown->gameObject()).Stretch(26, 0, 26, 0);
   shown->alignment = ui::TextAnchor::MiddleLeft;
