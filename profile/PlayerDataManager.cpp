@@ -351,7 +351,8 @@ bool PlayerDataManager::SetSelectedSkin(std::string_view skinId) {
 bool PlayerDataManager::TryPurchaseSkin(std::string_view skinId, std::int32_t price) {
   EnsureReady();
   if (price < 0 || text::IsBlank(skinId)) return false;
-  if (IsSkinOwned(skinId)) return true;
+  // Owned as stored (trimmed) counts too: an id with spaces around it is never charged twice.
+  if (IsSkinOwned(skinId) || IsSkinOwned(text::Trim(skinId))) return true;
   if (data_->PlayerCoins < price) return false;
   data_->PlayerCoins -= price;
   data_->OwnedSkins.push_back(text::Trim(skinId));
@@ -363,7 +364,7 @@ bool PlayerDataManager::TryPurchaseSkin(std::string_view skinId, std::int32_t pr
 
 bool PlayerDataManager::AddOwnedSkin(std::string_view skinId) {
   EnsureReady();
-  if (text::IsBlank(skinId) || IsSkinOwned(skinId)) return false;
+  if (text::IsBlank(skinId) || IsSkinOwned(skinId) || IsSkinOwned(text::Trim(skinId))) return false;
   data_->OwnedSkins.push_back(text::Trim(skinId));
   Changed();
   OwnedSkinAdded.Invoke(std::string(skinId));
