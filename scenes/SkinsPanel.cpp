@@ -17,7 +17,7 @@ using engine::GameObject;
 
 // The preview stands far to the side of the world, where no other figure ever is.
 constexpr engine::Vec3 kPreviewSpot{1000, 0, 0};
-constexpr float kPreviewHalfHeight = 1.2f;  // world units seen above and below the camera
+constexpr float kPreviewHalfHeight = 1.25f;  // world units seen above and below the camera
 
 anim::Camera* MakeCamera(engine::Device& device, const char* name, engine::Vec3 position, float halfHeight) {
   GameObject* g = device.CreateObject(name);
@@ -40,10 +40,10 @@ shell::SkinSelectionUI* BuildSkinsPanel(GameObject* canvas, GameObject* box) {
   skins->previewRoot = root;
   skins->mainMenuCamera = &MakeCamera(device, "MainMenuCamera", {0, 0, -10}, 5)->gameObject();
   anim::Camera* previewCamera =
-      MakeCamera(device, "SkinCamera", {kPreviewSpot.x, kPreviewSpot.y + 0.95f, -10}, kPreviewHalfHeight);
+      MakeCamera(device, "SkinCamera", {kPreviewSpot.x, kPreviewSpot.y + 1.0f, -10}, kPreviewHalfHeight);
   skins->skinCamera = &previewCamera->gameObject();
 
-  GameObject* stage = Box(box, "SkinStage", {0.18f, 0.20f, 0.30f, 1}, kTop, {0, -150}, {600, 420});
+  GameObject* stage = Box(box, "SkinStage", {0.18f, 0.20f, 0.30f, 1}, kTop, {0, -150}, {600, 380});
   GameObject* window = Stretched(stage, "SkinView");
   auto* view = window->AddComponent<overlays::FigureView>();
   view->camera = previewCamera;
@@ -53,9 +53,9 @@ shell::SkinSelectionUI* BuildSkinsPanel(GameObject* canvas, GameObject* box) {
   Line(lock, "Caption", "Locked", 34, kGold);
   skins->lockedObject = lock;
 
-  skins->skinNameText = Text(box, "SkinName", "", 56, kInk, kTop, {0, -615}, {600, 70}, true);
-  skins->previousButton = FeltButton(box, "PreviousSkinButton", "<", kGrey, kTop, {-380, -300}, {110, 160}, 72);
-  skins->nextButton = FeltButton(box, "NextSkinButton", ">", kGrey, kTop, {380, -300}, {110, 160}, 72);
+  skins->skinNameText = Text(box, "SkinName", "", 56, kInk, kTop, {0, -560}, {600, 70}, true);
+  skins->previousButton = FeltButton(box, "PreviousSkinButton", "<", kGrey, kTop, {-380, -260}, {110, 160}, 72);
+  skins->nextButton = FeltButton(box, "NextSkinButton", ">", kGrey, kTop, {380, -260}, {110, 160}, 72);
 
   ui::Button* select = FeltButton(box, "SelectSkinButton", "", kGreen, kBottom, {0, 215}, {440, 125});
   // The button's own caption gives way to the two states it shows.

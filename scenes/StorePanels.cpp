@@ -25,8 +25,8 @@ constexpr Vec2 kStoreView{840, 440};
 
 GameObject* Section(GameObject* content, const char* name, float left, const char* title, const char* body,
                     ui::Color accent) {
-  GameObject* section = Box(content, name, {0.16f, 0.18f, 0.26f, 1}, {0, 0.5f}, {left + 20, 0},
-                            {kStoreView.x - 40, kStoreView.y - 20});
+  GameObject* section =
+      Box(content, name, {0.16f, 0.18f, 0.26f, 1}, {0, 0.5f}, {left + 20, 0}, {kStoreView.x - 40, kStoreView.y - 20});
   Text(section, "Title", title, 58, accent, kTop, {0, -30}, {760, 80}, true);
   Wrapped(section, "Body", body, 40, kMuted, kCenter, {0, -40}, {720, 280});
   return section;
@@ -36,8 +36,8 @@ GameObject* Section(GameObject* content, const char* name, float left, const cha
 ui::Label* Balance(GameObject* strip, const char* name, ui::Color accent, Vec2 position, shell::StoreItemType type) {
   GameObject* pill = Box(strip, name, {0.12f, 0.13f, 0.19f, 1}, kTopLeft, position, {300, 84});
   Box(pill, "Icon", accent, {0, 0.5f}, {20, 0}, {52, 52});
-  ui::Label* amount = Text(pill, std::string(name) + "Amount", shell::PlayerDataUIManager::kPending, 46, kInk, {0, 0.5f}, {84, 0},
-                           {130, 80}, true);
+  ui::Label* amount = Text(pill, std::string(name) + "Amount", shell::PlayerDataUIManager::kPending, 46, kInk,
+                           {0, 0.5f}, {84, 0}, {130, 80}, true);
   amount->alignment = ui::TextAnchor::MiddleLeft;
   ui::Button* plus = FeltButton(pill, std::string(name) + "AddButton", "+", kGreen, {1, 0.5f}, {-8, 0}, {70, 70}, 56);
   plus->gameObject().AddComponent<shell::StoreAddButton>()->m_ItemType = type;
@@ -56,13 +56,14 @@ shell::BuyTicketsManager* BuildBuyTicketsPanel(GameObject* box) {
     ui::Button* card = FeltButton(box, name, "", kCard, kTop, position, {380, 210});
     card->gameObject().Find("Caption")->SetActive(false);
     GameObject* g = &card->gameObject();
-    Text(g, "Tickets", std::to_string(offer.tickets) + (offer.tickets == 1 ? " ticket" : " tickets"), 52, kTicket,
-         kTop, {0, -24}, {340, 76}, true);
+    Text(g, "Tickets", std::to_string(offer.tickets) + (offer.tickets == 1 ? " ticket" : " tickets"), 52, kTicket, kTop,
+         {0, -24}, {340, 76}, true);
     Box(g, "Coin", kGold, kBottom, {-60, 40}, {46, 46});
     Text(g, "Price", std::to_string(offer.price), 50, kGold, kBottom, {30, 28}, {140, 70}, true);
     manager->m_TicketsCardsButton.emplace_back(card);
   }
-  manager->m_BuyTicketsButton = FeltButton(box, "BuyTicketsConfirmButton", "Buy", kGreen, kBottom, {0, 215}, {440, 125});
+  manager->m_BuyTicketsButton =
+      FeltButton(box, "BuyTicketsConfirmButton", "Buy", kGreen, kBottom, {0, 215}, {440, 125});
   manager->m_BuyTicketSound = UiSounds::Of(box->device()).click();
   return manager;
 }

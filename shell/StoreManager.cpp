@@ -95,9 +95,10 @@ void StoreManager::ScrollPanel(engine::GameObject* targetPanel) {
   std::optional<float> end = GlideEnd(*view, targetPanel);
   if (!end) return;
   engine::Handle<ui::ScrollRect> glided = view;
-  m_ScrollTween = tween::To(view->horizontalNormalizedPosition(), *end, kGlideSeconds, [glided](float v) {
-                    if (ui::ScrollRect* v2 = glided.Get()) v2->SetHorizontalNormalizedPosition(v);
-                  })
+  m_ScrollTween = tween::To(view->horizontalNormalizedPosition(), *end, kGlideSeconds,
+                            [glided](float v) {
+                              if (ui::ScrollRect* v2 = glided.Get()) v2->SetHorizontalNormalizedPosition(v);
+                            })
                       .SetEase(tween::Ease::InOutSine)
                       .SetLoops(1);
 }

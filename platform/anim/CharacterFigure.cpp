@@ -28,8 +28,8 @@ std::vector<Shape> CharacterFigure::Layout(const FigureStyle& style, const Pose&
   std::vector<Shape> shapes{{Shape::Kind::Rect, bodyC, {w, bodyH}, style.body}};
   AddOutfit(shapes, style, bodyC, {w, bodyH});
   if (style.hair == Hair::Long)
-    shapes.push_back({Shape::Kind::Ellipse, {headC.x, headC.y - headD * 0.18f}, {headD * 1.2f, headD * 1.25f},
-                      style.hairColor});
+    shapes.push_back(
+        {Shape::Kind::Ellipse, {headC.x, headC.y - headD * 0.18f}, {headD * 1.2f, headD * 1.25f}, style.hairColor});
   shapes.push_back({Shape::Kind::Ellipse, headC, {headD, headD}, style.head});
   AddHair(shapes, style, headC, headD);
   shapes.push_back({Shape::Kind::Ellipse, {headC.x - eyeDx, eyeY}, {eyeD, eyeD}, style.eyes});
@@ -47,13 +47,15 @@ void CharacterFigure::AddHair(std::vector<Shape>& shapes, const FigureStyle& sty
       break;
     case Hair::Cap:
       shapes.push_back({Shape::Kind::Ellipse, top, {headD * 0.96f, headD * 0.5f}, style.hairColor});
-      shapes.push_back({Shape::Kind::Rect, {headC.x + headD * 0.3f, top.y - headD * 0.08f}, {headD * 0.6f, headD * 0.1f},
+      shapes.push_back({Shape::Kind::Rect,
+                        {headC.x + headD * 0.3f, top.y - headD * 0.08f},
+                        {headD * 0.6f, headD * 0.1f},
                         style.hairColor});
       break;
     case Hair::Bun:
       shapes.push_back({Shape::Kind::Ellipse, top, {headD * 0.98f, headD * 0.4f}, style.hairColor});
-      shapes.push_back({Shape::Kind::Ellipse, {headC.x, top.y + headD * 0.24f}, {headD * 0.38f, headD * 0.34f},
-                        style.hairColor});
+      shapes.push_back(
+          {Shape::Kind::Ellipse, {headC.x, top.y + headD * 0.24f}, {headD * 0.38f, headD * 0.34f}, style.hairColor});
       break;
     case Hair::None:
       break;
@@ -64,16 +66,16 @@ void CharacterFigure::AddOutfit(std::vector<Shape>& shapes, const FigureStyle& s
                                 engine::Vec2 body) {
   switch (style.outfit) {
     case Outfit::Tie:
-      shapes.push_back({Shape::Kind::Rect, {bodyC.x, bodyC.y + body.y * 0.12f}, {body.x * 0.14f, body.y * 0.6f},
-                        style.outfitColor});
+      shapes.push_back(
+          {Shape::Kind::Rect, {bodyC.x, bodyC.y + body.y * 0.12f}, {body.x * 0.14f, body.y * 0.6f}, style.outfitColor});
       break;
     case Outfit::Skirt:
-      shapes.push_back({Shape::Kind::Rect, {bodyC.x, bodyC.y - body.y * 0.28f}, {body.x * 1.3f, body.y * 0.44f},
-                        style.outfitColor});
+      shapes.push_back(
+          {Shape::Kind::Rect, {bodyC.x, bodyC.y - body.y * 0.28f}, {body.x * 1.3f, body.y * 0.44f}, style.outfitColor});
       break;
     case Outfit::Belt:
-      shapes.push_back({Shape::Kind::Rect, {bodyC.x, bodyC.y - body.y * 0.12f}, {body.x, body.y * 0.1f},
-                        style.outfitColor});
+      shapes.push_back(
+          {Shape::Kind::Rect, {bodyC.x, bodyC.y - body.y * 0.12f}, {body.x, body.y * 0.1f}, style.outfitColor});
       break;
     case Outfit::Plain:
       break;

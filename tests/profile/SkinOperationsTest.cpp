@@ -24,23 +24,55 @@ TEST(SkinOperations, EachAnswersChargesSavesAndRaisesAsItShould) {
     const char* id;
     std::int32_t price;
     bool answer;
-    std::int32_t coins;                 // afterwards (from 50)
-    std::vector<std::string> owned;     // afterwards (from Pabu, Man2)
-    const char* selected;               // afterwards (from Man2)
+    std::int32_t coins;              // afterwards (from 50)
+    std::vector<std::string> owned;  // afterwards (from Pabu, Man2)
+    const char* selected;            // afterwards (from Man2)
     std::size_t saves;
     std::vector<std::string> events;
   } cases[] = {
-      {"buy an unowned skin", Op::Purchase, "Woman2", 30, true, 20, {"Pabu", "Man2", "Woman2"}, "Man2", 1,
+      {"buy an unowned skin",
+       Op::Purchase,
+       "Woman2",
+       30,
+       true,
+       20,
+       {"Pabu", "Man2", "Woman2"},
+       "Man2",
+       1,
        {"coins 20", "added Woman2"}},
-      {"buy for exactly the coins", Op::Purchase, "Woman2", 50, true, 0, {"Pabu", "Man2", "Woman2"}, "Man2", 1,
+      {"buy for exactly the coins",
+       Op::Purchase,
+       "Woman2",
+       50,
+       true,
+       0,
+       {"Pabu", "Man2", "Woman2"},
+       "Man2",
+       1,
        {"coins 0", "added Woman2"}},
       {"buy an owned skin", Op::Purchase, "Man2", 30, true, 50, {"Pabu", "Man2"}, "Man2", 0, {}},
       {"not enough coins", Op::Purchase, "Woman2", 51, false, 50, {"Pabu", "Man2"}, "Man2", 0, {}},
       {"negative price", Op::Purchase, "Woman2", -1, false, 50, {"Pabu", "Man2"}, "Man2", 0, {}},
       {"blank id", Op::Purchase, "  ", 0, false, 50, {"Pabu", "Man2"}, "Man2", 0, {}},
-      {"padded id of an owned skin: never charged again", Op::Purchase, " Man2 ", 30, true, 50, {"Pabu", "Man2"},
-       "Man2", 0, {}},
-      {"padded id stored trimmed", Op::Purchase, " Woman2 ", 10, true, 40, {"Pabu", "Man2", "Woman2"}, "Man2", 1,
+      {"padded id of an owned skin: never charged again",
+       Op::Purchase,
+       " Man2 ",
+       30,
+       true,
+       50,
+       {"Pabu", "Man2"},
+       "Man2",
+       0,
+       {}},
+      {"padded id stored trimmed",
+       Op::Purchase,
+       " Woman2 ",
+       10,
+       true,
+       40,
+       {"Pabu", "Man2", "Woman2"},
+       "Man2",
+       1,
        {"coins 40", "added  Woman2 "}},
       {"free grant", Op::Add, "WoPabu", 0, true, 50, {"Pabu", "Man2", "WoPabu"}, "Man2", 1, {"added WoPabu"}},
       {"free grant of an owned skin", Op::Add, "Pabu", 0, false, 50, {"Pabu", "Man2"}, "Man2", 0, {}},
@@ -63,9 +95,12 @@ TEST(SkinOperations, EachAnswersChargesSavesAndRaisesAsItShould) {
     p->SelectedSkinChanged.Subscribe([&](const std::string& id) { events.push_back("selected " + id); });
     bool answer = phone.On([&] {
       switch (c.op) {
-        case Op::Purchase: return p->TryPurchaseSkin(c.id, c.price);
-        case Op::Add: return p->AddOwnedSkin(c.id);
-        case Op::Select: return p->SetSelectedSkin(c.id);
+        case Op::Purchase:
+          return p->TryPurchaseSkin(c.id, c.price);
+        case Op::Add:
+          return p->AddOwnedSkin(c.id);
+        case Op::Select:
+          return p->SetSelectedSkin(c.id);
       }
       return false;
     });

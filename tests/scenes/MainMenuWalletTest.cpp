@@ -7,10 +7,12 @@
 #include <nlohmann/json.hpp>
 
 #include "match/ImitorPlayer.h"
+#include "platform/anim/CharacterFigure.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/UiDriver.h"
 #include "profile/PlayerDataManager.h"
 #include "scenes/MainMenuScene.h"
+#include "scenes/SkinCatalog.h"
 #include "shell/BuyTicketsManager.h"
 #include "shell/SkinSelectionUI.h"
 #include "shell/StoreManager.h"
@@ -48,10 +50,18 @@ class WalletScreensTest : public ::testing::Test {
         << name << ": " << ui::ToString(r);
     phone.Frames(1);
   }
-  std::string Shown(const char* name) { return phone.On([&] { return driver.Text(name); }); }
-  bool Visible(const char* name) { return phone.On([&] { return driver.IsVisible(name); }); }
-  bool Usable(const char* name) { return phone.On([&] { return driver.IsInteractable(name); }); }
-  shell::SkinSelectionUI& skins() { return *phone.On([] { return shell::SkinSelectionUI::Instance(); }); }
+  std::string Shown(const char* name) {
+    return phone.On([&] { return driver.Text(name); });
+  }
+  bool Visible(const char* name) {
+    return phone.On([&] { return driver.IsVisible(name); });
+  }
+  bool Usable(const char* name) {
+    return phone.On([&] { return driver.IsInteractable(name); });
+  }
+  shell::SkinSelectionUI& skins() {
+    return *phone.On([] { return shell::SkinSelectionUI::Instance(); });
+  }
   std::size_t Saves() { return phone.cloudHooks().CountOf("Save"); }
   nlohmann::json Stored() { return nlohmann::json::parse(phone.online().cloud.StoredText(kWallet).value_or("{}")); }
   bool Settled() {
@@ -80,10 +90,8 @@ TEST_F(WalletScreensTest, BrowsingWrapsAndEachSkinShowsItsStateAndItsOwnFigure) 
   };
   // From the selected skin onwards, wrapping past the end.
   const Row rows[] = {
-      {"Woman 1", false, "Selected", "", false},
-      {"Woman 2", true, "", "200", false},  // 150 coins do not cover it
-      {"Man 1", false, "Select Skin", "", true},
-      {"Man 2", true, "", "100", true},
+      {"Woman 1", false, "Selected", "", false}, {"Woman 2", true, "", "200", false},  // 150 coins do not cover it
+      {"Man 1", false, "Select Skin", "", true}, {"Man 2", true, "", "100", true},
       {"Woman 1", false, "Selected", "", false},
   };
   std::vector<std::string> figures;
@@ -148,7 +156,8 @@ TEST_F(WalletScreensTest, AFailedSaveOfAPurchaseIsRetriedWithoutChargingTwice) {
   Click("SkinsButton");
   Click("NextSkinButton");
   Click("SelectSkinButton");
-  ASSERT_TRUE(phone.Run([&] { return phone.dev().log().ContainsPrefix("[PlayerDataManager] Cloud operation failed"); }));
+  ASSERT_TRUE(
+      phone.Run([&] { return phone.dev().log().ContainsPrefix("[PlayerDataManager] Cloud operation failed"); }));
   // The player presses again while the save is pending: owned already, nothing more is taken.
   phone.On([&] { skins().SelectOrPurchase(); });
   EXPECT_EQ(owner->PlayerCoins(), 0);
@@ -211,6 +220,29 @@ TEST_F(WalletScreensTest, EdgeRecordsOfADesignersList) {
   Click("SkinsButton");
   EXPECT_TRUE(phone.dev().log().Contains("[SkinSelectionUI] Skin Database is empty."));
   EXPECT_FALSE(skins().IsOpen());
+}
+
+TEST(SkinCatalog, EverySkinHasALookOfItsOwnAndTheFreeOneIsTheFirst) {
+  OnlinePhone phone;
+  profile::SkinDatabase list;
+  FillSkinCatalog(list, nullptr);
+  ASSERT_EQ(list.Count(), 4);
+  std::vector<std::vector<anim::Shape>> looks;
+  phone.On([&] {
+    for (const auto& def : list.Skins()) {
+      engine::GameObject* g = phone.dev().Instantiate(*def->CharacterPrefab());
+      looks.push_back(g->GetComponent<anim::CharacterFigure>()->Shapes());
+    }
+  });
+  auto same = [](const std::vector<anim::Shape>& a, const std::vector<anim::Shape>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (a[i].kind != b[i].kind || !(a[i].color == b[i].color) || !(a[i].size == b[i].size)) return false;
+    return true;
+  };
+  for (std::size_t i = 0; i < looks.size(); ++i)
+    for (std::size_t j = i + 1; j < looks.size(); ++j) EXPECT_FALSE(same(looks[i], looks[j])) << i << " and " << j;
+  for (const auto& def : list.Skins()) EXPECT_EQ(def->UnlockedByDefault(), def->SkinId() == "Pabu") << def->SkinId();
 }
 
 // The browser's wear step in a running game: this device's own player puts the skin on, on
