@@ -351,7 +351,8 @@ bool PlayerDataManager::SetSelectedSkin(std::string_view skinId) {
 bool PlayerDataManager::TryPurchaseSkin(std::string_view skinId, std::int32_t price) {
   EnsureReady();
   if (price < 0 || text::IsBlank(skinId)) return false;
-  if (IsSkinOwned(skinId)) return true;
+  // Owned as stored (trimmed) counts too: an id with spaces around it is never charged twice.
+  if (IsSkinOwned(skinId) || IsSkinOwned(text::Trim(skinId))) return true;
   if (data_->PlayerCoins < price) return false;
   data_->PlayerCoins -= price;
   data_->OwnedSkins.push_back(text::Trim(skinId));
@@ -363,10 +364,22 @@ bool PlayerDataManager::TryPurchaseSkin(std::string_view skinId, std::int32_t pr
 
 bool PlayerDataManager::AddOwnedSkin(std::string_view skinId) {
   EnsureReady();
-  if (text::IsBlank(skinId) || IsSkinOwned(skinId)) return false;
+  if (text::IsBlank(skinId) || IsSkinOwned(skinId) || IsSkinOwned(text::Trim(skinId))) return false;
   data_->OwnedSkins.push_back(text::Trim(skinId));
   Changed();
   OwnedSkinAdded.Invoke(std::string(skinId));
+  return true;
+}
+
+bool PlayerDataManager::TryExchangeCoinsForTickets(std::int32_t price, std::int32_t tickets) {
+  EnsureReady();
+  if (price < 0 || tickets < 0 || data_->PlayerCoins < price) return false;
+  // One revision for both balances, so no save can carry the coins taken without the tickets.
+  data_->PlayerCoins -= price;
+  data_->PlayerTickets = Balance(std::int64_t{data_->PlayerTickets} + tickets);
+  Changed();
+  CoinsChanged.Invoke(data_->PlayerCoins);
+  TicketsChanged.Invoke(data_->PlayerTickets);
   return true;
 }
 

@@ -92,6 +92,10 @@ class PlayerDataManager : public engine::Component {
   bool SetSelectedSkin(std::string_view skinId);
   bool TryPurchaseSkin(std::string_view skinId, std::int32_t price);
   bool AddOwnedSkin(std::string_view skinId);
+  // The store's exchange: when the coins cover `price` (checked now, at the press), takes them
+  // and adds `tickets` (saturating) as one change with one save, then raises CoinsChanged and
+  // TicketsChanged. False, changing nothing, when short of coins or for a negative amount.
+  bool TryExchangeCoinsForTickets(std::int32_t price, std::int32_t tickets);
 
   engine::Event<std::int32_t> TicketsChanged;
   engine::Event<std::int32_t> CoinsChanged;

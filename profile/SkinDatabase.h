@@ -1,7 +1,6 @@
 // SkinDatabase: the designer-authored ordered list of skin records, looked up by position or by
 // exact (ordinal, case-sensitive) id. An entry may be missing; lookups skip missing entries.
-//
-// Partial: the lookups stand; the browser that shows the list comes with the skins issue.
+// The skin browser shows it in order; the networked player builds its body from a record's model.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,6 @@
 // SkinDefinition: one designer-authored skin record — its id (matched exactly), the name shown
 // in the browser, the character model worn in the game, whether every profile gets it free, and
-// its price in coins.
-//
-// Partial: only the record itself stands; the skin browser and the profile's skin operations
-// come with the skins issue.
+// its price in coins (never below 0 as read).
 #pragma once
 
 #include <algorithm>

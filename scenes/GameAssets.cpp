@@ -7,8 +7,9 @@
 #include <map>
 #include <mutex>
 
-#include "platform/anim/CharacterFigure.h"
+#include "platform/anim/Animator.h"
 #include "platform/audio/AudioDecoder.h"
+#include "scenes/SkinCatalog.h"
 
 namespace hummbox::scenes {
 
@@ -106,33 +107,8 @@ void GameAssets::LoadSounds(engine::Device&) {
 }
 
 void GameAssets::BuildSkins() {
-  struct Look {
-    const char* id;
-    const char* displayName;
-    engine::Color body, head;
-    std::int32_t price;
-  };
-  static const Look kLooks[] = {
-      {"Pabu", "Man 1", {0.95f, 0.55f, 0.25f, 1}, {1.0f, 0.85f, 0.65f, 1}, 0},
-      {"Man2", "Man 2", {0.25f, 0.55f, 0.95f, 1}, {0.85f, 0.65f, 0.5f, 1}, 100},
-      {"WoPabu", "Woman 1", {0.9f, 0.35f, 0.6f, 1}, {1.0f, 0.85f, 0.7f, 1}, 100},
-      {"Woman2", "Woman 2", {0.4f, 0.8f, 0.45f, 1}, {0.7f, 0.5f, 0.35f, 1}, 200},
-  };
-  auto controller = FigureController();
-  for (const Look& look : kLooks) {
-    anim::FigureStyle style;
-    style.body = look.body;
-    style.head = look.head;
-    auto skin = std::make_shared<profile::SkinDefinition>();
-    skin->skinId = look.id;
-    skin->displayName = look.displayName;
-    skin->characterPrefab =
-        std::make_shared<const engine::Prefab>(anim::MakeCharacterPrefab(look.id, style, controller));
-    skin->unlockedByDefault = look.price == 0;
-    skin->price = look.price;
-    if (!defaultSkin_) defaultSkin_ = skin->characterPrefab;
-    skins_.skins.push_back(std::move(skin));
-  }
+  FillSkinCatalog(skins_, FigureController());
+  if (const profile::SkinDefinition* first = skins_.Get(0)) defaultSkin_ = first->characterPrefab;
 }
 
 }  // namespace hummbox::scenes

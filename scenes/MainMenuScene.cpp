@@ -11,6 +11,8 @@
 #include "scenes/RoomPanel.h"
 #include "scenes/ScreenKit.h"
 #include "scenes/SettingsControls.h"
+#include "scenes/SkinsPanel.h"
+#include "scenes/StorePanels.h"
 #include "shell/SafeArea.h"
 
 namespace hummbox::scenes {
@@ -24,18 +26,9 @@ constexpr ui::Color kPurple{0.50f, 0.34f, 0.78f, 1};
 
 // A secondary panel: a dimmed layer over the menu with its box, title and close button.
 GameObject* Panel(GameObject* canvas, const std::string& name, const std::string& title,
-                  engine::Handle<ui::Button>& close, GameObject*& box) {
-  GameObject* layer = Dialog(canvas, name, title, box, {920, 1000});
+                  engine::Handle<ui::Button>& close, GameObject*& box, Vec2 size = {920, 1000}) {
+  GameObject* layer = Dialog(canvas, name, title, box, size);
   close = FeltButton(box, name + "CloseButton", "Close", kBlue, kBottom, {0, 60}, {440, 140});
-  return layer;
-}
-
-// A panel whose screen comes later: a line saying what it will hold.
-GameObject* PlaceholderPanel(GameObject* canvas, const std::string& name, const std::string& title,
-                             const std::string& body, engine::Handle<ui::Button>& close) {
-  GameObject* box = nullptr;
-  GameObject* layer = Panel(canvas, name, title, close, box);
-  Wrapped(box, "Body", body, 44, kMuted, kCenter, {0, 40}, {780, 300});
   return layer;
 }
 
@@ -63,6 +56,7 @@ void BuildMainPanel(shell::MainMenuManager& menu, GameObject* safe) {
   };
   for (const Entry& e : entries)
     *e.field = FeltButton(panel, e.name, e.caption, e.color, kCenter, e.position, {470, 160});
+  BuildProfileLabels(panel);
 }
 
 void BuildSettingsPanel(shell::MainMenuManager& menu, GameObject* canvas) {
@@ -84,15 +78,19 @@ void BuildMainMenuScene(engine::Device& device) {
   GameObject* safe = Stretched(canvas, "SafeArea");
   safe->AddComponent<shell::SafeArea>();
   BuildMainPanel(*menu, safe);
+  GameObject* ticketsBox = nullptr;
+  // Taller than the others: the free tickets sit between the exchange and the close button.
   menu->m_BuyTicketsPanel =
-      PlaceholderPanel(canvas, "BuyTicketsPanel", "Buy Tickets", "Ticket packs and the coin exchange open here.",
-                       menu->m_BuyTicketsCloseButton);
+      Panel(canvas, "BuyTicketsPanel", "Buy Tickets", menu->m_BuyTicketsCloseButton, ticketsBox, {920, 1300});
+  BuildBuyTicketsPanel(ticketsBox);
   BuildRewardedItemsSection(menu->m_BuyTicketsPanel.Get());
-  menu->m_StorePanel =
-      PlaceholderPanel(canvas, "StorePanel", "Store", "Coin packs and offers open here.", menu->m_StoreCloseButton);
+  GameObject* storeBox = nullptr;
+  menu->m_StorePanel = Panel(canvas, "StorePanel", "Store", menu->m_StoreCloseButton, storeBox);
+  BuildStorePanel(storeBox);
   menu->m_DailyRewardsPanel = BuildDailyRewardsPanel(canvas, menu->m_DailyRewardsCloseButton);
-  menu->m_SkinsPanel =
-      PlaceholderPanel(canvas, "SkinsPanel", "Skins", "Every character to wear opens here.", menu->m_SkinsCloseButton);
+  GameObject* skinsBox = nullptr;
+  menu->m_SkinsPanel = Panel(canvas, "SkinsPanel", "Skins", menu->m_SkinsCloseButton, skinsBox);
+  BuildSkinsPanel(canvas, skinsBox);
   BuildSettingsPanel(*menu, canvas);
   BuildDailyRewardReminder(canvas, menu->m_DailyRewardsButton.Get(), menu->m_DailyRewardsPanel.Get());
 }

@@ -3,6 +3,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/Singleton.h"
+#include "shell/SkinSelectionUI.h"
 
 namespace hummbox::shell {
 
@@ -38,7 +39,10 @@ void MainMenuManager::Start() {
   Bind(m_DailyRewardsButton, [this] { ShowPanel(m_DailyRewardsPanel.Get()); });
   Bind(m_DailyRewardsCloseButton, [this] { CloseToMainMenu(m_DailyRewardsPanel); });
   Bind(m_SkinsButton, [this] { ShowSkinsPanel(); });
-  Bind(m_SkinsCloseButton, [this] { ShowMainMenu(); });
+  Bind(m_SkinsCloseButton, [this] {
+    ShowMainMenu();
+    if (SkinSelectionUI* skins = SkinSelectionUI::Instance()) skins->Close();
+  });
   Bind(m_SettingsButton, [this] { ShowPanel(m_SettingsPanel.Get()); });
   Bind(m_SettingsCloseButton, [this] { CloseToMainMenu(m_SettingsPanel); });
 }
@@ -67,6 +71,7 @@ void MainMenuManager::ShowSkinsPanel() {
   if (!m_SkinsPanel || IsShown(m_SkinsPanel)) return;
   HideAllPanels();
   ShowPanel(m_SkinsPanel.Get());
+  if (SkinSelectionUI* skins = SkinSelectionUI::Instance()) skins->Open();
 }
 
 void MainMenuManager::ShowMainMenu() {
@@ -78,6 +83,7 @@ void MainMenuManager::HideAllPanels() {
   for (const auto* panel :
        {&m_BuyTicketsPanel, &m_StorePanel, &m_DailyRewardsPanel, &m_SkinsPanel, &m_MainMenuPanel, &m_SettingsPanel})
     HidePanel(panel->Get());
+  if (SkinSelectionUI* skins = SkinSelectionUI::Instance(); skins && skins->IsOpen()) skins->Close();
 }
 
 void MainMenuManager::ShowPanel(engine::GameObject* panel) {

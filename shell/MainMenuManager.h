@@ -1,10 +1,11 @@
 // MainMenuManager: the main menu's panels — the main panel and the buy-tickets, store, daily
 // rewards, skins and settings panels, each opened by its button over what is shown and closed
 // back to the main panel by its close button. Other screens open the tickets and store panels
-// through Instance. Every copy sets the frame rate and keeps the screen awake; the first live
+// through Instance. Showing the skins panel opens the skin browser; hiding the panels closes it. Every copy sets the frame rate and keeps the screen awake; the first live
 // copy stays registered and a later one in the same scene removes itself.
 //
-// Needs: platform/engine (Component, Instance slot, Application), platform/ui (Button).
+// Needs: platform/engine (Component, Instance slot, Application), platform/ui (Button),
+// shell/SkinSelectionUI.
 #pragma once
 
 #include <functional>

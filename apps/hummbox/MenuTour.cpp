@@ -4,6 +4,7 @@
 
 #include "platform/ads/AdsSdk.h"
 #include "platform/engine/Log.h"
+#include "platform/permission/Permissions.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/UiDriver.h"
 #include "shell/AdsManager.h"
@@ -73,6 +74,8 @@ bool ShootInterstitial(scenes::LocalParty& party, const std::filesystem::path& f
 // The room panel idle, with the microphone pop-up and the system dialog a first press brings
 // (allowed here), with a press's error text, and with a room status in progress.
 bool ShootRoomPanel(scenes::LocalParty& party, const std::filesystem::path& folder) {
+  // As on a first run, whatever an earlier run answered (the answer is asked for again below).
+  permission::Permissions::Of(party.dev(0)).SetStatus(permission::kRecordAudio, permission::Status::NotAsked);
   bool ok = Shoot(party, folder, "room-panel-idle");
   ok = Click(party, "JoinSessionButton") && Shoot(party, folder, "microphone-popup") && ok;
   ok = Click(party, "EnableMicrophoneButton") && Shoot(party, folder, "microphone-dialog") && ok;
@@ -84,6 +87,12 @@ bool ShootRoomPanel(scenes::LocalParty& party, const std::filesystem::path& fold
   ok = Shoot(party, folder, "room-panel-status") && ok;
   party.On(0, [&] { session.ReportSessionStatus("", false); });
   return ok;
+}
+
+// Frames enough for a glide to end.
+bool Settle(scenes::LocalParty& party) {
+  for (int i = 0; i < 40; ++i) party.StepFrame();
+  return true;
 }
 
 }  // namespace
@@ -110,6 +119,13 @@ bool ShootMenu(scenes::LocalParty& party, const std::filesystem::path& folder) {
     ok = Click(party, p.open) && Shoot(party, folder, p.shot) && Click(party, p.close) && ok;
   ok = ShootInterstitial(party, folder) && ok;
   ok = ShootRoomPanel(party, folder) && ok;
+  // The skin browser on two skins, and the exchange with a card chosen.
+  ok = Click(party, "SkinsButton") && Shoot(party, folder, "skins-1") && Click(party, "NextSkinButton") &&
+       Shoot(party, folder, "skins-2") && Click(party, "SkinsPanelCloseButton") && ok;
+  ok = Click(party, "BuyTicketsButton") && Click(party, "TicketCard1") && Shoot(party, folder, "store") &&
+       Click(party, "BuyTicketsPanelCloseButton") && ok;
+  ok = Click(party, "TicketsAddButton") && Settle(party) && Shoot(party, folder, "store_tickets") &&
+       Click(party, "StorePanelCloseButton") && ok;
   return ok;
 }
 

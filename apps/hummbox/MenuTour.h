@@ -1,7 +1,9 @@
 // MenuTour: writes a PNG of the start screen and of the main menu with each of its panels open
 // on the player's device, for looking at them as a player would. The panels are opened and
-// closed by clicks through the real pointer path; last, the advertising front's interstitial over
-// the menu (when one has loaded), closed again once it may close.
+// closed by clicks through the real pointer path; then the skin browser on two skins, the
+// exchange with a card chosen, the store glided to its tickets section, the advertising front's
+// interstitial over the menu (when one has loaded), closed again once it may close, and the room
+// panel's states with the microphone pop-up.
 //
 // Needs: scenes/LocalParty (the player's device), platform/ui (Screen, UiDriver), shell/AdsManager,
 // platform/ads.

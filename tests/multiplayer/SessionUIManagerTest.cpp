@@ -347,8 +347,9 @@ TEST_F(RoomPanel, PressesFasterThanThePanelStartOneOperationAndNoneIsLost) {
 TEST_F(RoomPanel, AboutHalfOfQuickPlayAndCreatePressesShowAnInterstitialAndJoinNever) {
   Grant();
   On([&] {
-    auto* ads = dev().CreateObject("Ads")->AddComponent<shell::AdsManager>();
-    dev().SetInstance(ads);
+    // A front with nothing loaded in place of the start scene's: its callback comes at once.
+    if (auto* front = shell::AdsManager::Instance()) dev().DestroyImmediate(&front->gameObject());
+    dev().CreateObject("Ads")->AddComponent<shell::AdsManager>();
     panel()->m_MaxPlayersInput->SetText("1");  // the step stops at once, after the advertisement
   });
   SetCode("   ");

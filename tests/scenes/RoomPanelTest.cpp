@@ -28,6 +28,9 @@ class RoomButtons : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(party.WaitInitialized());
     for (int i = 0; i < 3; ++i) party.StepFrame();
+    // A new player's first day brings the daily reward reminder over the menu: put it away.
+    for (std::size_t i = 0; i < party.size(); ++i)
+      if (Visible(i, "DailyRewardPopup")) Click(i, "DailyRewardPopupCloseButton");
   }
 
   void Grant(std::size_t i) {
