@@ -152,6 +152,11 @@ class SessionManager : public engine::Component {
   // try again later (no match controller yet, or no free slot).
   bool TrySpawnPlayer(net::ClientId clientId);
 
+  // A member whose host closed the room: leaves it and returns to the main menu (started, not
+  // awaited). During a room operation it only fails that operation; on the host, or while a
+  // close runs, it does nothing.
+  void HandleHostClosedRoom();
+
  protected:
   void Awake() override;
   void Update() override;
@@ -177,6 +182,7 @@ class SessionManager : public engine::Component {
   void ValidateNetworkConfiguration();
   void RegisterNetworkCallbacks();
   void UnregisterNetworkCallbacks();
+  void UnregisterSceneCallbacks();
   void OnTransportFailure(const std::string& reason);
   bool CanChangeLock() const;
   // The clients connected now become the only ones that may stay while locked.
@@ -184,6 +190,8 @@ class SessionManager : public engine::Component {
   engine::Task<bool> LockCoreAsync();
   engine::Task<bool> UnlockCoreAsync();
   engine::Task<void> WaitForGameAsync();
+  // This device stands in "Game" with its own spawned player in a slot (the host also after its
+  // own load of the scene).
   bool IsLocalPlayerReady();
   // Host, room locked: disconnects a client that was not in the room at the lock; true when so.
   bool RejectLateClient(net::ClientId clientId);
@@ -191,11 +199,16 @@ class SessionManager : public engine::Component {
   engine::Task<void> CloseSessionCoreAsync(bool returnToMenu);
   engine::Task<void> LeaveSessionCoreAsync();
   void ClearRoomState();
-  void OnClientConnected(net::ClientId clientId);
-  void OnClientDisconnected(net::ClientId clientId);
+  // Host: `clientId` waits for a player object (unless turned away, or while leaving).
+  void QueueSpawn(net::ClientId clientId);
+  void HandleClientConnected(net::ClientId clientId);
+  void HandleSynchronizeComplete(net::ClientId clientId);
+  void HandleNetworkSceneLoadComplete(net::ClientId clientId, std::string scene, net::LoadMode mode);
+  void HandleClientDisconnected(net::ClientId clientId);
   void SpawnPendingPlayers();
   // The host's own player object could not be made: the host leaves, which ends the room.
   void HandleFatalHostSpawnError();
+  engine::Task<void> LeaveAndLogAsync();
   engine::Task<void> StartUpAsync();
   // One run of the start-up chain; only InitializeAsync starts it.
   engine::Task<void> InitializeSessionServicesAsync();
@@ -218,6 +231,11 @@ class SessionManager : public engine::Component {
   std::optional<std::string> lastJoinError_;
   std::shared_ptr<sessions::Room> currentSession_;
   net::NetCore* callbacksCore_ = nullptr;
+  net::SceneSync* callbacksScene_ = nullptr;
+  // Host: its own load of "Game" has completed in this attempt.
+  bool hostGameSceneLoaded_ = false;
+  // The close routine runs: nothing is queued or spawned, and a lost host is not handled again.
+  bool leaving_ = false;
   // Host: connected clients still without a player object, in connection order.
   std::deque<net::ClientId> pendingSpawns_;
 

@@ -224,9 +224,7 @@ TEST_F(RoomOperations, AJoinerWhoseHostDropsItWhileJoiningFailsAndReturnsToTheMe
                                                               root.AddComponent<match::ImitorPlayer>();
                                                             }});
   EXPECT_EQ(Join(1, room->Code()), nullptr);
-  // Either way the attempt fails as one quick play would retry.
-  std::string error = session(1).LastJoinError().value_or("");
-  EXPECT_TRUE(error == "Host disconnected while joining." || error == "Room connection ended.") << error;
+  EXPECT_EQ(session(1).LastJoinError().value_or(""), "Host disconnected while joining.");
   EXPECT_EQ(party.dev(1).scenes().ActiveSceneName(), "MainMenu");
   EXPECT_TRUE(session(0).IsInSession()) << "the host stays in its room";
 }
