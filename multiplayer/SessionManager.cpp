@@ -359,7 +359,7 @@ engine::Task<std::shared_ptr<sessions::Room>> SessionManager::RunSessionOperatio
       int waitMs = IsKind<sessions::SessionServiceException>(attemptFailure)
                        ? attempt * 1000 + device().random().Range(0, 500)
                        : device().random().Range(150, 350);
-      co_await engine::Delay(waitMs / 1000.0);
+      co_await engine::Delay(waitMs / 1000.0, true);
     }
   } catch (...) {
     failure = std::current_exception();
