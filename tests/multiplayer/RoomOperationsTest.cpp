@@ -390,5 +390,23 @@ TEST_F(RoomOperations, TheMatchControllerOutlivesARoomControllerThatGoesDuringIt
   EXPECT_FALSE(party.controller(0)->IsRestartInProgress());
 }
 
+TEST_F(RoomOperations, AnExitWhoseLeaveFailsStillStopsTheNetworkAndReachesTheMenu) {
+  Room room = Create(0);
+  ASSERT_NE(room, nullptr);
+  ASSERT_NE(Join(1, room->Code()), nullptr);
+  ASSERT_TRUE(party.Run([&] { return party.controller(1) && party.controller(1)->IsSpawned(); }, 5));
+  // The member's leave waits on the service, and its room controller goes meanwhile.
+  roomHooks(1).HoldNext("LeaveRoom");
+  party.On(1, [&] { party.controller(1)->ExitGame(); });
+  ASSERT_TRUE(party.WaitReal([&] { return roomHooks(1).HeldCount() == 1; }, 5));
+  party.On(1, [&] { party.dev(1).Destroy(&session(1).gameObject()); });
+  party.StepFrame();
+  roomHooks(1).ReleaseHeld();
+  ASSERT_TRUE(party.Run([&] { return party.dev(1).scenes().ActiveSceneName() == "MainMenu"; }, 5));
+  EXPECT_FALSE(party.core(1).IsRunning());
+  EXPECT_TRUE(party.dev(1).log().ContainsPrefix("[ImitorGameManager] Leaving the session failed: "));
+  EXPECT_TRUE(party.Run([&] { return party.core(0).ConnectedIds().size() == 1; }, 5));
+}
+
 }  // namespace
 }  // namespace hummbox::multiplayer
