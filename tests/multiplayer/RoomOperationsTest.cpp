@@ -11,6 +11,7 @@
 #include "platform/engine/Text.h"
 #include "platform/net/NetObject.h"
 #include "scenes/LocalParty.h"
+#include "server/embedded/EmbeddedRelay.h"
 
 namespace hummbox::multiplayer {
 namespace {
@@ -388,6 +389,25 @@ TEST_F(RoomOperations, TheMatchControllerOutlivesARoomControllerThatGoesDuringIt
   // With no room controller the restart is refused, and nothing more happens.
   party.On(0, [&] { party.controller(0)->RestartGame(); });
   EXPECT_FALSE(party.controller(0)->IsRestartInProgress());
+}
+
+TEST_F(RoomOperations, AHostThatLosesItsRelayLinkLeavesAndTheRoomIsGoneForEveryone) {
+  Room room = Create(0);
+  ASSERT_NE(room, nullptr);
+  ASSERT_NE(Join(1, room->Code()), nullptr);
+  ASSERT_TRUE(party.backend()->Relay().DropHost(room->Id()));
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(party.WaitReal([&] { return !session(i).IsInSession() && !session(i).IsSessionBusy(); }, 5));
+    EXPECT_TRUE(party.Run([&] { return party.dev(i).scenes().ActiveSceneName() == "MainMenu"; }, 2));
+    EXPECT_FALSE(party.core(i).IsRunning());
+  }
+  EXPECT_TRUE(party.dev(0).log().ContainsPrefix("[SessionManager] The host's connection failed: "));
+  // Nobody can match into or join what is left of it.
+  EXPECT_EQ(Join(2, room->Code()), nullptr);
+  auto listed = party.On(2, [&] { return session(2).GetPublicSessions(); });
+  ASSERT_TRUE(party.WaitReal([&] { return listed.IsCompleted(); }, 10));
+  EXPECT_TRUE(listed.Result().empty());
 }
 
 TEST_F(RoomOperations, AnExitWhoseLeaveFailsStillStopsTheNetworkAndReachesTheMenu) {
