@@ -41,6 +41,9 @@ bool IsKind(const std::exception_ptr& error) {
 // The waits count real time, so that a paused time scale (an advertisement) does not stretch them.
 constexpr double kShutdownWaitSeconds = 15;
 constexpr double kMinimumGameReadySeconds = 5;
+// Hiding a room whose lock failed to save: how many more tries, this far apart.
+constexpr int kHideRetries = 3;
+constexpr double kHideRetrySeconds = 2;
 
 sessions::RoomProperty IndexedProperty(std::string value, sessions::IndexSlot slot) {
   return sessions::RoomProperty{std::move(value), sessions::Visibility::Public, slot};
@@ -483,9 +486,13 @@ void SessionManager::QueueSpawn(net::ClientId clientId) {
     pendingSpawns_.push_back(clientId);
 }
 
-void SessionManager::HandleClientConnected(net::ClientId clientId) { QueueSpawn(clientId); }
+void SessionManager::HandleClientConnected(net::ClientId clientId) {
+  QueueSpawn(clientId);
+}
 
-void SessionManager::HandleSynchronizeComplete(net::ClientId clientId) { QueueSpawn(clientId); }
+void SessionManager::HandleSynchronizeComplete(net::ClientId clientId) {
+  QueueSpawn(clientId);
+}
 
 void SessionManager::HandleNetworkSceneLoadComplete(net::ClientId clientId, std::string scene, net::LoadMode) {
   if (scene != m_GameSceneName) return;
@@ -621,6 +628,7 @@ engine::Task<std::vector<sessions::RoomSummary>> SessionManager::GetPublicSessio
 
 void SessionManager::ClearRoomState() {
   currentSession_.reset();
+  privateBeforeHiding_.reset();
   inRoom_ = false;
   isHost_ = false;
   matchLocked_ = false;
@@ -698,7 +706,35 @@ engine::Task<bool> SessionManager::LockCoreAsync() {
   lastJoinError_ = "Could not lock the room. Leave and create another room.";
   device().log().Error(engine::DescribeException(failure));
   ReportSessionStatus(*lastJoinError_, false);
+  if (!Running(hideRetry_)) hideRetry_ = RetryHidingLockedRoomAsync(room);
   co_return false;
+}
+
+engine::Task<void> SessionManager::RetryHidingLockedRoomAsync(std::shared_ptr<sessions::Room> room) {
+  for (int attempt = 1; attempt <= kHideRetries; ++attempt) {
+    co_await engine::Delay(kHideRetrySeconds, true);
+    // A lock, unlock or leave now owns the room's flags; a new room is not this one's business.
+    if (currentSession_ != room || !matchLocked_ || leaving_ || destroyed_ || Running(lockOperation_) ||
+        Running(unlockOperation_) || Running(leaveOperation_))
+      co_return;
+    if (!privateBeforeHiding_) privateBeforeHiding_ = room->IsPrivate();
+    room->HostControls().SetPrivate(true);
+    room->HostControls().SetLocked(true);
+    std::exception_ptr failure;
+    hideSaveRunning_ = true;
+    try {
+      co_await room->HostControls().SaveAsync();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    hideSaveRunning_ = false;
+    if (!failure) {
+      device().log().Info("[SessionManager] The locked room is hidden from searches again.");
+      co_return;
+    }
+    device().log().Warning(engine::text::Format("[SessionManager] Hiding the locked room failed ({0}/{1}): {2}",
+                                                attempt, kHideRetries, engine::MessageOf(failure)));
+  }
 }
 
 engine::Task<bool> SessionManager::UnlockSessionForLobbyAsync() {
@@ -712,6 +748,8 @@ engine::Task<bool> SessionManager::UnlockSessionForLobbyAsync() {
 
 engine::Task<bool> SessionManager::UnlockCoreAsync() {
   co_await engine::Yield();
+  // A retried hiding of the room is saved first, so that it cannot land after the reopening.
+  while (hideSaveRunning_) co_await engine::Yield();
   std::shared_ptr<sessions::Room> room = currentSession_;
   if (cancelSessionOperation_ || destroyed_ || !inRoom_) co_return false;
   ReportSessionStatus("Reopening room...", true);
@@ -721,7 +759,9 @@ engine::Task<bool> SessionManager::UnlockCoreAsync() {
   try {
     if (room) {
       room->HostControls().SetLocked(false);
+      if (privateBeforeHiding_) room->HostControls().SetPrivate(*privateBeforeHiding_);
       co_await room->HostControls().SaveAsync();
+      privateBeforeHiding_.reset();
     }
   } catch (...) {
     failure = std::current_exception();

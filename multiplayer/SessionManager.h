@@ -15,8 +15,10 @@
 // in "Game" with its player object and, on the host, opens the room. Quick play tries up to three
 // rooms, skipping the ones that failed. A failed operation leaves nothing behind and its text
 // stays in LastJoinError. The host spawns players from a pending queue each frame and turns away
-// clients that connect while the room is locked for a match. Leaving (also a failed operation's
-// clean-up) goes through one close routine that returns to the main menu.
+// clients that connect while the room is locked for a match (a lock whose save failed stays
+// locked here, and hiding the room at the service is retried). Leaving (also a failed
+// operation's clean-up, a lost host, and a host's lost relay link) goes through one close
+// routine that returns to the main menu. The bring-up waits count real time, one look a frame.
 //
 // Needs: platform/engine (Component, Event, Task), platform/net (NetCore, NetObject),
 // platform/sessions (OnlineServices, RoomService, Room), match (ImitorGameManager for slots and
@@ -188,6 +190,10 @@ class SessionManager : public engine::Component {
   // The clients connected now become the only ones that may stay while locked.
   void SnapshotMatchClients();
   engine::Task<bool> LockCoreAsync();
+  // After a lock whose save failed: the room is still listed as open while the host turns every
+  // newcomer away, so while the host stays in it and nothing else changes the room, hiding and
+  // locking it at the service is tried again a few times.
+  engine::Task<void> RetryHidingLockedRoomAsync(std::shared_ptr<sessions::Room> room);
   engine::Task<bool> UnlockCoreAsync();
   engine::Task<void> WaitForGameAsync();
   // This device stands in "Game" with its own spawned player in a slot (the host also after its
@@ -224,6 +230,10 @@ class SessionManager : public engine::Component {
   engine::Task<void> leaveOperation_;
   engine::Task<bool> lockOperation_;
   engine::Task<bool> unlockOperation_;
+  engine::Task<void> hideRetry_;
+  bool hideSaveRunning_ = false;
+  // The room's private flag before a retry hid it; the unlock puts it back.
+  std::optional<bool> privateBeforeHiding_;
   bool cancelSessionOperation_ = false;
   bool joinConnectionLost_ = false;
   bool destroyed_ = false;

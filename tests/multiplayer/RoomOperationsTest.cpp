@@ -216,6 +216,37 @@ TEST_F(RoomOperations, ALockStandsAtOnceAndStaysWhenItsSaveFails) {
   EXPECT_EQ(party.core(0).ConnectedIds().size(), 2u);
 }
 
+TEST_F(RoomOperations, ARoomWhoseLockFailedToSaveIsHiddenAgainAndTheUnlockMakesItPublicOnceMore) {
+  Room room = Settle(0, party.On(0, [&] { return session(0).CreatePublicSession(); }));
+  ASSERT_NE(room, nullptr);
+  ASSERT_NE(Join(1, room->Code()), nullptr);
+  auto listedRooms = [&] {
+    auto listed = party.On(2, [&] { return session(2).GetPublicSessions(); });
+    EXPECT_TRUE(party.WaitReal([&] { return listed.IsCompleted(); }, 10));
+    return listed.IsCompleted() ? listed.Result().size() : 99u;
+  };
+  roomHooks(0).FailNext("SaveRoom", 2);  // the lock and the first retry
+  auto lock = party.On(0, [&] { return session(0).LockSessionForMatchAsync(); });
+  ASSERT_TRUE(party.WaitReal([&] { return lock.IsCompleted(); }, 5));
+  EXPECT_FALSE(lock.Result());
+  EXPECT_EQ(listedRooms(), 1u) << "the failed save left the room listed";
+  ASSERT_TRUE(party.Run(
+      [&] { return party.dev(0).log().Contains("[SessionManager] The locked room is hidden from searches again."); },
+      6));
+  EXPECT_TRUE(party.dev(0).log().ContainsPrefix("[SessionManager] Hiding the locked room failed (1/3): "));
+  EXPECT_EQ(roomHooks(0).CountOf("SaveRoom"), 4u);
+  EXPECT_EQ(listedRooms(), 0u);
+  EXPECT_TRUE(session(0).IsMatchLocked());
+
+  auto unlock = party.On(0, [&] { return session(0).UnlockSessionForLobbyAsync(); });
+  ASSERT_TRUE(party.WaitReal([&] { return unlock.IsCompleted(); }, 5));
+  EXPECT_TRUE(unlock.Result());
+  EXPECT_FALSE(room->IsPrivate());
+  EXPECT_EQ(listedRooms(), 1u);
+  party.Run([] { return false; }, 7);
+  EXPECT_EQ(roomHooks(0).CountOf("SaveRoom"), 5u) << "no retry after the room was reopened";
+}
+
 TEST_F(RoomOperations, AJoinerWhoseHostDropsItWhileJoiningFailsAndReturnsToTheMenu) {
   Room room = Create(0);
   ASSERT_NE(room, nullptr);
@@ -311,7 +342,8 @@ TEST_F(RoomOperations, TooFewLeftRightAfterTheLockReopensTheRoomOrLeavesWhenThat
   Room room = Create(0);
   ASSERT_NE(room, nullptr);
   ASSERT_NE(Join(1, room->Code()), nullptr);
-  ASSERT_TRUE(party.Run([&] { return party.On(0, [&] { return party.controller(0)->CanLocalPlayerStartGame(); }); }, 5));
+  ASSERT_TRUE(
+      party.Run([&] { return party.On(0, [&] { return party.controller(0)->CanLocalPlayerStartGame(); }); }, 5));
   // The lock's save is held while the member goes; the reopening's save then fails.
   roomHooks(0).HoldNext("SaveRoom");
   party.On(0, [&] { party.controller(0)->StartGame(); });
@@ -334,7 +366,9 @@ struct Destruction {
   const char* heldCall;
   std::function<engine::Task<bool>(SessionManager&)> run;
 };
-void PrintTo(const Destruction& d, std::ostream* os) { *os << d.name; }
+void PrintTo(const Destruction& d, std::ostream* os) {
+  *os << d.name;
+}
 
 class RoomControllerDestroyed : public RoomOperations, public ::testing::WithParamInterface<Destruction> {};
 
@@ -361,21 +395,22 @@ TEST_P(RoomControllerDestroyed, ItsWaitingCallEndsAndNothingTouchesItAgain) {
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, RoomControllerDestroyed,
-    ::testing::Values(
-        Destruction{"Lock", "SaveRoom", [](SessionManager& s) { return s.LockSessionForMatchAsync(); }},
-        Destruction{"Unlock", "SaveRoom", [](SessionManager& s) { return s.UnlockSessionForLobbyAsync(); }},
-        Destruction{"Leave", "DeleteRoom",
-                    [](SessionManager& s) -> engine::Task<bool> {
-                      co_await s.LeaveSession();
-                      co_return true;
-                    }}),
+    ::testing::Values(Destruction{"Lock", "SaveRoom", [](SessionManager& s) { return s.LockSessionForMatchAsync(); }},
+                      Destruction{"Unlock", "SaveRoom",
+                                  [](SessionManager& s) { return s.UnlockSessionForLobbyAsync(); }},
+                      Destruction{"Leave", "DeleteRoom",
+                                  [](SessionManager& s) -> engine::Task<bool> {
+                                    co_await s.LeaveSession();
+                                    co_return true;
+                                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RoomOperations, TheMatchControllerOutlivesARoomControllerThatGoesDuringItsLockOrUnlock) {
   Room room = Create(0);
   ASSERT_NE(room, nullptr);
   ASSERT_NE(Join(1, room->Code()), nullptr);
-  ASSERT_TRUE(party.Run([&] { return party.On(0, [&] { return party.controller(0)->CanLocalPlayerStartGame(); }); }, 5));
+  ASSERT_TRUE(
+      party.Run([&] { return party.On(0, [&] { return party.controller(0)->CanLocalPlayerStartGame(); }); }, 5));
   // The start's lock waits on its save; the room controller goes meanwhile.
   roomHooks(0).HoldNext("SaveRoom");
   party.On(0, [&] { party.controller(0)->StartGame(); });
