@@ -445,6 +445,27 @@ TEST_F(RoomOperations, AHostThatLosesItsRelayLinkLeavesAndTheRoomIsGoneForEveryo
   EXPECT_TRUE(listed.Result().empty());
 }
 
+TEST_F(RoomOperations, AHostWhoseDeleteFailsStillEndsTheRoomAndASecondLeaveDoesNothingMore) {
+  Room room = Create(0);
+  ASSERT_NE(room, nullptr);
+  ASSERT_NE(Join(1, room->Code()), nullptr);
+  roomHooks(0).FailNext("DeleteRoom", 1);
+  auto leave = party.On(0, [&] { return session(0).LeaveSession(); });
+  ASSERT_TRUE(party.WaitReal([&] { return leave.IsCompleted(); }, 5));
+  EXPECT_TRUE(leave.IsCompletedSuccessfully());
+  EXPECT_TRUE(party.dev(0).log().ContainsPrefix("Service cleanup failed: "));
+  EXPECT_FALSE(party.core(0).IsRunning());
+  // The host's relay link has ended with its network, and the backend ends the room with it.
+  ASSERT_TRUE(party.WaitReal([&] { return !session(1).IsInSession() && !session(1).IsSessionBusy(); }, 5));
+  EXPECT_EQ(Join(2, room->Code()), nullptr);
+
+  auto again = party.On(0, [&] { return session(0).LeaveSession(); });
+  ASSERT_TRUE(party.WaitReal([&] { return again.IsCompleted(); }, 5));
+  EXPECT_TRUE(again.IsCompletedSuccessfully());
+  EXPECT_EQ(roomHooks(0).CountOf("DeleteRoom"), 1u);
+  EXPECT_EQ(party.dev(0).scenes().ActiveSceneName(), "MainMenu");
+}
+
 TEST_F(RoomOperations, AnExitWhoseLeaveFailsStillStopsTheNetworkAndReachesTheMenu) {
   Room room = Create(0);
   ASSERT_NE(room, nullptr);
