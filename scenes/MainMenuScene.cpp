@@ -6,6 +6,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "scenes/CanvasFit.h"
+#include "scenes/RewardedItemsSection.h"
 #include "scenes/ScreenKit.h"
 #include "scenes/SettingsControls.h"
 #include "shell/SafeArea.h"
@@ -86,6 +87,7 @@ void BuildMainMenuScene(engine::Device& device) {
   menu->m_BuyTicketsPanel =
       PlaceholderPanel(canvas, "BuyTicketsPanel", "Buy Tickets", "Ticket packs and the coin exchange open here.",
                        menu->m_BuyTicketsCloseButton);
+  BuildRewardedItemsSection(menu->m_BuyTicketsPanel.Get());
   menu->m_StorePanel =
       PlaceholderPanel(canvas, "StorePanel", "Store", "Coin packs and offers open here.", menu->m_StoreCloseButton);
   menu->m_DailyRewardsPanel =

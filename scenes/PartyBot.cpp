@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/ads/AdsSdk.h"
 #include "platform/audio/AudioSystem.h"
 
 namespace hummbox::scenes {
@@ -29,6 +30,8 @@ audio::SyntheticMicrophone::SampleFunction PartyBot::Hum(std::size_t index) {
 
 void PartyBot::Update() {
   engine::Device& d = device();
+  // A house ad is left as soon as it may be closed, as a player in a hurry would.
+  if (auto* sdk = d.FindService<ads::AdsSdk>(); sdk && sdk->OnScreen()) sdk->CloseAd();
   // The voting manager of the loaded "Game" scene, looked up again only after a scene change.
   if (!voting_) voting_ = d.FindObjectOfType<match::ImitorVotingManager>();
   match::ImitorVotingManager* vm = voting_.Get();

@@ -1,10 +1,11 @@
 // PartyBot: a bot player of the local party. It hums into its device's synthetic microphone (a
 // voice-like pitch of its own, with vibrato and breath) and, once it may vote, waits a moment as
-// a person would and then likes or dislikes the take. It lives across scene loads.
+// a person would and then likes or dislikes the take. It closes a house ad on its device as soon
+// as the ad may close. It lives across scene loads.
 //
 //   scenes::PartyBot::Install(device, index);   // after the device's audio is installed
 //
-// Needs: match (the voting manager of the loaded "Game" scene), platform/audio.
+// Needs: match (the voting manager of the loaded "Game" scene), platform/audio, platform/ads.
 #pragma once
 
 #include <cstddef>

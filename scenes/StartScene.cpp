@@ -3,13 +3,16 @@
 #include <memory>
 
 #include "multiplayer/SessionManager.h"
+#include "platform/ads/AdsSdk.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "profile/PlayerDataManager.h"
 #include "scenes/GameAssets.h"
 #include "scenes/GameScene.h"
 #include "scenes/StartScreen.h"
+#include "shell/AdsManager.h"
 #include "shell/AudioManager.h"
+#include "shell/CloudMessaging.h"
 #include "shell/ImitorSoundUpdater.h"
 
 namespace hummbox::scenes {
@@ -34,6 +37,16 @@ void BuildAudioManager(engine::Device& device) {
   manager->m_UISource = source("UISource", "UI");
 }
 
+// The advertising front with its two loaders on one object, their units from the device's "ads"
+// settings; it starts the SDK as it wakes.
+void BuildAdsFront(engine::Device& device) {
+  const ads::AdsSettings& settings = ads::AdsSdk::Of(device).settings();
+  engine::GameObject* object = device.CreateObject("AdsManager");
+  object->AddComponent<shell::InterstitialAds>()->adUnitId = settings.interstitialUnitId;
+  object->AddComponent<shell::RewardedAds>()->adUnitId = settings.rewardedUnitId;
+  object->AddComponent<shell::AdsManager>();
+}
+
 }  // namespace
 
 void BuildStartScene(engine::Device& device) {
@@ -44,6 +57,8 @@ void BuildStartScene(engine::Device& device) {
   session->soundUpdater = updater;
   session->m_PlayerPrefab = std::make_shared<const engine::Prefab>(PlayerTemplate());
   BuildAudioManager(device);
+  BuildAdsFront(device);
+  device.CreateObject("CloudMessaging")->AddComponent<shell::CloudMessaging>();
   BuildStartScreen(device);
 }
 

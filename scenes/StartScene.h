@@ -2,16 +2,18 @@
 // on an object of its own and kept across every later scene load: the room controller
 // SessionManager (with the networked player's template), the profile owner PlayerDataManager and
 // the sound-pack updater ImitorSoundUpdater (given the device's sound library, whose runtime list
-// it sets), and the audio service AudioManager (music, effects and interface sources on the
-// device's mixer); and the start screen (StartScreen), which shows the start-up chain that loading
+// it sets), the audio service AudioManager (music, effects and interface sources on the
+// device's mixer), the advertising front AdsManager with its InterstitialAds and RewardedAds (units
+// from the device's "ads" settings); CloudMessaging, which starts analytics on its first frame; and
+// the start screen (StartScreen), which shows the start-up chain that loading
 // the scene starts and then loads "MainMenu".
 //
 //   scenes::RegisterStartScene(device);
 //   device.scenes().LoadSceneNow(std::string(scenes::kStartSceneName));
 //
 // Needs: multiplayer (SessionManager), profile (PlayerDataManager), shell (ImitorSoundUpdater,
-// AudioManager), platform/audio, scenes/GameScene (the player template), scenes/GameAssets (the
-// sound library), scenes/StartScreen.
+// AudioManager, AdsManager, CloudMessaging), platform/audio, platform/ads, scenes/GameScene (the
+// player template), scenes/GameAssets (the sound library), scenes/StartScreen.
 #pragma once
 
 #include <string_view>

@@ -2,9 +2,11 @@
 
 #include <system_error>
 
+#include "platform/ads/AdsSdk.h"
 #include "platform/engine/Log.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/UiDriver.h"
+#include "shell/AdsManager.h"
 
 namespace hummbox::app {
 
@@ -30,6 +32,31 @@ bool Click(scenes::LocalParty& party, const char* button) {
   return false;
 }
 
+// The front's interstitial over the menu, shot and then closed once it may close. Skipped (not a
+// failure) when no front or no interstitial is there.
+bool ShootInterstitial(scenes::LocalParty& party, const std::filesystem::path& folder) {
+  engine::Device& me = party.dev(0);
+  ads::AdsSdk& sdk = ads::AdsSdk::Of(me);
+  const std::string unit = sdk.settings().interstitialUnitId;
+  auto ready = [&] {
+    return party.On(0, [&] { return shell::AdsManager::Instance() && sdk.interstitial().IsReady(unit); });
+  };
+  for (int i = 0; i < 600 && !ready(); ++i) party.StepFrame();
+  bool shown = ready() && party.On(0, [&] {
+    shell::AdsManager::Instance()->ShowInterstitialAds([&me] { me.time().SetTimeScale(1); });
+    return true;
+  });
+  if (!shown) {
+    me.log().Info("[Hummbox] No interstitial to shoot.");
+    return true;
+  }
+  for (int i = 0; i < 20; ++i) party.StepFrame();
+  bool ok = Shoot(party, folder, "ad_interstitial");
+  for (int i = 0; i < 1200 && !party.On(0, [&] { return sdk.CloseAd(); }); ++i) party.StepFrame();
+  for (int i = 0; i < 5; ++i) party.StepFrame();
+  return ok;
+}
+
 }  // namespace
 
 bool ShootStartScreen(scenes::LocalParty& party, const std::filesystem::path& folder, const char* name) {
@@ -51,6 +78,7 @@ bool ShootMenu(scenes::LocalParty& party, const std::filesystem::path& folder) {
   bool ok = Shoot(party, folder, "menu");
   for (const Panel& p : kPanels)
     ok = Click(party, p.open) && Shoot(party, folder, p.shot) && Click(party, p.close) && ok;
+  ok = ShootInterstitial(party, folder) && ok;
   return ok;
 }
 

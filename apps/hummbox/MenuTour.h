@@ -1,8 +1,10 @@
 // MenuTour: writes a PNG of the start screen and of the main menu with each of its panels open
 // on the player's device, for looking at them as a player would. The panels are opened and
-// closed by clicks through the real pointer path.
+// closed by clicks through the real pointer path; last, the advertising front's interstitial over
+// the menu (when one has loaded), closed again once it may close.
 //
-// Needs: scenes/LocalParty (the player's device), platform/ui (Screen, UiDriver).
+// Needs: scenes/LocalParty (the player's device), platform/ui (Screen, UiDriver), shell/AdsManager,
+// platform/ads.
 #pragma once
 
 #include <filesystem>

@@ -32,6 +32,7 @@
 #include "platform/engine/Party.h"
 #include "platform/engine/Text.h"
 #include "platform/overlays/FigureStage.h"
+#include "platform/overlays/HouseAdView.h"
 #include "platform/settings/ServiceSettings.h"
 #include "platform/ui/Screen.h"
 #include "profile/PlayerDataManager.h"
@@ -94,6 +95,7 @@ void SetUpDevice(Game& game, engine::Device& d, std::size_t index) {
     d.AddService<ui::Screen>(d, sc);
     engine::DeviceScope scope(d);
     overlays::FigureStage::Install(d);
+    overlays::HouseAdView::Install(d);
     if (game.window) d.app().SetUrlOpener([&d](const std::string& url) { engine::OpenWithDesktop(url, d.log()); });
   }
   if (index > 0 || !game.human) scenes::PartyBot::Install(d, index);
