@@ -6,9 +6,12 @@
 
 #include "match/ImitorGameManager.h"
 #include "match/ImitorUIManager.h"
+#include "platform/ads/AdsSdk.h"
 #include "platform/analytics/Analytics.h"
+#include "platform/settings/ServiceSettings.h"
 #include "shell/AdsManager.h"
 #include "shell/AnalyticsManager.h"
+#include "shell/InterstitialAds.h"
 #include "tests/support/GameParty.h"
 
 namespace hummbox::match {
@@ -143,22 +146,42 @@ TEST_F(RestartExit, TheExitShowsTheInterstitialWhenThereIsAFrontAndItsEventFailu
     const Case& c = cases[k];
     SCOPED_TRACE(c.name);
     std::size_t i = k + 1 < p.size() ? k + 1 : 0;  // a client each, the host last
+    ads::AdsSdk& sdk = p.On(i, [&]() -> ads::AdsSdk& { return ads::AdsSdk::Of(p.dev(i)); });
     p.On(i, [&] {
-      if (c.front) {
-        engine::GameObject* ads = p.dev(i).CreateObject("Ads");
-        p.dev(i).DontDestroyOnLoad(ads);
-        p.dev(i).SetInstance(ads->AddComponent<shell::AdsManager>());
+      shell::AdsManager* front = shell::AdsManager::Instance();
+      ASSERT_NE(front, nullptr) << "every device's start scene holds one";
+      if (!c.front) {
+        p.dev(i).Destroy(front);
+      } else {
+        // An advertising unit this device serves, loaded before the exit.
+        settings::ServiceSettings::Of(p.dev(i)).Override(
+            "ads", {{"interstitialUnitId", "int-unit"}, {"loadSeconds", 0.5}, {"countdownSeconds", 1}});
+        sdk.Configure(ads::AdsSettings::ForDevice(p.dev(i)));
+        front->interstitialAds()->adUnitId = "int-unit";
+        front->interstitialAds()->LoadInterstitial();
       }
       analytics::Analytics::Of(p.dev(i)).SetFailing(c.analyticsFails);
     });
+    if (c.front)
+      ASSERT_TRUE(p.Run([&] {
+        return p.On(i, [] { return shell::AdsManager::Instance()->interstitialAds()->IsInterstitialReady(); });
+      }));
     ConfirmExit(p, i);
     ASSERT_TRUE(p.Run([&] { return p.dev(i).scenes().ActiveSceneName() == "MainMenu"; }));
-    p.Frames(2);
     EXPECT_FALSE(p.core(i).IsRunning());
-    EXPECT_EQ(p.dev(i).time().timeScale(), 1.0f) << "the advertisement's pause ends with it";
+    if (c.front) {
+      // The advertisement pauses the game until the player closes it; only then is it counted.
+      ASSERT_TRUE(p.Run([&] { return sdk.OnScreen() != nullptr; }));
+      EXPECT_EQ(p.dev(i).time().timeScale(), 0.0f);
+      EXPECT_EQ(EventNames(p, i), c.analyticsFails ? c.events : std::vector<std::string>{"exit_session"});
+      ASSERT_TRUE(p.Run([&] { return p.On(i, [&] { return sdk.CloseAd(); }); }, 30));
+    }
+    p.Frames(2);
+    EXPECT_EQ(p.dev(i).time().timeScale(), 1.0f);
+    EXPECT_EQ(p.dev(i).scenes().ActiveSceneName(), "MainMenu");
     EXPECT_EQ(EventNames(p, i), c.events);
-    auto failedLines = p.dev(i).log().Lines(engine::LogLevel::Info);
-    auto failed = std::count(failedLines.begin(), failedLines.end(), shell::AnalyticsManager::LogFailedLine());
+    auto lines = p.dev(i).log().Lines(engine::LogLevel::Info);
+    auto failed = std::count(lines.begin(), lines.end(), shell::AnalyticsManager::LogFailedLine());
     EXPECT_EQ(failed, c.analyticsFails ? 2 : 0);
   }
 }
