@@ -9,7 +9,9 @@
 //
 // Needs: platform/net (NetBehaviour, NetCore), platform/audio (AudioClip, AudioSource),
 // match/ImitorSoundCategory, match/ImitorPlayer, match/ImitorUIManager (found per message),
-// match/ImitorAudioVisualizer, match/ImitorRecordingManager, profile/PlayerDataManager.
+// match/ImitorAudioVisualizer, match/ImitorRecordingManager, profile/PlayerDataManager,
+// multiplayer/SessionManager (lock, unlock, leave), shell/AdsManager and shell/AnalyticsManager
+// (the exit's interstitial).
 #pragma once
 
 #include <cstdint>
@@ -163,7 +165,9 @@ class ImitorGameManager : public net::NetBehaviour {
   // Host: the restart's checks, then the restart routine.
   void RestartGameServer();
   bool IsRestartInProgress() const { return restartInProgress; }
-  // Any peer: leaves the room (networking shut down even when the leave fails), then the menu.
+  // Any peer: leaves the room (networking shut down even when the leave fails), then the
+  // interstitial when there is an advertising front, whose close loads the menu; without a front
+  // the menu is loaded at once.
   void ExitGame();
   // Host: starts the match loop once the match start has let the match begin.
   void StartGameLoopServer();

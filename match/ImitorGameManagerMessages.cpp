@@ -11,6 +11,8 @@
 #include "platform/engine/Text.h"
 #include "platform/net/NetCore.h"
 #include "profile/PlayerDataManager.h"
+#include "shell/AdsManager.h"
+#include "shell/AnalyticsManager.h"
 
 namespace hummbox::match {
 
@@ -18,6 +20,7 @@ using engine::text::Format;
 
 namespace {
 const std::string kMainMenuSceneName = "MainMenu";
+const std::string kExitPlacement = "game_scene";
 }  // namespace
 
 // Ticket gate: asking and answering -----------------------------------------------------------
@@ -206,12 +209,17 @@ engine::Routine ImitorGameManager::RestartGameCoroutine() {
 }
 
 engine::Routine ImitorGameManager::ReopenRoomOrLeave() {
-  multiplayer::SessionManager* room = multiplayer::SessionManager::Instance();
+  // A handle: the room controller may be gone by the time the unlock has answered.
+  engine::Handle<multiplayer::SessionManager> room = multiplayer::SessionManager::Instance();
   if (!room) co_return;
   engine::Task<bool> unlock = room->UnlockSessionForLobbyAsync();
   while (!unlock.IsCompleted()) co_await engine::WaitForNextFrame();
   if (unlock.IsCompletedSuccessfully() && unlock.Result()) co_return;
   device().log().Warning(std::string(kLogTag) + "Room reopening failed. Closing the session.");
+  if (!room) {
+    device().log().Error(std::string(kLogTag) + "Cannot reopen: SessionManager is missing.");
+    co_return;
+  }
   engine::Task<void> leave = room->LeaveSession();
   while (!leave.IsCompleted()) co_await engine::WaitForNextFrame();
   if (!leave.IsCompletedSuccessfully()) device().log().Error(std::string(kLogTag) + "Leaving the session failed.");
@@ -220,21 +228,41 @@ engine::Routine ImitorGameManager::ReopenRoomOrLeave() {
 // Exit and return ----------------------------------------------------------------------------------
 
 namespace {
+void LoadMainMenu(engine::Device& device) {
+  if (device.scenes().IsInBuild(kMainMenuSceneName)) device.scenes().LoadScene(kMainMenuSceneName);
+}
+
 // Static: the controller goes with the "Game" scene while the leave runs.
 engine::Task<void> ExitToMainMenu(engine::Device& device) {
   if (multiplayer::SessionManager* room = multiplayer::SessionManager::Instance()) {
+    std::exception_ptr failure;
     try {
       co_await room->LeaveSession();
-    } catch (const std::exception& error) {
-      // A failed leave must not strand the player in the game scene.
-      device.log().Error(std::string(ImitorGameManager::kLogTag) + "Leaving the session failed: " + error.what());
+    } catch (...) {
+      failure = std::current_exception();
     }
+    // A failed leave must not strand the player in the game scene.
+    if (failure)
+      device.log().Error(std::string(ImitorGameManager::kLogTag) +
+                         "Leaving the session failed: " + engine::DescribeException(failure));
   }
-  if (auto* net = device.FindService<net::NetCore>(); net && net->IsRunning()) net->Shutdown();
-  // The interstitial (and its "game_scene" impression event) joins here with the advertising
-  // front; until then the menu is loaded at once, as with no advertisement loaded.
-  device.time().SetTimeScale(1);
-  if (device.scenes().IsInBuild(kMainMenuSceneName)) device.scenes().LoadScene(kMainMenuSceneName);
+  if (auto* net = device.FindService<net::NetCore>(); net && net->IsRunning() && !net->IsShuttingDown())
+    net->Shutdown();
+  shell::AdsManager* ads = shell::AdsManager::Instance();
+  if (!ads) {
+    LoadMainMenu(device);
+    co_return;
+  }
+  engine::Device* target = &device;
+  ads->ShowInterstitialAds([target] {
+    target->time().SetTimeScale(1);
+    try {
+      shell::AnalyticsManager::LogInterstitialAdShown(kExitPlacement);
+    } catch (...) {
+      target->log().Info(shell::AnalyticsManager::LogFailedLine());
+    }
+    LoadMainMenu(*target);
+  });
 }
 }  // namespace
 
@@ -250,9 +278,9 @@ void ImitorGameManager::OnReturnEveryoneToMainMenu() {
 engine::Routine ImitorGameManager::ReturnToMainMenuAfterDelay() {
   co_await engine::WaitForSecondsRealtime(1);
   if (multiplayer::SessionManager* room = multiplayer::SessionManager::Instance())
-    room->LeaveSession();  // leaves the room a closed host left and loads the menu
-  else if (device().scenes().IsInBuild(kMainMenuSceneName))
-    device().scenes().LoadScene(kMainMenuSceneName);
+    room->HandleHostClosedRoom();  // leaves the room a closed host left and loads the menu
+  else
+    LoadMainMenu(device());
 }
 
 }  // namespace hummbox::match

@@ -14,6 +14,7 @@
 #include "platform/engine/Text.h"
 #include "platform/net/NetCore.h"
 #include "profile/PlayerDataManager.h"
+#include "shell/AnalyticsManager.h"
 
 namespace hummbox::match {
 
@@ -591,8 +592,12 @@ void ImitorUIManager::OnSureExitClicked() {
   if (!gm || exitConfirmed_) return;
   exitConfirmed_ = true;
   SetInteractable(m_SureExit, false);
-  // The analytics exit event ("exit_session", placement "game_scene") joins here with the
-  // analytics manager's issue; its failure must not stop the exit.
+  // A failed analytics event must not stop the exit.
+  try {
+    shell::AnalyticsManager::LogExitSession("game_scene");
+  } catch (...) {
+    device().log().Info(shell::AnalyticsManager::LogFailedLine());
+  }
   gm->ExitGame();
 }
 

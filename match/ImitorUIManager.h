@@ -7,13 +7,13 @@
 // recorder's, the voting round's and the profile's, and forwards presses to them. Every panel,
 // label and button is optional designer data; a missing one switches off only what it shows.
 //
-// Partial, waiting for the service issues: the share button logs that there is no share manager,
-// and the exit confirmation goes to the controller's ExitGame without the analytics exit event
-// (OnSureExitClicked). Start, restart and the exit confirmation (one-shot) call the controller.
+// Partial, waiting for the share manager: the share button logs that there is none. Start,
+// restart and the exit confirmation (one-shot, after the analytics exit event) call the controller.
 //
 // Needs: match (controller, recorder, voting, board, waveform views), platform/ui, platform/net
 // (host flag, connect and disconnect), platform/tween (the restart delay), profile
-// (balances), multiplayer/SessionManager (room capacity and code).
+// (balances), multiplayer/SessionManager (room capacity and code), shell/AnalyticsManager (the
+// exit event).
 #pragma once
 
 #include <cstdint>

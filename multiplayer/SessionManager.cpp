@@ -38,8 +38,12 @@ bool IsKind(const std::exception_ptr& error) {
   }
 }
 
-// Each step of a wait; waits are bounded by a count of these.
-constexpr double kPollSeconds = 0.05;
+// The waits count real time, so that a paused time scale (an advertisement) does not stretch them.
+constexpr double kShutdownWaitSeconds = 15;
+constexpr double kMinimumGameReadySeconds = 5;
+// Hiding a room whose lock failed to save: how many more tries, this far apart.
+constexpr int kHideRetries = 3;
+constexpr double kHideRetrySeconds = 2;
 
 sessions::RoomProperty IndexedProperty(std::string value, sessions::IndexSlot slot) {
   return sessions::RoomProperty{std::move(value), sessions::Visibility::Public, slot};
@@ -332,6 +336,7 @@ engine::Task<std::shared_ptr<sessions::Room>> SessionManager::RunSessionOperatio
     const int attempts = retryQuickPlay ? QuickPlayAttempts : 1;
     for (int attempt = 1;; ++attempt) {
       ThrowIfCancelled();
+      hostGameSceneLoaded_ = false;
       co_await WaitForNetworkShutdownAsync();
       ValidateNetworkConfiguration();
       RegisterNetworkCallbacks();
@@ -357,7 +362,7 @@ engine::Task<std::shared_ptr<sessions::Room>> SessionManager::RunSessionOperatio
       int waitMs = IsKind<sessions::SessionServiceException>(attemptFailure)
                        ? attempt * 1000 + device().random().Range(0, 500)
                        : device().random().Range(150, 350);
-      co_await engine::Delay(waitMs / 1000.0);
+      co_await engine::Delay(waitMs / 1000.0, true);
     }
   } catch (...) {
     failure = std::current_exception();
@@ -400,35 +405,51 @@ engine::Task<void> SessionManager::RunAttemptAsync(const Acquire& acquire, bool 
 }
 
 engine::Task<void> SessionManager::WaitForNetworkShutdownAsync() {
-  const int steps = static_cast<int>(15 / kPollSeconds);
-  for (int i = 0;; ++i) {
-    auto* net = device().FindService<net::NetCore>();
+  auto* net = device().FindService<net::NetCore>();
+  const double deadline = device().time().RealtimeNow() + kShutdownWaitSeconds;
+  for (;;) {
     if (!net || (!net->IsRunning() && !net->IsShuttingDown())) co_return;
-    if (i >= steps) throw engine::TimeoutException("Previous network did not stop; new connection was blocked.");
-    co_await engine::Delay(kPollSeconds);
+    if (device().time().RealtimeNow() >= deadline)
+      throw engine::TimeoutException("Previous network did not stop; new connection was blocked.");
+    co_await engine::Yield();
   }
 }
 
 void SessionManager::ValidateNetworkConfiguration() {
   auto* net = device().FindService<net::NetCore>();
-  if (net && net->IsRunning()) throw engine::InvalidOperationException("Previous network is still running.");
+  if (!net) throw engine::InvalidOperationException("Add the networking manager (NetCore) to the device.");
+  if (net->IsRunning() || net->IsShuttingDown())
+    throw engine::InvalidOperationException("Previous network is still running.");
+  if (!net->Config().sceneSync)
+    throw engine::InvalidOperationException("Switch the networking layer's scene sync on in every build.");
   if (!device().scenes().IsInBuild(m_GameSceneName) || !device().scenes().IsInBuild(m_MainMenuSceneName))
     throw engine::InvalidOperationException("Add Game and MainMenu scenes to the build scene list.");
   if (!m_PlayerPrefab)
     throw engine::InvalidOperationException("Set a player template with a NetObject and an ImitorPlayer.");
+  net->Config().version = MultiplayerVersionCode;
 }
 
 void SessionManager::RegisterNetworkCallbacks() {
   auto* net = device().FindService<net::NetCore>();
-  if (!net || net == callbacksCore_) return;
-  UnregisterNetworkCallbacks();
-  callbacksCore_ = net;
-  net->ClientConnected.Subscribe(this, &SessionManager::OnClientConnected);
-  net->ClientDisconnected.Subscribe(this, &SessionManager::OnClientDisconnected);
-  net->TransportFailure.Subscribe(this, &SessionManager::OnTransportFailure);
+  if (!net) return;
+  if (net != callbacksCore_) {
+    UnregisterNetworkCallbacks();
+    callbacksCore_ = net;
+    net->ClientConnected.Subscribe(this, &SessionManager::HandleClientConnected);
+    net->ClientDisconnected.Subscribe(this, &SessionManager::HandleClientDisconnected);
+    net->TransportFailure.Subscribe(this, &SessionManager::OnTransportFailure);
+  }
+  net::SceneSync* scenes = net->Scenes();
+  if (scenes && scenes != callbacksScene_) {
+    UnregisterSceneCallbacks();
+    callbacksScene_ = scenes;
+    scenes->SceneLoaded.Subscribe(this, &SessionManager::HandleNetworkSceneLoadComplete);
+    scenes->PeerSynced.Subscribe(this, &SessionManager::HandleSynchronizeComplete);
+  }
 }
 
 void SessionManager::UnregisterNetworkCallbacks() {
+  UnregisterSceneCallbacks();
   if (!callbacksCore_) return;
   // The manager is a device service and outlives the scenes; a replaced one is not touched.
   if (device().FindService<net::NetCore>() == callbacksCore_) {
@@ -439,6 +460,16 @@ void SessionManager::UnregisterNetworkCallbacks() {
   callbacksCore_ = nullptr;
 }
 
+void SessionManager::UnregisterSceneCallbacks() {
+  if (!callbacksScene_) return;
+  // The scene handler lives inside its networking manager.
+  if (auto* net = device().FindService<net::NetCore>(); net && net->Scenes() == callbacksScene_) {
+    callbacksScene_->SceneLoaded.UnsubscribeAll(this);
+    callbacksScene_->PeerSynced.UnsubscribeAll(this);
+  }
+  callbacksScene_ = nullptr;
+}
+
 void SessionManager::OnTransportFailure(const std::string& reason) {
   // The host lost its own relay link: nobody can reach the room any more, so it is left (and
   // deleted). During an operation the readiness wait sees the network gone.
@@ -447,28 +478,63 @@ void SessionManager::OnTransportFailure(const std::string& reason) {
   LeaveSession();
 }
 
-void SessionManager::OnClientConnected(net::ClientId clientId) {
+void SessionManager::QueueSpawn(net::ClientId clientId) {
+  if (leaving_) return;
   auto* net = device().FindService<net::NetCore>();
-  if (!net || !net->IsServer()) return;
-  if (RejectLateClient(clientId)) return;
+  if (!net || !net->IsServer() || RejectLateClient(clientId)) return;
   if (std::find(pendingSpawns_.begin(), pendingSpawns_.end(), clientId) == pendingSpawns_.end())
     pendingSpawns_.push_back(clientId);
 }
 
-void SessionManager::OnClientDisconnected(net::ClientId clientId) {
-  pendingSpawns_.erase(std::remove(pendingSpawns_.begin(), pendingSpawns_.end(), clientId), pendingSpawns_.end());
+void SessionManager::HandleClientConnected(net::ClientId clientId) {
+  QueueSpawn(clientId);
+}
+
+void SessionManager::HandleSynchronizeComplete(net::ClientId clientId) {
+  QueueSpawn(clientId);
+}
+
+void SessionManager::HandleNetworkSceneLoadComplete(net::ClientId clientId, std::string scene, net::LoadMode) {
+  if (scene != m_GameSceneName) return;
   auto* net = device().FindService<net::NetCore>();
-  // A client hears of every peer that goes; its own link's end comes after the layer has shut
-  // down (and forgotten its id), so a stopped layer is what tells it apart.
-  if (!net || !currentSession_ || currentSession_->IsHost() || net->IsRunning()) return;
-  // A member lost its host: during an operation the attempt fails (quick play tries another
-  // room); in a room the device leaves.
-  if (Running(sessionOperation_))
+  if (net && net->IsServer() && clientId == net->LocalId()) hostGameSceneLoaded_ = true;
+  QueueSpawn(clientId);
+}
+
+void SessionManager::HandleClientDisconnected(net::ClientId clientId) {
+  pendingSpawns_.erase(std::remove(pendingSpawns_.begin(), pendingSpawns_.end(), clientId), pendingSpawns_.end());
+  matchClients_.erase(std::remove(matchClients_.begin(), matchClients_.end(), clientId), matchClients_.end());
+  auto* net = device().FindService<net::NetCore>();
+  // A member hears of every peer that goes; only the end of its own link means the host is gone.
+  // (The layer keeps the local id after it has stopped itself.)
+  if (leaving_ || !net || net->IsServer() || clientId != net->LocalId()) return;
+  if (Running(sessionOperation_)) {
+    // The running attempt fails at its next check; quick play tries another room.
     joinConnectionLost_ = true;
-  else if (!Running(leaveOperation_)) {
-    device().log().Warning("[SessionManager] Lost the connection to the host.");
-    LeaveSession();
+    return;
   }
+  device().log().Warning("[SessionManager] Lost the connection to the host.");
+  HandleHostClosedRoom();
+}
+
+void SessionManager::HandleHostClosedRoom() {
+  auto* net = device().FindService<net::NetCore>();
+  if (leaving_ || (net && net->IsServer())) return;
+  if (Running(sessionOperation_)) {
+    joinConnectionLost_ = true;
+    return;
+  }
+  LeaveAndLogAsync();
+}
+
+engine::Task<void> SessionManager::LeaveAndLogAsync() {
+  std::exception_ptr failure;
+  try {
+    co_await LeaveSession();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) device().log().Error(engine::DescribeException(failure));
 }
 
 bool SessionManager::RejectLateClient(net::ClientId clientId) {
@@ -482,53 +548,64 @@ bool SessionManager::RejectLateClient(net::ClientId clientId) {
 bool SessionManager::IsLocalPlayerReady() {
   auto* net = device().FindService<net::NetCore>();
   if (!net || !net->IsConnected() || device().scenes().ActiveSceneName() != m_GameSceneName) return false;
-  if (net->IsServer() && net->Scenes()->IsLoading()) return false;
   auto* manager = match::ImitorGameManager::Instance();
   if (!manager || !manager->IsSpawned()) return false;
-  match::ImitorPlayer* player = manager->GetLocalPlayer();
-  return player && player->PlayerIndex() >= 0;
+  // The host keeps asking for its own player object until it has one.
+  if (net->IsServer()) QueueSpawn(net->LocalId());
+  if (net->IsServer() && !hostGameSceneLoaded_) return false;
+  net::PeerInfo* local = net->LocalPeer();
+  net::NetObject* object = local ? local->playerObject.Get() : nullptr;
+  if (!object || !object->IsSpawned()) return false;
+  auto* player = object->GetComponent<match::ImitorPlayer>();
+  return player && player->IsSpawned() && player->PlayerIndex() >= 0;
 }
 
 engine::Task<void> SessionManager::WaitForGameAsync() {
   auto* net = device().FindService<net::NetCore>();
-  if (!net || !net->IsRunning()) throw RoomUnavailableException("Room connection ended.");
-  if (net->IsServer()) {
-    if (device().scenes().ActiveSceneName() != m_GameSceneName) {
-      ReportSessionStatus("Loading game scene...", true);
-      pendingSpawns_.clear();
-      net::SceneLoadStatus status = net->Scenes()->LoadForAll(m_GameSceneName);
-      if (status != net::SceneLoadStatus::Started)
-        throw engine::InvalidOperationException(std::string("Network scene load failed: ") +
-                                                std::string(net::ToString(status)));
-    }
-    OnClientConnected(net->LocalId());
-  }
-  const double timeout = std::max(5.0, m_GameSceneReadyTimeout);
-  const int steps = static_cast<int>(timeout / kPollSeconds);
-  for (int i = 0;; ++i) {
-    ThrowIfCancelled();
-    net = device().FindService<net::NetCore>();
-    if (!net || !net->IsRunning() || !currentSession_) throw RoomUnavailableException("Room connection ended.");
-    if (IsLocalPlayerReady()) co_return;
-    if (i >= steps)
+  const double deadline = device().time().RealtimeNow() + std::max(kMinimumGameReadySeconds, m_GameSceneReadyTimeout);
+  bool hostLoadStarted = false;
+  for (;;) {
+    if (device().time().RealtimeNow() >= deadline)
       throw engine::TimeoutException(
           "Joined the room, but the network scene or the player did not become ready. Check the relay, matching "
           "builds, the scene set-up and player spawning. " +
-          net->LastDisconnectReason());
-    co_await engine::Delay(kPollSeconds);
+          (net ? net->LastDisconnectReason() : std::string()));
+    ThrowIfCancelled();
+    // A stopped layer cannot bring this device in either (a member's lost host is told above).
+    if (!net || !currentSession_ || !net->IsRunning()) throw RoomUnavailableException("Room connection ended.");
+    RegisterNetworkCallbacks();
+    if (!hostLoadStarted && currentSession_->IsHost() && net->IsServer()) {
+      hostLoadStarted = true;
+      if (device().scenes().ActiveSceneName() != m_GameSceneName) {
+        ReportSessionStatus("Loading game scene...", true);
+        pendingSpawns_.clear();
+        net::SceneLoadStatus status = net->Scenes()->LoadForAll(m_GameSceneName);
+        if (status != net::SceneLoadStatus::Started)
+          throw engine::InvalidOperationException(std::string("Network scene load failed: ") +
+                                                  std::string(net::ToString(status)));
+      } else {
+        hostGameSceneLoaded_ = true;
+      }
+    }
+    if (IsLocalPlayerReady()) co_return;
+    co_await engine::Yield();
   }
 }
 
 engine::Task<void> SessionManager::OpenCreatedRoomAsync(bool makePublic) {
-  ReportSessionStatus(makePublic ? "Publishing public room..." : "Opening private room...", true);
-  if (!IsLocalPlayerReady()) throw engine::InvalidOperationException("Host is not ready; room was not opened.");
+  ThrowIfCancelled();
   std::shared_ptr<sessions::Room> room = currentSession_;
-  if (!room) throw engine::InvalidOperationException("Session ended while opening the room.");
+  auto* net = device().FindService<net::NetCore>();
+  bool ready = room && room->IsHost() && net && net->IsServer() && !net->IsShuttingDown() && hostGameSceneLoaded_ &&
+               IsLocalPlayerReady();
+  if (!ready) throw engine::InvalidOperationException("Host is not ready; room was not opened.");
+  ReportSessionStatus(makePublic ? "Publishing public room..." : "Opening private room...", true);
   ThrowIfCancelled();
   room->HostControls().SetPrivate(!makePublic);
   room->HostControls().SetLocked(false);
   co_await room->HostControls().SaveAsync();
   ThrowIfCancelled();
+  if (currentSession_ != room) throw engine::InvalidOperationException("Session ended while opening the room.");
 }
 
 engine::Task<std::vector<sessions::RoomSummary>> SessionManager::GetPublicSessions() {
@@ -551,6 +628,7 @@ engine::Task<std::vector<sessions::RoomSummary>> SessionManager::GetPublicSessio
 
 void SessionManager::ClearRoomState() {
   currentSession_.reset();
+  privateBeforeHiding_.reset();
   inRoom_ = false;
   isHost_ = false;
   matchLocked_ = false;
@@ -561,10 +639,12 @@ void SessionManager::ClearRoomState() {
 }
 
 engine::Task<void> SessionManager::CloseSessionCoreAsync(bool returnToMenu) {
+  leaving_ = true;
   ReportSessionStatus("Leaving room...", true);
   std::shared_ptr<sessions::Room> room = currentSession_;
   UnregisterNetworkCallbacks();
   ClearRoomState();
+  hostGameSceneLoaded_ = false;
   std::exception_ptr failure;
   try {
     if (room) co_await room->LeaveAsync();  // the host deletes the room
@@ -583,6 +663,7 @@ engine::Task<void> SessionManager::CloseSessionCoreAsync(bool returnToMenu) {
   } catch (...) {
     failure = std::current_exception();
   }
+  leaving_ = false;
   ReportSessionStatus("", false);
   if (failure) std::rethrow_exception(failure);
 }
@@ -625,7 +706,35 @@ engine::Task<bool> SessionManager::LockCoreAsync() {
   lastJoinError_ = "Could not lock the room. Leave and create another room.";
   device().log().Error(engine::DescribeException(failure));
   ReportSessionStatus(*lastJoinError_, false);
+  if (!Running(hideRetry_)) hideRetry_ = RetryHidingLockedRoomAsync(room);
   co_return false;
+}
+
+engine::Task<void> SessionManager::RetryHidingLockedRoomAsync(std::shared_ptr<sessions::Room> room) {
+  for (int attempt = 1; attempt <= kHideRetries; ++attempt) {
+    co_await engine::Delay(kHideRetrySeconds, true);
+    // A lock, unlock or leave now owns the room's flags; a new room is not this one's business.
+    if (currentSession_ != room || !matchLocked_ || leaving_ || destroyed_ || Running(lockOperation_) ||
+        Running(unlockOperation_) || Running(leaveOperation_))
+      co_return;
+    if (!privateBeforeHiding_) privateBeforeHiding_ = room->IsPrivate();
+    room->HostControls().SetPrivate(true);
+    room->HostControls().SetLocked(true);
+    std::exception_ptr failure;
+    hideSaveRunning_ = true;
+    try {
+      co_await room->HostControls().SaveAsync();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    hideSaveRunning_ = false;
+    if (!failure) {
+      device().log().Info("[SessionManager] The locked room is hidden from searches again.");
+      co_return;
+    }
+    device().log().Warning(engine::text::Format("[SessionManager] Hiding the locked room failed ({0}/{1}): {2}",
+                                                attempt, kHideRetries, engine::MessageOf(failure)));
+  }
 }
 
 engine::Task<bool> SessionManager::UnlockSessionForLobbyAsync() {
@@ -639,6 +748,8 @@ engine::Task<bool> SessionManager::UnlockSessionForLobbyAsync() {
 
 engine::Task<bool> SessionManager::UnlockCoreAsync() {
   co_await engine::Yield();
+  // A retried hiding of the room is saved first, so that it cannot land after the reopening.
+  while (hideSaveRunning_) co_await engine::Yield();
   std::shared_ptr<sessions::Room> room = currentSession_;
   if (cancelSessionOperation_ || destroyed_ || !inRoom_) co_return false;
   ReportSessionStatus("Reopening room...", true);
@@ -648,7 +759,9 @@ engine::Task<bool> SessionManager::UnlockCoreAsync() {
   try {
     if (room) {
       room->HostControls().SetLocked(false);
+      if (privateBeforeHiding_) room->HostControls().SetPrivate(*privateBeforeHiding_);
       co_await room->HostControls().SaveAsync();
+      privateBeforeHiding_.reset();
     }
   } catch (...) {
     failure = std::current_exception();
@@ -744,17 +857,21 @@ bool SessionManager::TrySpawnPlayer(net::ClientId clientId) {
 }
 
 void SessionManager::HandleFatalHostSpawnError() {
-  LeaveSession();
+  LeaveAndLogAsync();
 }
 
 void SessionManager::Update() {
+  if (Instance() != this || leaving_) return;
+  if (currentSession_ || Running(sessionOperation_)) RegisterNetworkCallbacks();
   SpawnPendingPlayers();
 }
 
 void SessionManager::SpawnPendingPlayers() {
   auto* net = device().FindService<net::NetCore>();
-  if (pendingSpawns_.empty() || !net || !net->IsServer()) return;
+  if (pendingSpawns_.empty() || !net || !net->IsServer() || !inRoom_) return;
   if (device().scenes().ActiveSceneName() != m_GameSceneName) return;
+  auto* manager = match::ImitorGameManager::Instance();
+  if (!manager || !manager->IsSpawned()) return;
   std::deque<net::ClientId> batch;
   batch.swap(pendingSpawns_);
   std::deque<net::ClientId> waiting;

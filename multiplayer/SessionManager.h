@@ -15,8 +15,10 @@
 // in "Game" with its player object and, on the host, opens the room. Quick play tries up to three
 // rooms, skipping the ones that failed. A failed operation leaves nothing behind and its text
 // stays in LastJoinError. The host spawns players from a pending queue each frame and turns away
-// clients that connect while the room is locked for a match. Leaving (also a failed operation's
-// clean-up) goes through one close routine that returns to the main menu.
+// clients that connect while the room is locked for a match (a lock whose save failed stays
+// locked here, and hiding the room at the service is retried). Leaving (also a failed
+// operation's clean-up, a lost host, and a host's lost relay link) goes through one close
+// routine that returns to the main menu. The bring-up waits count real time, one look a frame.
 //
 // Needs: platform/engine (Component, Event, Task), platform/net (NetCore, NetObject),
 // platform/sessions (OnlineServices, RoomService, Room), match (ImitorGameManager for slots and
@@ -152,6 +154,11 @@ class SessionManager : public engine::Component {
   // try again later (no match controller yet, or no free slot).
   bool TrySpawnPlayer(net::ClientId clientId);
 
+  // A member whose host closed the room: leaves it and returns to the main menu (started, not
+  // awaited). During a room operation it only fails that operation; on the host, or while a
+  // close runs, it does nothing.
+  void HandleHostClosedRoom();
+
  protected:
   void Awake() override;
   void Update() override;
@@ -177,13 +184,20 @@ class SessionManager : public engine::Component {
   void ValidateNetworkConfiguration();
   void RegisterNetworkCallbacks();
   void UnregisterNetworkCallbacks();
+  void UnregisterSceneCallbacks();
   void OnTransportFailure(const std::string& reason);
   bool CanChangeLock() const;
   // The clients connected now become the only ones that may stay while locked.
   void SnapshotMatchClients();
   engine::Task<bool> LockCoreAsync();
+  // After a lock whose save failed: the room is still listed as open while the host turns every
+  // newcomer away, so while the host stays in it and nothing else changes the room, hiding and
+  // locking it at the service is tried again a few times.
+  engine::Task<void> RetryHidingLockedRoomAsync(std::shared_ptr<sessions::Room> room);
   engine::Task<bool> UnlockCoreAsync();
   engine::Task<void> WaitForGameAsync();
+  // This device stands in "Game" with its own spawned player in a slot (the host also after its
+  // own load of the scene).
   bool IsLocalPlayerReady();
   // Host, room locked: disconnects a client that was not in the room at the lock; true when so.
   bool RejectLateClient(net::ClientId clientId);
@@ -191,11 +205,16 @@ class SessionManager : public engine::Component {
   engine::Task<void> CloseSessionCoreAsync(bool returnToMenu);
   engine::Task<void> LeaveSessionCoreAsync();
   void ClearRoomState();
-  void OnClientConnected(net::ClientId clientId);
-  void OnClientDisconnected(net::ClientId clientId);
+  // Host: `clientId` waits for a player object (unless turned away, or while leaving).
+  void QueueSpawn(net::ClientId clientId);
+  void HandleClientConnected(net::ClientId clientId);
+  void HandleSynchronizeComplete(net::ClientId clientId);
+  void HandleNetworkSceneLoadComplete(net::ClientId clientId, std::string scene, net::LoadMode mode);
+  void HandleClientDisconnected(net::ClientId clientId);
   void SpawnPendingPlayers();
   // The host's own player object could not be made: the host leaves, which ends the room.
   void HandleFatalHostSpawnError();
+  engine::Task<void> LeaveAndLogAsync();
   engine::Task<void> StartUpAsync();
   // One run of the start-up chain; only InitializeAsync starts it.
   engine::Task<void> InitializeSessionServicesAsync();
@@ -211,6 +230,10 @@ class SessionManager : public engine::Component {
   engine::Task<void> leaveOperation_;
   engine::Task<bool> lockOperation_;
   engine::Task<bool> unlockOperation_;
+  engine::Task<void> hideRetry_;
+  bool hideSaveRunning_ = false;
+  // The room's private flag before a retry hid it; the unlock puts it back.
+  std::optional<bool> privateBeforeHiding_;
   bool cancelSessionOperation_ = false;
   bool joinConnectionLost_ = false;
   bool destroyed_ = false;
@@ -218,6 +241,11 @@ class SessionManager : public engine::Component {
   std::optional<std::string> lastJoinError_;
   std::shared_ptr<sessions::Room> currentSession_;
   net::NetCore* callbacksCore_ = nullptr;
+  net::SceneSync* callbacksScene_ = nullptr;
+  // Host: its own load of "Game" has completed in this attempt.
+  bool hostGameSceneLoaded_ = false;
+  // The close routine runs: nothing is queued or spawned, and a lost host is not handled again.
+  bool leaving_ = false;
   // Host: connected clients still without a player object, in connection order.
   std::deque<net::ClientId> pendingSpawns_;
 

@@ -1,7 +1,8 @@
 // Room operations of the room controller on a local party over the in-process backend: the status
 // texts of create, join by code and quick play (joined, created, retried, failed), the gate, the
-// players spawned through the pending queue, a leave cancelling an operation, the lock against
-// late joiners, and a member that loses its host.
+// players spawned through the pending queue, the readiness deadline, a peer of another protocol
+// version, a leave cancelling an operation, the lock against late joiners, a member that loses its
+// host, and a controller destroyed while its lock, unlock or leave waits on the service.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "platform/engine/Text.h"
 #include "platform/net/NetObject.h"
 #include "scenes/LocalParty.h"
+#include "server/embedded/EmbeddedRelay.h"
 
 namespace hummbox::multiplayer {
 namespace {
@@ -214,6 +216,37 @@ TEST_F(RoomOperations, ALockStandsAtOnceAndStaysWhenItsSaveFails) {
   EXPECT_EQ(party.core(0).ConnectedIds().size(), 2u);
 }
 
+TEST_F(RoomOperations, ARoomWhoseLockFailedToSaveIsHiddenAgainAndTheUnlockMakesItPublicOnceMore) {
+  Room room = Settle(0, party.On(0, [&] { return session(0).CreatePublicSession(); }));
+  ASSERT_NE(room, nullptr);
+  ASSERT_NE(Join(1, room->Code()), nullptr);
+  auto listedRooms = [&] {
+    auto listed = party.On(2, [&] { return session(2).GetPublicSessions(); });
+    EXPECT_TRUE(party.WaitReal([&] { return listed.IsCompleted(); }, 10));
+    return listed.IsCompleted() ? listed.Result().size() : 99u;
+  };
+  roomHooks(0).FailNext("SaveRoom", 2);  // the lock and the first retry
+  auto lock = party.On(0, [&] { return session(0).LockSessionForMatchAsync(); });
+  ASSERT_TRUE(party.WaitReal([&] { return lock.IsCompleted(); }, 5));
+  EXPECT_FALSE(lock.Result());
+  EXPECT_EQ(listedRooms(), 1u) << "the failed save left the room listed";
+  ASSERT_TRUE(party.Run(
+      [&] { return party.dev(0).log().Contains("[SessionManager] The locked room is hidden from searches again."); },
+      6));
+  EXPECT_TRUE(party.dev(0).log().ContainsPrefix("[SessionManager] Hiding the locked room failed (1/3): "));
+  EXPECT_EQ(roomHooks(0).CountOf("SaveRoom"), 4u);
+  EXPECT_EQ(listedRooms(), 0u);
+  EXPECT_TRUE(session(0).IsMatchLocked());
+
+  auto unlock = party.On(0, [&] { return session(0).UnlockSessionForLobbyAsync(); });
+  ASSERT_TRUE(party.WaitReal([&] { return unlock.IsCompleted(); }, 5));
+  EXPECT_TRUE(unlock.Result());
+  EXPECT_FALSE(room->IsPrivate());
+  EXPECT_EQ(listedRooms(), 1u);
+  party.Run([] { return false; }, 7);
+  EXPECT_EQ(roomHooks(0).CountOf("SaveRoom"), 5u) << "no retry after the room was reopened";
+}
+
 TEST_F(RoomOperations, AJoinerWhoseHostDropsItWhileJoiningFailsAndReturnsToTheMenu) {
   Room room = Create(0);
   ASSERT_NE(room, nullptr);
@@ -224,9 +257,7 @@ TEST_F(RoomOperations, AJoinerWhoseHostDropsItWhileJoiningFailsAndReturnsToTheMe
                                                               root.AddComponent<match::ImitorPlayer>();
                                                             }});
   EXPECT_EQ(Join(1, room->Code()), nullptr);
-  // Either way the attempt fails as one quick play would retry.
-  std::string error = session(1).LastJoinError().value_or("");
-  EXPECT_TRUE(error == "Host disconnected while joining." || error == "Room connection ended.") << error;
+  EXPECT_EQ(session(1).LastJoinError().value_or(""), "Host disconnected while joining.");
   EXPECT_EQ(party.dev(1).scenes().ActiveSceneName(), "MainMenu");
   EXPECT_TRUE(session(0).IsInSession()) << "the host stays in its room";
 }
@@ -247,6 +278,210 @@ TEST_F(RoomOperations, WhenTheHostLeavesItsMembersReturnToTheMenu) {
   }
   // The room is gone: its code finds nothing.
   EXPECT_EQ(Join(1, room->Code()), nullptr);
+}
+
+TEST_F(RoomOperations, TheReadinessWaitCountsRealTimeAndLastsAtLeastFiveSeconds) {
+  // The host's scene brings no match controller, so it never stands ready; a paused time scale
+  // (as under an advertisement) must not stretch the wait.
+  party.core(0).Scenes()->hooks.skipSceneObjects = true;
+  party.dev(0).time().SetTimeScale(0);
+  struct Case {
+    double designerSeconds, waitedSeconds;
+  };
+  for (const Case& c : {Case{2, 5}, Case{6, 6}}) {
+    SCOPED_TRACE(c.designerSeconds);
+    session(0).m_GameSceneReadyTimeout = c.designerSeconds;
+    auto create = party.On(0, [&] { return session(0).CreateSession("", 4, true); });
+    EXPECT_FALSE(party.Run([&] { return create.IsCompleted(); }, c.waitedSeconds - 0.5));
+    ASSERT_TRUE(party.Run([&] { return create.IsCompleted(); }, 1.0));
+    EXPECT_EQ(create.Result(), nullptr);
+    EXPECT_TRUE(session(0).LastJoinError().value_or("").starts_with(
+        "Joined the room, but the network scene or the player did not become ready."));
+    EXPECT_FALSE(party.core(0).IsRunning());
+    EXPECT_FALSE(session(0).IsInSession());
+  }
+}
+
+TEST_F(RoomOperations, APeerOfAnotherProtocolVersionIsRefusedAndTheJoinFails) {
+  Room room = Create(0);
+  ASSERT_NE(room, nullptr);
+  EXPECT_EQ(party.core(0).Config().version, SessionManager::MultiplayerVersionCode);
+  // Every connection sets the version code first, whatever the configuration held before.
+  party.core(1).Config().version = 99;
+  party.core(0).Config().version = SessionManager::MultiplayerVersionCode + 1;  // a host of another build
+  EXPECT_EQ(Join(1, room->Code()), nullptr);
+  EXPECT_EQ(party.core(1).Config().version, SessionManager::MultiplayerVersionCode);
+  EXPECT_EQ(session(1).LastJoinError().value_or(""), "Host disconnected while joining.");
+  EXPECT_EQ(party.core(1).LastDisconnectReason(), "Protocol version mismatch.");
+  EXPECT_EQ(party.dev(1).scenes().ActiveSceneName(), "MainMenu");
+  EXPECT_EQ(party.core(0).ConnectedIds().size(), 1u);
+  EXPECT_TRUE(session(0).IsInSession());
+}
+
+TEST_F(RoomOperations, AHostClosedRoomIsLeftByMembersOnlyAndOnce) {
+  Room room = Create(0);
+  ASSERT_NE(room, nullptr);
+  ASSERT_NE(Join(1, room->Code()), nullptr);
+  party.On(0, [&] { session(0).HandleHostClosedRoom(); });
+  party.Run([] { return false; }, 0.5);
+  EXPECT_TRUE(session(0).IsInSession()) << "a host never leaves through this path";
+  EXPECT_TRUE(party.core(0).IsRunning());
+
+  party.On(1, [&] {
+    session(1).HandleHostClosedRoom();
+    session(1).HandleHostClosedRoom();
+  });
+  ASSERT_TRUE(party.WaitReal([&] { return !session(1).IsInSession() && !session(1).IsSessionBusy(); }, 5));
+  EXPECT_EQ(party.dev(1).scenes().ActiveSceneName(), "MainMenu");
+  EXPECT_EQ(roomHooks(1).CountOf("LeaveRoom"), 1u);
+  EXPECT_TRUE(party.Run([&] { return party.core(0).ConnectedIds().size() == 1; }, 2));
+  EXPECT_TRUE(session(0).IsInSession());
+}
+
+TEST_F(RoomOperations, TooFewLeftRightAfterTheLockReopensTheRoomOrLeavesWhenThatFails) {
+  Room room = Create(0);
+  ASSERT_NE(room, nullptr);
+  ASSERT_NE(Join(1, room->Code()), nullptr);
+  ASSERT_TRUE(
+      party.Run([&] { return party.On(0, [&] { return party.controller(0)->CanLocalPlayerStartGame(); }); }, 5));
+  // The lock's save is held while the member goes; the reopening's save then fails.
+  roomHooks(0).HoldNext("SaveRoom");
+  party.On(0, [&] { party.controller(0)->StartGame(); });
+  party.On(1, [&] { session(1).LeaveSession(); });
+  ASSERT_TRUE(party.WaitReal([&] { return party.core(0).ConnectedIds().size() == 1; }, 5));
+  roomHooks(0).FailNext("SaveRoom", 1);
+  roomHooks(0).ReleaseHeld();
+  ASSERT_TRUE(party.WaitReal([&] { return party.dev(0).scenes().ActiveSceneName() == "MainMenu"; }, 5));
+  EXPECT_TRUE(party.dev(0).log().Contains("[ImitorGameManager] Too few players remain to start. Reopening the room."));
+  EXPECT_TRUE(party.dev(0).log().Contains("[ImitorGameManager] Room reopening failed. Closing the session."));
+  EXPECT_EQ(session(0).LastJoinError().value_or(""), "Could not reopen the room. Returning to the menu.");
+  EXPECT_FALSE(session(0).IsInSession());
+  EXPECT_FALSE(party.core(0).IsRunning());
+  EXPECT_EQ(roomHooks(0).CountOf("DeleteRoom"), 1u);
+}
+
+// The room controller goes (its object destroyed) while its call waits on the service.
+struct Destruction {
+  const char* name;
+  const char* heldCall;
+  std::function<engine::Task<bool>(SessionManager&)> run;
+};
+void PrintTo(const Destruction& d, std::ostream* os) {
+  *os << d.name;
+}
+
+class RoomControllerDestroyed : public RoomOperations, public ::testing::WithParamInterface<Destruction> {};
+
+TEST_P(RoomControllerDestroyed, ItsWaitingCallEndsAndNothingTouchesItAgain) {
+  const Destruction& c = GetParam();
+  Room room = Create(0);
+  ASSERT_NE(room, nullptr);
+  ASSERT_NE(Join(1, room->Code()), nullptr);
+  if (std::string(c.name) == "Unlock") {
+    auto lock = party.On(0, [&] { return session(0).LockSessionForMatchAsync(); });
+    ASSERT_TRUE(party.WaitReal([&] { return lock.IsCompleted(); }, 5));
+  }
+  roomHooks(0).HoldNext(c.heldCall);
+  auto call = party.On(0, [&] { return c.run(session(0)); });
+  ASSERT_TRUE(party.WaitReal([&] { return roomHooks(0).HeldCount() == 1; }, 5));
+  party.On(0, [&] { party.dev(0).Destroy(&session(0).gameObject()); });
+  party.StepFrame();
+  EXPECT_EQ(party.On(0, [] { return SessionManager::Instance(); }), nullptr);
+  roomHooks(0).ReleaseHeld();
+  party.Run([] { return false; }, 0.5);
+  EXPECT_TRUE(call.IsCompleted());
+  EXPECT_FALSE(call.IsCompletedSuccessfully() && call.Result()) << "a destroyed controller confirms nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, RoomControllerDestroyed,
+    ::testing::Values(Destruction{"Lock", "SaveRoom", [](SessionManager& s) { return s.LockSessionForMatchAsync(); }},
+                      Destruction{"Unlock", "SaveRoom",
+                                  [](SessionManager& s) { return s.UnlockSessionForLobbyAsync(); }},
+                      Destruction{"Leave", "DeleteRoom",
+                                  [](SessionManager& s) -> engine::Task<bool> {
+                                    co_await s.LeaveSession();
+                                    co_return true;
+                                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RoomOperations, TheMatchControllerOutlivesARoomControllerThatGoesDuringItsLockOrUnlock) {
+  Room room = Create(0);
+  ASSERT_NE(room, nullptr);
+  ASSERT_NE(Join(1, room->Code()), nullptr);
+  ASSERT_TRUE(
+      party.Run([&] { return party.On(0, [&] { return party.controller(0)->CanLocalPlayerStartGame(); }); }, 5));
+  // The start's lock waits on its save; the room controller goes meanwhile.
+  roomHooks(0).HoldNext("SaveRoom");
+  party.On(0, [&] { party.controller(0)->StartGame(); });
+  ASSERT_TRUE(party.WaitReal([&] { return roomHooks(0).HeldCount() == 1; }, 5));
+  party.On(0, [&] { party.dev(0).Destroy(&session(0).gameObject()); });
+  party.StepFrame();
+  roomHooks(0).ReleaseHeld();
+  ASSERT_TRUE(party.Run([&] { return !party.controller(0)->IsTicketValidationInProgress(); }, 2));
+  EXPECT_TRUE(party.dev(0).log().Contains("[ImitorGameManager] Start cancelled: session lock was not confirmed."));
+  EXPECT_EQ(party.controller(0)->CurrentState(), match::ImitorGameState::Lobby);
+  // With no room controller the restart is refused, and nothing more happens.
+  party.On(0, [&] { party.controller(0)->RestartGame(); });
+  EXPECT_FALSE(party.controller(0)->IsRestartInProgress());
+}
+
+TEST_F(RoomOperations, AHostThatLosesItsRelayLinkLeavesAndTheRoomIsGoneForEveryone) {
+  Room room = Create(0);
+  ASSERT_NE(room, nullptr);
+  ASSERT_NE(Join(1, room->Code()), nullptr);
+  ASSERT_TRUE(party.backend()->Relay().DropHost(room->Id()));
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(party.WaitReal([&] { return !session(i).IsInSession() && !session(i).IsSessionBusy(); }, 5));
+    EXPECT_TRUE(party.Run([&] { return party.dev(i).scenes().ActiveSceneName() == "MainMenu"; }, 2));
+    EXPECT_FALSE(party.core(i).IsRunning());
+  }
+  EXPECT_TRUE(party.dev(0).log().ContainsPrefix("[SessionManager] The host's connection failed: "));
+  // Nobody can match into or join what is left of it.
+  EXPECT_EQ(Join(2, room->Code()), nullptr);
+  auto listed = party.On(2, [&] { return session(2).GetPublicSessions(); });
+  ASSERT_TRUE(party.WaitReal([&] { return listed.IsCompleted(); }, 10));
+  EXPECT_TRUE(listed.Result().empty());
+}
+
+TEST_F(RoomOperations, AHostWhoseDeleteFailsStillEndsTheRoomAndASecondLeaveDoesNothingMore) {
+  Room room = Create(0);
+  ASSERT_NE(room, nullptr);
+  ASSERT_NE(Join(1, room->Code()), nullptr);
+  roomHooks(0).FailNext("DeleteRoom", 1);
+  auto leave = party.On(0, [&] { return session(0).LeaveSession(); });
+  ASSERT_TRUE(party.WaitReal([&] { return leave.IsCompleted(); }, 5));
+  EXPECT_TRUE(leave.IsCompletedSuccessfully());
+  EXPECT_TRUE(party.dev(0).log().ContainsPrefix("Service cleanup failed: "));
+  EXPECT_FALSE(party.core(0).IsRunning());
+  // The host's relay link has ended with its network, and the backend ends the room with it.
+  ASSERT_TRUE(party.WaitReal([&] { return !session(1).IsInSession() && !session(1).IsSessionBusy(); }, 5));
+  EXPECT_EQ(Join(2, room->Code()), nullptr);
+
+  auto again = party.On(0, [&] { return session(0).LeaveSession(); });
+  ASSERT_TRUE(party.WaitReal([&] { return again.IsCompleted(); }, 5));
+  EXPECT_TRUE(again.IsCompletedSuccessfully());
+  EXPECT_EQ(roomHooks(0).CountOf("DeleteRoom"), 1u);
+  EXPECT_EQ(party.dev(0).scenes().ActiveSceneName(), "MainMenu");
+}
+
+TEST_F(RoomOperations, AnExitWhoseLeaveFailsStillStopsTheNetworkAndReachesTheMenu) {
+  Room room = Create(0);
+  ASSERT_NE(room, nullptr);
+  ASSERT_NE(Join(1, room->Code()), nullptr);
+  ASSERT_TRUE(party.Run([&] { return party.controller(1) && party.controller(1)->IsSpawned(); }, 5));
+  // The member's leave waits on the service, and its room controller goes meanwhile.
+  roomHooks(1).HoldNext("LeaveRoom");
+  party.On(1, [&] { party.controller(1)->ExitGame(); });
+  ASSERT_TRUE(party.WaitReal([&] { return roomHooks(1).HeldCount() == 1; }, 5));
+  party.On(1, [&] { party.dev(1).Destroy(&session(1).gameObject()); });
+  party.StepFrame();
+  roomHooks(1).ReleaseHeld();
+  ASSERT_TRUE(party.Run([&] { return party.dev(1).scenes().ActiveSceneName() == "MainMenu"; }, 5));
+  EXPECT_FALSE(party.core(1).IsRunning());
+  EXPECT_TRUE(party.dev(1).log().ContainsPrefix("[ImitorGameManager] Leaving the session failed: "));
+  EXPECT_TRUE(party.Run([&] { return party.core(0).ConnectedIds().size() == 1; }, 5));
 }
 
 }  // namespace
