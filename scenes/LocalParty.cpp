@@ -174,6 +174,34 @@ bool LocalParty::StartWithPlayers() {
       config_.joinSeconds);
 }
 
+bool LocalParty::EnterRoom(std::size_t i, const RoomPlan& plan, double realSeconds) {
+  engine::Task<std::shared_ptr<sessions::Room>> entering = On(i, [&] { return PartyRoomCalls::Enter(session(i), plan); });
+  if (!WaitReal([&] { return entering.IsCompleted(); }, realSeconds)) return false;
+  return entering.IsCompletedSuccessfully() && entering.Result() != nullptr;
+}
+
+bool LocalParty::GatherInRoom(const RoomPlan& first, double realSeconds) {
+  if (!EnterRoom(0, first, realSeconds)) return false;
+  RoomPlan others = first;
+  if (first.kind != RoomPlan::Kind::QuickPlay) others = {.kind = RoomPlan::Kind::JoinByCode, .code = session(0).SessionCode()};
+  for (std::size_t i = 1; i < size(); ++i)
+    if (!EnterRoom(i, others, realSeconds)) return false;
+  return WaitPlayersReady(realSeconds);
+}
+
+bool LocalParty::WaitPlayersReady(double realSeconds) {
+  return WaitReal(
+      [&] {
+        for (std::size_t i = 0; i < size(); ++i)
+          for (net::ClientId clientId : core(0).ConnectedIds()) {
+            match::ImitorPlayer* p = player(i, clientId);
+            if (!p || !p->IsInitialized()) return false;
+          }
+        return true;
+      },
+      realSeconds);
+}
+
 bool LocalParty::StartMatch() {
   // The host's start button, pressed as a player would once the HUD lets it; the ticket gate and
   // the match loop follow from there.

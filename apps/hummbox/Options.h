@@ -4,13 +4,19 @@
 // Needs: nothing.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 namespace hummbox::app {
 
 struct Options {
-  int players = 4;                // 2 to 4 players in the local party
+  int players = 0;                // players in the party: 2 to 4; 0: 4 for a local party, 2 for --host
+  int bots = -1;                  // bots on this machine beside you, 0 to 3; -1: players - 1 (none with --host/--join)
+  bool quickPlay = false;         // quick play instead of a private room
+  bool host = false;              // create a room on --server, print its code, start when the players are in
+  std::string join;               // join the room with this code on --server
+  std::uint32_t seed = 7;         // what the bots' votes follow (the same seed gives the same board)
   int rounds = 0;                 // rounds of the match; 0: the game's own
   bool headless = false;          // no window, no sound card; every player is a bot
   bool fast = false;              // the clock as fast as the machine can
@@ -27,5 +33,8 @@ struct Options {
 std::optional<Options> ParseOptions(int argc, char** argv, std::string* error);
 // The usage text, one line per option.
 std::string Usage();
+// Devices on this machine (you and your bots), and the players the room waits for.
+int LocalDevices(const Options& o);
+int PlayersToWaitFor(const Options& o);
 
 }  // namespace hummbox::app
