@@ -202,7 +202,7 @@ bool SetUp(Game& game) {
   for (std::size_t i = 0; i < party.size(); ++i) {
     party.On(i, [&] {
       profile::PlayerDataManager& profile = party.profile(i);
-      if (i == 0 && yours) {
+      if (i == 0 && (yours || !o.name.empty())) {
         if (!o.name.empty()) profile.SetPlayerName(o.name);
         return;
       }

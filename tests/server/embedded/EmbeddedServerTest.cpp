@@ -1,11 +1,13 @@
 // The HTTP sign-in and cloud store of a device, against the backend served in this process on
-// loopback (what the game does by default): they work, and fail, as the in-process clients do.
+// loopback (what the game does by default): they work, and fail, as the in-process clients do;
+// and its rooms, whose grants lead to the relay it runs on loopback beside the HTTP API.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
 #include "platform/engine/Party.h"
+#include "platform/net/NetCore.h"
 #include "platform/sessions/InstallHttp.h"
 #include "platform/sessions/SessionServiceException.h"
 #include "server/embedded/EmbeddedServer.h"
@@ -83,6 +85,50 @@ TEST_F(EmbeddedServerTest, AnUnreachableServerFailsWithPlayerSafeMessages) {
   EXPECT_EQ(dead.SignIn().State(), sessions::ServicesState::Uninitialized);
   EXPECT_EQ(FailureOf<engine::InvalidOperationException>(Settle(dead.Cloud().LoadAsync({"k"}))),
             "The session is not valid. Sign in again.");
+}
+
+TEST_F(EmbeddedServerTest, RoomsOverHttpBringNetworkingUpThroughItsOwnRelay) {
+  auto& host = Phone(server.Url(), "host");
+  auto& guest = Phone(server.Url(), "guest");
+  for (std::size_t i = 0; i < 2; ++i) {
+    engine::DeviceScope scope(party.device(i));
+    auto& online = i == 0 ? host : guest;
+    ASSERT_TRUE(Settle(online.SignIn().InitializeServicesAsync()).IsCompletedSuccessfully());
+    ASSERT_TRUE(Settle(online.SignIn().SignInAnonymouslyAsync()).IsCompletedSuccessfully());
+  }
+  sessions::RoomCreateOptions options;
+  options.name = "Hummbox Room";
+  options.properties["multiplayerVersion"] = {"6:", sessions::Visibility::Public, sessions::IndexSlot::Slot1};
+  std::shared_ptr<sessions::Room> room;
+  {
+    engine::DeviceScope scope(party.device(0));
+    auto created = Settle(host.Rooms().CreateAsync(options));
+    ASSERT_TRUE(created.IsCompletedSuccessfully()) << created.ErrorMessage();
+    room = created.Result();
+    room->HostControls().SetLocked(false);
+    ASSERT_TRUE(Settle(room->HostControls().SaveAsync()).IsCompletedSuccessfully());
+  }
+  EXPECT_TRUE(net::NetCore::Install(party.device(0)).IsServer());
+  {
+    engine::DeviceScope scope(party.device(1));
+    auto joined = Settle(guest.Rooms().JoinByCodeAsync(room->Code(), {}));
+    ASSERT_TRUE(joined.IsCompletedSuccessfully()) << joined.ErrorMessage();
+    EXPECT_FALSE(joined.Result()->IsHost());
+  }
+  // The guest reaches the host through the relay on the port the server reports.
+  net::NetCore& guestCore = net::NetCore::Install(party.device(1));
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!guestCore.IsConnected() && std::chrono::steady_clock::now() < until) {
+    party.StepFrame();
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  EXPECT_TRUE(guestCore.IsConnected()) << guestCore.LastDisconnectReason();
+  EXPECT_GT(server.RelayPort(), 0);
+  EXPECT_EQ(backend->Rooms().config().node, "127.0.0.1:" + std::to_string(server.RelayPort()));
+  for (std::size_t i = 0; i < 2; ++i) {
+    engine::DeviceScope scope(party.device(i));
+    net::NetCore::Install(party.device(i)).Shutdown(true);
+  }
 }
 
 }  // namespace
