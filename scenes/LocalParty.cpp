@@ -202,24 +202,22 @@ bool LocalParty::WaitPlayersReady(double realSeconds) {
       realSeconds);
 }
 
-bool LocalParty::StartMatch() {
+bool LocalParty::StartMatch(double realSeconds) {
+  auto wait = [&](const std::function<bool()>& done) {
+    return realSeconds > 0 ? WaitReal(done, realSeconds) : Run(done, config_.joinSeconds);
+  };
   // The host's start button, pressed as a player would once the HUD lets it; the ticket gate and
   // the match loop follow from there.
   auto startButton = [&]() -> ui::Button* {
     auto* hud = dev(0).FindObjectOfType<match::ImitorUIManager>();
     return hud ? hud->startGameButton.Get() : nullptr;
   };
-  if (!Run([&] { return On(0, [&] { return startButton() && startButton()->IsInteractable(); }); },
-           config_.joinSeconds))
-    return false;
+  if (!wait([&] { return On(0, [&] { return startButton() && startButton()->IsInteractable(); }); })) return false;
   if (!On(0, [&] { return startButton()->Press(); })) return false;
-  return Run(
-      [&] {
-        match::ImitorGameManager* manager = controller(0);
-        return manager && (manager->GameStarted() || !manager->IsTicketValidationInProgress());
-      },
-      config_.joinSeconds) &&
-         controller(0)->GameStarted();
+  return wait([&] {
+    match::ImitorGameManager* manager = controller(0);
+    return manager && (manager->GameStarted() || !manager->IsTicketValidationInProgress());
+  }) && controller(0)->GameStarted();
 }
 
 }  // namespace hummbox::scenes

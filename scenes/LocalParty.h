@@ -123,8 +123,9 @@ class LocalParty {
   // Until every device sees every player the host has connected initialized (real time).
   bool WaitPlayersReady(double realSeconds = 30);
   // Presses the host's start button once the HUD allows it, then waits out the ticket gate.
-  // True when the match started.
-  bool StartMatch();
+  // True when the match started. With `realSeconds`, each wait is bounded in real time instead of
+  // clock time (online services over HTTP answer in real time, however fast the clock runs).
+  bool StartMatch(double realSeconds = 0);
 
   template <class F>
   decltype(auto) On(std::size_t i, F&& f) {

@@ -29,7 +29,8 @@ OnlineBackend::OnlineBackend(const std::string& serverUrl) : url_(serverUrl) {
   config.dataFolder = engine::DeviceConfig::ForUser("backend").dataFolder;
   dataFolder_ = config.dataFolder.string();
   auto backend = std::make_shared<server::embedded::EmbeddedBackend>(config);
-  embedded_ = std::make_unique<server::embedded::EmbeddedServer>(backend);
+  // A thread for each device's kept-alive connection and some to spare, so none waits on another's.
+  embedded_ = std::make_unique<server::embedded::EmbeddedServer>(backend, 8);
   url_ = embedded_->Url();
   std::filesystem::path pack = engine::AssetsFolder() / "soundpack";
   if (std::error_code ec; std::filesystem::is_directory(pack, ec)) {

@@ -250,6 +250,7 @@ int Loop(Game& game) {
   engine::FramePacer pacer(60);
   long frame = 0;
   double startAt = party.party().clock().Now() + kLobbySeconds, endAt = -1;
+  auto endRealAt = std::chrono::steady_clock::now();
   // A person at the window presses start; headless, the host's bot does once the lobby has shown.
   bool started = game.human || !party.session(0).IsHost();
   while (true) {
@@ -258,7 +259,7 @@ int Loop(Game& game) {
     double t = party.party().clock().Now();
     if (game.tour) game.tour->AfterFrame(!started && t + party.config().frameStep >= startAt);
     if (!started && t >= startAt) {
-      if (!party.StartMatch()) {
+      if (!party.StartMatch(kRoomSeconds)) {
         me.log().Error("[Hummbox] The match did not start.");
         return 1;
       }
@@ -270,6 +271,9 @@ int Loop(Game& game) {
       LogFinalBoard(party);
       // A player reads the board in the window; headless, the board still gets a moment to build.
       endAt = t + (game.window ? 1e9 : 3.0);
+      // ... and, as the host's going ends the room, the players on other machines a moment of
+      // real time to see the final board too.
+      endRealAt = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     }
     if (o.frames > 0 && frame >= o.frames) return 0;
     if (game.tour && game.tour->done()) return 0;
@@ -277,7 +281,7 @@ int Loop(Game& game) {
       me.log().Error("[Hummbox] The match did not finish.");
       return 1;
     }
-    if (endAt >= 0 && t >= endAt) return 0;
+    if (endAt >= 0 && t >= endAt && std::chrono::steady_clock::now() >= endRealAt) return 0;
     if (!game.window && endAt < 0 && !party.session(0).IsInSession() && !party.session(0).IsSessionBusy()) {
       me.log().Error("[Hummbox] The room ended before the match did.");
       return 1;
