@@ -73,6 +73,8 @@ const std::vector<Option>& Table() {
        [](Options& o, const std::string& v) { return ToSize(v, o); }},
       {"--server", "URL", "use that shared hummbox-server (default: the backend inside the game)",
        [](Options& o, const std::string& v) { return !(o.server = v).empty(); }},
+      {"--ca-file", "FILE", "trust this PEM certificate for the --server's HTTPS (a LAN server's own)",
+       [](Options& o, const std::string& v) { return !(o.caFile = v).empty(); }},
       {"--data", "DIR", "keep your sign-in in DIR, so your profile is there next run (default with a window: the user's data folder; headless: not kept)",
        [](Options& o, const std::string& v) { return !(o.data = v).empty(); }},
       {"--name", "NAME", "set your profile's name",

@@ -25,6 +25,7 @@ struct Options {
   std::string tour;               // folder for a PNG of every screen of the match
   int width = 540, height = 960;  // the screen (window) size in pixels
   std::string server;             // a shared hummbox-server's URL; empty: the backend inside the game
+  std::string caFile;             // trust this PEM certificate for an HTTPS --server (a LAN server's own)
   std::string data;               // keeps your sign-in here; empty: the user's data folder with a window
   std::string name;               // your profile's name; empty: as stored
 };

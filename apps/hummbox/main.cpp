@@ -162,7 +162,7 @@ bool SetUp(Game& game) {
   if (!game.window) game.options.fast = true;  // nobody is watching: play at machine speed
   game.microphone = game.human && HasMicrophone();
   try {
-    game.online = std::make_unique<app::OnlineBackend>(o.server);
+    game.online = std::make_unique<app::OnlineBackend>(o.server, o.caFile);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "hummbox: %s\n", e.what());
     return false;

@@ -10,7 +10,10 @@
 #include "platform/net/NetCore.h"
 #include "platform/sessions/InstallHttp.h"
 #include "platform/sessions/SessionServiceException.h"
+#include "platform/engine/TempFolder.h"
+#include "server/common/SelfSignedCertificate.h"
 #include "server/embedded/EmbeddedServer.h"
+#include "server/http/RoomRoutes.h"
 #include "tests/server/support/FailureOf.h"
 
 using namespace hummbox;
@@ -129,6 +132,56 @@ TEST_F(EmbeddedServerTest, RoomsOverHttpBringNetworkingUpThroughItsOwnRelay) {
     engine::DeviceScope scope(party.device(i));
     net::NetCore::Install(party.device(i)).Shutdown(true);
   }
+}
+
+// A server with a certificate of its own (a LAN server's): the device given it to trust reaches
+// every service with it — sign-in, records and rooms alike.
+TEST(HttpsWithOwnCertificate, EveryClientOfTheDeviceTrustsTheGivenCertificate) {
+  engine::TempFolder temp("own-cert");
+  server::crypto::SelfSignedCertificate certificate;
+  std::string error;
+  ASSERT_TRUE(server::crypto::SelfSignedCertificate::LoadOrMake(temp.path() / "tls", certificate, error)) << error;
+  server::embedded::EmbeddedBackend backend;
+  server::http::Routes routes(backend.Auth(), backend.Records(), {.perMinute = 0});
+  server::http::RoomRoutes rooms(backend.Auth(), backend.Rooms(), {.perMinute = 0});
+  routes.Mount([&](const server::http::Request& r) { return rooms.Handle(r); });
+  server::http::ApiConfig config;
+  config.port = 0;
+  config.threads = 2;
+  config.logRequests = false;
+  config.tlsCertFile = certificate.certificateFile().string();
+  config.tlsKeyFile = certificate.keyFile().string();
+  server::http::ApiServer api(routes, config, {});
+  ASSERT_TRUE(api.Bind(error)) << error;
+  std::thread serving([&] { api.Run(); });
+
+  engine::Party party;
+  auto deviceConfig = party.Config("phone");
+  deviceConfig.dataFolder = temp.path() / "phone";
+  engine::Device& d = party.AddDevice(deviceConfig);
+  auto& online = sessions::InstallHttpServices(d, {.baseUrl = "https://127.0.0.1:" + std::to_string(api.port()),
+                                                   .timeoutSeconds = 5,
+                                                   .caFile = certificate.certificateFile().string()});
+  auto settle = [&](auto task) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!task.IsCompleted() && std::chrono::steady_clock::now() < until) {
+      party.StepFrame();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return task;
+  };
+  {
+    engine::DeviceScope scope(d);
+    EXPECT_TRUE(settle(online.SignIn().InitializeServicesAsync()).IsCompletedSuccessfully());
+    EXPECT_TRUE(settle(online.SignIn().SignInAnonymouslyAsync()).IsCompletedSuccessfully());
+    std::map<std::string, ordered_json> save = {{"PlayerWalletV1", {{"Z", 1}}}};
+    auto saved = settle(online.Cloud().SaveAsync(save));
+    EXPECT_TRUE(saved.IsCompletedSuccessfully()) << saved.ErrorMessage();
+    auto listed = settle(online.Rooms().QueryAsync({}));
+    EXPECT_TRUE(listed.IsCompletedSuccessfully()) << listed.ErrorMessage();
+  }
+  api.Stop();
+  serving.join();
 }
 
 }  // namespace
