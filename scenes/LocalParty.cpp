@@ -175,7 +175,8 @@ bool LocalParty::StartWithPlayers() {
 }
 
 bool LocalParty::EnterRoom(std::size_t i, const RoomPlan& plan, double realSeconds) {
-  engine::Task<std::shared_ptr<sessions::Room>> entering = On(i, [&] { return PartyRoomCalls::Enter(session(i), plan); });
+  engine::Task<std::shared_ptr<sessions::Room>> entering =
+      On(i, [&] { return PartyRoomCalls::Enter(session(i), plan); });
   if (!WaitReal([&] { return entering.IsCompleted(); }, realSeconds)) return false;
   return entering.IsCompletedSuccessfully() && entering.Result() != nullptr;
 }
@@ -183,7 +184,8 @@ bool LocalParty::EnterRoom(std::size_t i, const RoomPlan& plan, double realSecon
 bool LocalParty::GatherInRoom(const RoomPlan& first, double realSeconds) {
   if (!EnterRoom(0, first, realSeconds)) return false;
   RoomPlan others = first;
-  if (first.kind != RoomPlan::Kind::QuickPlay) others = {.kind = RoomPlan::Kind::JoinByCode, .code = session(0).SessionCode()};
+  if (first.kind != RoomPlan::Kind::QuickPlay)
+    others = {.kind = RoomPlan::Kind::JoinByCode, .code = session(0).SessionCode()};
   for (std::size_t i = 1; i < size(); ++i)
     if (!EnterRoom(i, others, realSeconds)) return false;
   return WaitPlayersReady(realSeconds);
@@ -215,9 +217,10 @@ bool LocalParty::StartMatch(double realSeconds) {
   if (!wait([&] { return On(0, [&] { return startButton() && startButton()->IsInteractable(); }); })) return false;
   if (!On(0, [&] { return startButton()->Press(); })) return false;
   return wait([&] {
-    match::ImitorGameManager* manager = controller(0);
-    return manager && (manager->GameStarted() || !manager->IsTicketValidationInProgress());
-  }) && controller(0)->GameStarted();
+           match::ImitorGameManager* manager = controller(0);
+           return manager && (manager->GameStarted() || !manager->IsTicketValidationInProgress());
+         }) &&
+         controller(0)->GameStarted();
 }
 
 }  // namespace hummbox::scenes

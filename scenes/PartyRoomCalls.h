@@ -22,8 +22,8 @@ namespace hummbox::scenes {
 struct RoomPlan {
   enum class Kind { CreatePrivate, QuickPlay, JoinByCode };
   Kind kind = Kind::CreatePrivate;
-  std::string code;          // JoinByCode: the room's code
-  std::int32_t capacity = 4; // CreatePrivate: 2 to 4 players
+  std::string code;           // JoinByCode: the room's code
+  std::int32_t capacity = 4;  // CreatePrivate: 2 to 4 players
 };
 
 class PartyRoomCalls {

@@ -11,7 +11,8 @@
 
 namespace hummbox::app {
 
-OnlineBackend::OnlineBackend(const std::string& serverUrl, const std::string& caFile) : url_(serverUrl), caFile_(caFile) {
+OnlineBackend::OnlineBackend(const std::string& serverUrl, const std::string& caFile)
+    : url_(serverUrl), caFile_(caFile) {
   if (!url_.empty()) {
     std::string error;
     if (std::error_code ec; !caFile_.empty() && !std::filesystem::is_regular_file(caFile_, ec))

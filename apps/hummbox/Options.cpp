@@ -40,9 +40,11 @@ bool ToSize(const std::string& s, Options& o) {
 
 const std::vector<Option>& Table() {
   static const std::vector<Option> table = {
-      {"--players", "N", "2 to 4 players in the party: on this machine, or the ones --host waits for (default 4; --host: 2)",
+      {"--players", "N",
+       "2 to 4 players in the party: on this machine, or the ones --host waits for (default 4; --host: 2)",
        [](Options& o, const std::string& v) { return ToInt(v, 2, 4, o.players); }},
-      {"--bots", "N", "0 to 3 bots on this machine beside you (default: the party's other players; none with --host or --join)",
+      {"--bots", "N",
+       "0 to 3 bots on this machine beside you (default: the party's other players; none with --host or --join)",
        [](Options& o, const std::string& v) { return ToInt(v, 0, 3, o.bots); }},
       {"--quick-play", nullptr, "quick play: join an open public room of the same build, or open one",
        [](Options& o, const std::string&) { return o.quickPlay = true; }},
@@ -75,7 +77,9 @@ const std::vector<Option>& Table() {
        [](Options& o, const std::string& v) { return !(o.server = v).empty(); }},
       {"--ca-file", "FILE", "trust this PEM certificate for the --server's HTTPS (a LAN server's own)",
        [](Options& o, const std::string& v) { return !(o.caFile = v).empty(); }},
-      {"--data", "DIR", "keep your sign-in in DIR, so your profile is there next run (default with a window: the user's data folder; headless: not kept)",
+      {"--data", "DIR",
+       "keep your sign-in in DIR, so your profile is there next run (default with a window: the user's data folder; "
+       "headless: not kept)",
        [](Options& o, const std::string& v) { return !(o.data = v).empty(); }},
       {"--name", "NAME", "set your profile's name",
        [](Options& o, const std::string& v) { return !(o.name = v).empty(); }},

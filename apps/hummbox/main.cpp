@@ -128,7 +128,8 @@ bool GatherInRoom(Game& game) {
   };
   if (!party.EnterRoom(0, first, kRoomSeconds)) return failed(0);
   const std::string code = party.session(0).SessionCode();
-  me.log().Info(engine::text::Format("[Hummbox] In room {0} ({1}).", code, party.session(0).IsHost() ? "host" : "joined"));
+  me.log().Info(
+      engine::text::Format("[Hummbox] In room {0} ({1}).", code, party.session(0).IsHost() ? "host" : "joined"));
   if (o.host) {
     // For the other machines' players: the one line they need, on its own.
     std::printf("Room code: %s\n", code.c_str());
@@ -179,9 +180,10 @@ bool SetUp(Game& game) {
   game.party = std::make_unique<scenes::LocalParty>(config);
   scenes::LocalParty& party = *game.party;
   engine::Device& me = party.dev(0);
-  me.log().Info(engine::text::Format(
-      "[Hummbox] {0} player(s) on this machine: {1}, {2}, microphone {3}.", config.players, game.window ? "window" : "headless",
-      game.human ? "you play on device 1" : "all bots", game.microphone ? "on" : "synthetic"));
+  me.log().Info(engine::text::Format("[Hummbox] {0} player(s) on this machine: {1}, {2}, microphone {3}.",
+                                     config.players, game.window ? "window" : "headless",
+                                     game.human ? "you play on device 1" : "all bots",
+                                     game.microphone ? "on" : "synthetic"));
   me.log().Info("[Hummbox] Online services: " + game.online->Describe() + ".");
 
   if (!o.tour.empty()) {
@@ -232,8 +234,7 @@ void LogFinalBoard(scenes::LocalParty& party) {
     match::ImitorGameManager* gm = party.controller(0);
     if (!voting || !gm) return;
     std::vector<match::ImitorPlayer*> players = gm->GetPlayers();
-    std::sort(players.begin(), players.end(),
-              [](auto* a, auto* b) { return a->PlayerIndex() < b->PlayerIndex(); });
+    std::sort(players.begin(), players.end(), [](auto* a, auto* b) { return a->PlayerIndex() < b->PlayerIndex(); });
     for (match::ImitorPlayer* p : players)
       me.log().Info(engine::text::Format("[Hummbox] Board: slot {0}, {1}, {2} likes, {3} dislikes.",
                                          p->PlayerIndex() + 1, p->PlayerName(), voting->GetTotalLikes(p->PlayerIndex()),
@@ -289,10 +290,12 @@ int Loop(Game& game) {
     if (game.window && !screen.windowOpen()) return 0;
     if (me.app().quitRequested()) return 0;
     // The shared clock follows real time: each frame steps by the real time since the last.
-    if (!o.fast) party.party().SetFrameStep(std::clamp(pacer.Wait(), 1.0 / 240, 0.1));
     // Fast, the clock still leaves the relay's link a moment each frame, so a vote or a take
     // sent over it lands in the window it was meant for.
-    else std::this_thread::sleep_for(std::chrono::microseconds(500));
+    if (o.fast)
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    else
+      party.party().SetFrameStep(std::clamp(pacer.Wait(), 1.0 / 240, 0.1));
   }
 }
 

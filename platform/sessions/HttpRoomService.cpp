@@ -47,12 +47,10 @@ class HttpRoom final : public Room {
 }  // namespace
 
 HttpRoomService::HttpRoomService(engine::Device& device, std::shared_ptr<http::HttpClient> http, std::string baseUrl,
-                                 cloud::TokenSource token, RelayConnector relay, int timeoutSeconds,
-                                 std::string caFile)
+                                 cloud::TokenSource token, RelayConnector relay, int timeoutSeconds, std::string caFile)
     : device_(device),
-      link_(std::make_shared<Link>(
-          Link{std::move(http), std::move(baseUrl), std::move(token), std::move(relay), timeoutSeconds,
-               std::move(caFile)})) {}
+      link_(std::make_shared<Link>(Link{std::move(http), std::move(baseUrl), std::move(token), std::move(relay),
+                                        timeoutSeconds, std::move(caFile)})) {}
 
 engine::Task<json> HttpRoomService::Call(std::shared_ptr<Link> link, std::string method, std::string path,
                                          std::string body, int extraSeconds) {

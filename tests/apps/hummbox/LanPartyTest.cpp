@@ -79,9 +79,9 @@ class LanPartyTest : public ::testing::Test {
   ~LanPartyTest() override { std::filesystem::remove_all(folder_); }
 
   std::unique_ptr<Subprocess> Game(const std::string& name, const std::string& url, std::vector<std::string> extra) {
-    std::vector<std::string> argv = {HUMMBOX_GAME_BINARY, "--headless", "--fast", "--server", url,
-                                     "--seed", std::to_string(kSeed), "--data", (folder_ / name).string(),
-                                     "--name", name};
+    std::vector<std::string> argv = {
+        HUMMBOX_GAME_BINARY,       "--headless", "--fast", "--server", url, "--seed", std::to_string(kSeed), "--data",
+        (folder_ / name).string(), "--name",     name};
     argv.insert(argv.end(), extra.begin(), extra.end());
     return std::make_unique<Subprocess>(argv, (folder_ / (name + ".log")).string());
   }
@@ -91,9 +91,10 @@ class LanPartyTest : public ::testing::Test {
 };
 
 TEST_F(LanPartyTest, AHostAndTwoJoinersOnSeparateProcessesPlayTheMatchTheInProcessPartyPlays) {
-  ServerProcess server(HUMMBOX_SERVER_BINARY, {"--data", (folder_ / "server").string(), "--relay-port", "0",
-                                               "--threads", "8", "--no-request-log"},
-                       (folder_ / "server.log").string());
+  ServerProcess server(
+      HUMMBOX_SERVER_BINARY,
+      {"--data", (folder_ / "server").string(), "--relay-port", "0", "--threads", "8", "--no-request-log"},
+      (folder_ / "server.log").string());
   ASSERT_TRUE(server.Started()) << server.Log();
 
   auto host = Game("Hana", server.url(), {"--host", "--players", "3", "--rounds", std::to_string(kRounds)});

@@ -47,9 +47,9 @@ TEST(Options, PartySizesFollowBotsPlayersAndTheRoomMode) {
 
 TEST(Options, RefusesRoomOptionsThatCannotWorkTogether) {
   const std::vector<std::vector<std::string>> refused = {
-      {"--host"},                                                       // no server to host on
-      {"--join", "ABC123"},                                             // no server to join on
-      {"--server", "http://127.0.0.1:1", "--host", "--join", "ABC123"}, // both
+      {"--host"},                                                        // no server to host on
+      {"--join", "ABC123"},                                              // no server to join on
+      {"--server", "http://127.0.0.1:1", "--host", "--join", "ABC123"},  // both
       {"--quick-play", "--server", "http://127.0.0.1:1", "--host"},
       {"--bots", "0"},  // a party on this machine alone needs someone to play with
       {"--bots", "4"},

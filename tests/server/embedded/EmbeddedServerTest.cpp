@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "platform/engine/Party.h"
+#include "platform/engine/TempFolder.h"
 #include "platform/net/NetCore.h"
 #include "platform/sessions/InstallHttp.h"
 #include "platform/sessions/SessionServiceException.h"
-#include "platform/engine/TempFolder.h"
 #include "server/common/SelfSignedCertificate.h"
 #include "server/embedded/EmbeddedServer.h"
 #include "server/http/RoomRoutes.h"
