@@ -83,6 +83,7 @@ const std::vector<Option>& Table() {
        [](Options& o, const std::string& v) { return !(o.data = v).empty(); }},
       {"--name", "NAME", "set your profile's name",
        [](Options& o, const std::string& v) { return !(o.name = v).empty(); }},
+      {"--help", nullptr, "this text", [](Options& o, const std::string&) { return o.help = true; }},
   };
   return table;
 }
@@ -113,6 +114,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
       return std::nullopt;
     }
   }
+  if (o.help) return o;
   int roomModes = (o.host ? 1 : 0) + (o.join.empty() ? 0 : 1) + (o.quickPlay ? 1 : 0);
   if (roomModes > 1) {
     if (error) *error = "--host, --join and --quick-play do not go together";

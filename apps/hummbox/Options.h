@@ -28,6 +28,7 @@ struct Options {
   std::string caFile;             // trust this PEM certificate for an HTTPS --server (a LAN server's own)
   std::string data;               // keeps your sign-in here; empty: the user's data folder with a window
   std::string name;               // your profile's name; empty: as stored
+  bool help = false;              // print the options and stop
 };
 
 // The options, or none (with the reason in `error`) for a command line that does not parse.

@@ -338,6 +338,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "hummbox: %s\n%s", error.c_str(), app::Usage().c_str());
     return 2;
   }
+  if (options->help) {
+    std::fputs(app::Usage().c_str(), stdout);
+    return 0;
+  }
   Game game;
   game.options = *options;
   if (!SetUp(game)) return 1;

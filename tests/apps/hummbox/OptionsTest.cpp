@@ -61,7 +61,8 @@ TEST(Options, RefusesRoomOptionsThatCannotWorkTogether) {
     EXPECT_FALSE(Parse(args, &error)) << ::testing::PrintToString(args);
     EXPECT_FALSE(error.empty()) << ::testing::PrintToString(args);
   }
-  for (const char* option : {"--bots", "--quick-play", "--host", "--join", "--seed"})
+  EXPECT_TRUE(Parse({"--help"})->help);
+  for (const char* option : {"--bots", "--quick-play", "--host", "--join", "--seed", "--help"})
     EXPECT_NE(Usage().find(option), std::string::npos) << option;
 }
 
