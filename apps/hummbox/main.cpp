@@ -58,6 +58,8 @@ constexpr double kLobbySeconds = 2.0;
 // Real seconds a device may take to get into its room, and a --host to see its players come.
 constexpr double kRoomSeconds = 30;
 constexpr double kHostWaitSeconds = 600;
+// With --fast on a shared server, game seconds per real second on every machine.
+constexpr double kSharedFastPace = 20;
 // In a window, the main menu shows for this long (real seconds) before the party goes to its match.
 constexpr double kMenuSeconds = 2.0;
 
@@ -248,7 +250,12 @@ int Loop(Game& game) {
   scenes::LocalParty& party = *game.party;
   engine::Device& me = party.dev(0);
   ui::Screen& screen = ui::Screen::Of(me);
-  engine::FramePacer pacer(60);
+  // Fast, the clock still leaves the relay's link a moment each frame, so a vote or a take sent
+  // over it lands in the window it was meant for. With players on other machines (a shared
+  // server), every machine's clock runs at one pace, kSharedFastPace times real time, however
+  // fast each machine draws its frames: a vote cast in time on one is in time on the host.
+  const bool sharedServer = o.fast && !o.server.empty();
+  engine::FramePacer pacer(sharedServer ? static_cast<int>(60 * kSharedFastPace) : 60);
   long frame = 0;
   double startAt = party.party().clock().Now() + kLobbySeconds, endAt = -1;
   auto endRealAt = std::chrono::steady_clock::now();
@@ -290,12 +297,12 @@ int Loop(Game& game) {
     if (game.window && !screen.windowOpen()) return 0;
     if (me.app().quitRequested()) return 0;
     // The shared clock follows real time: each frame steps by the real time since the last.
-    // Fast, the clock still leaves the relay's link a moment each frame, so a vote or a take
-    // sent over it lands in the window it was meant for.
-    if (o.fast)
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
-    else
+    if (!o.fast)
       party.party().SetFrameStep(std::clamp(pacer.Wait(), 1.0 / 240, 0.1));
+    else if (sharedServer)
+      party.party().SetFrameStep(std::clamp(kSharedFastPace * pacer.Wait(), 1.0 / 240, 0.1));
+    else
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
 }
 
