@@ -174,23 +174,52 @@ bool LocalParty::StartWithPlayers() {
       config_.joinSeconds);
 }
 
-bool LocalParty::StartMatch() {
+bool LocalParty::EnterRoom(std::size_t i, const RoomPlan& plan, double realSeconds) {
+  engine::Task<std::shared_ptr<sessions::Room>> entering =
+      On(i, [&] { return PartyRoomCalls::Enter(session(i), plan); });
+  if (!WaitReal([&] { return entering.IsCompleted(); }, realSeconds)) return false;
+  return entering.IsCompletedSuccessfully() && entering.Result() != nullptr;
+}
+
+bool LocalParty::GatherInRoom(const RoomPlan& first, double realSeconds) {
+  if (!EnterRoom(0, first, realSeconds)) return false;
+  RoomPlan others = first;
+  if (first.kind != RoomPlan::Kind::QuickPlay)
+    others = {.kind = RoomPlan::Kind::JoinByCode, .code = session(0).SessionCode()};
+  for (std::size_t i = 1; i < size(); ++i)
+    if (!EnterRoom(i, others, realSeconds)) return false;
+  return WaitPlayersReady(realSeconds);
+}
+
+bool LocalParty::WaitPlayersReady(double realSeconds) {
+  return WaitReal(
+      [&] {
+        for (std::size_t i = 0; i < size(); ++i)
+          for (net::ClientId clientId : core(0).ConnectedIds()) {
+            match::ImitorPlayer* p = player(i, clientId);
+            if (!p || !p->IsInitialized()) return false;
+          }
+        return true;
+      },
+      realSeconds);
+}
+
+bool LocalParty::StartMatch(double realSeconds) {
+  auto wait = [&](const std::function<bool()>& done) {
+    return realSeconds > 0 ? WaitReal(done, realSeconds) : Run(done, config_.joinSeconds);
+  };
   // The host's start button, pressed as a player would once the HUD lets it; the ticket gate and
   // the match loop follow from there.
   auto startButton = [&]() -> ui::Button* {
     auto* hud = dev(0).FindObjectOfType<match::ImitorUIManager>();
     return hud ? hud->startGameButton.Get() : nullptr;
   };
-  if (!Run([&] { return On(0, [&] { return startButton() && startButton()->IsInteractable(); }); },
-           config_.joinSeconds))
-    return false;
+  if (!wait([&] { return On(0, [&] { return startButton() && startButton()->IsInteractable(); }); })) return false;
   if (!On(0, [&] { return startButton()->Press(); })) return false;
-  return Run(
-      [&] {
-        match::ImitorGameManager* manager = controller(0);
-        return manager && (manager->GameStarted() || !manager->IsTicketValidationInProgress());
-      },
-      config_.joinSeconds) &&
+  return wait([&] {
+           match::ImitorGameManager* manager = controller(0);
+           return manager && (manager->GameStarted() || !manager->IsTicketValidationInProgress());
+         }) &&
          controller(0)->GameStarted();
 }
 

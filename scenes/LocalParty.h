@@ -9,6 +9,8 @@
 //
 //   scenes::LocalParty party({.players = 4});
 //   party.StartWithPlayers();   // host up, "Game" everywhere, clients joined, players spawned
+//   // or, as the game does, through rooms: device 0 creates one, the others join by its code
+//   party.GatherInRoom({.kind = scenes::RoomPlan::Kind::CreatePrivate});
 //   party.StartMatch();
 //   party.Run([&] { return party.controller(0)->CurrentState() == match::ImitorGameState::FinalScore; }, 2000);
 //
@@ -16,7 +18,8 @@
 // through On(i, fn), which makes device i current. Every wait here is bounded in clock time.
 //
 // Needs: platform/engine (Party), platform/net (NetCore, loopback transport), match, profile,
-// multiplayer (SessionManager), server/embedded, scenes/GameScene, scenes/StartScene.
+// multiplayer (SessionManager), server/embedded, scenes/GameScene, scenes/StartScene,
+// scenes/PartyRoomCalls.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +39,7 @@
 #include "platform/net/LoopbackTransport.h"
 #include "platform/net/NetCore.h"
 #include "profile/PlayerDataManager.h"
+#include "scenes/PartyRoomCalls.h"
 #include "server/embedded/InstallEmbedded.h"
 
 namespace hummbox::scenes {
@@ -107,9 +111,21 @@ class LocalParty {
   int SpawnPlayers();
   // StartAll, SpawnPlayers, then until every device sees every player initialized.
   bool StartWithPlayers();
+  // Through rooms, as players come together: device i enters a room as `plan` says, by the room
+  // controller's own operations (PartyRoomCalls), over the room client its online services hold
+  // (which starts its networking); true once it stands in "Game" with its player object. Bounded
+  // by `realSeconds` of real time, as a room client over HTTP answers in real time.
+  bool EnterRoom(std::size_t i, const RoomPlan& plan, double realSeconds = 30);
+  // The whole party through rooms: device 0 enters by `first`, then each other device in turn
+  // joins by device 0's code (quick play when `first` is quick play); then until every device
+  // sees every player initialized.
+  bool GatherInRoom(const RoomPlan& first, double realSeconds = 30);
+  // Until every device sees every player the host has connected initialized (real time).
+  bool WaitPlayersReady(double realSeconds = 30);
   // Presses the host's start button once the HUD allows it, then waits out the ticket gate.
-  // True when the match started.
-  bool StartMatch();
+  // True when the match started. With `realSeconds`, each wait is bounded in real time instead of
+  // clock time (online services over HTTP answer in real time, however fast the clock runs).
+  bool StartMatch(double realSeconds = 0);
 
   template <class F>
   decltype(auto) On(std::size_t i, F&& f) {

@@ -11,16 +11,20 @@
 
 namespace hummbox::app {
 
-OnlineBackend::OnlineBackend(const std::string& serverUrl) : url_(serverUrl) {
+OnlineBackend::OnlineBackend(const std::string& serverUrl, const std::string& caFile)
+    : url_(serverUrl), caFile_(caFile) {
   if (!url_.empty()) {
     std::string error;
-    if (!sessions::HttpServicesConfig{.baseUrl = url_}.Validate(error))
+    if (std::error_code ec; !caFile_.empty() && !std::filesystem::is_regular_file(caFile_, ec))
+      throw std::invalid_argument("--ca-file " + caFile_ + " is not a file");
+    if (!sessions::HttpServicesConfig{.baseUrl = url_, .caFile = caFile_}.Validate(error))
       throw std::invalid_argument("--server " + url_ + ": " + error);
     // Sound packs come only over HTTPS: a plain-HTTP server on this machine leaves the built-in sounds.
     if (url_.rfind("https://", 0) == 0) {
       soundsUrl_ = url_;
       while (!soundsUrl_.empty() && soundsUrl_.back() == '/') soundsUrl_.pop_back();
       soundsUrl_ += "/sounds/";
+      soundsCertificate_ = caFile_;
     }
     return;
   }
@@ -29,7 +33,8 @@ OnlineBackend::OnlineBackend(const std::string& serverUrl) : url_(serverUrl) {
   config.dataFolder = engine::DeviceConfig::ForUser("backend").dataFolder;
   dataFolder_ = config.dataFolder.string();
   auto backend = std::make_shared<server::embedded::EmbeddedBackend>(config);
-  embedded_ = std::make_unique<server::embedded::EmbeddedServer>(backend);
+  // A thread for each device's kept-alive connection and some to spare, so none waits on another's.
+  embedded_ = std::make_unique<server::embedded::EmbeddedServer>(backend, 8);
   url_ = embedded_->Url();
   std::filesystem::path pack = engine::AssetsFolder() / "soundpack";
   if (std::error_code ec; std::filesystem::is_directory(pack, ec)) {
@@ -43,7 +48,8 @@ OnlineBackend::~OnlineBackend() = default;
 
 void OnlineBackend::Install(engine::Device& device) const {
   // The backend inside the game listens on a new port each run; its credential keeps one name.
-  sessions::InstallHttpServices(device, {.baseUrl = url_, .credentialName = embedded_ ? "embedded" : ""});
+  sessions::InstallHttpServices(
+      device, {.baseUrl = url_, .caFile = embedded_ ? "" : caFile_, .credentialName = embedded_ ? "embedded" : ""});
   auto& settings = settings::ServiceSettings::Of(device);
   if (!soundsUrl_.empty() && settings.Section("sounds").empty())
     settings.Override("sounds", {{"hostedFolderUrl", soundsUrl_}, {"caFile", soundsCertificate_}});

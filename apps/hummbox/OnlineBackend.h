@@ -1,7 +1,8 @@
 // OnlineBackend: where the game's devices find their online services. By default the backend
 // runs inside the game's process (the embedded backend: the server's own services on 127.0.0.1,
 // SQLite in the user's data folder); with --server URL every device talks to that shared
-// hummbox-server instead. Either way the devices use the HTTP sign-in and cloud store.
+// hummbox-server instead. Either way the devices use the HTTP sign-in, cloud store and room
+// client, and a room's networking goes over that backend's relay.
 //
 // The sound pack's web folder comes from the same place: the embedded backend serves the pack
 // shipped in assets/soundpack over HTTPS with a certificate of its own, which the devices trust
@@ -23,8 +24,9 @@ namespace hummbox::app {
 
 class OnlineBackend {
  public:
-  // Empty `serverUrl`: the embedded backend. Throws std::exception with a reason on failure.
-  explicit OnlineBackend(const std::string& serverUrl);
+  // Empty `serverUrl`: the embedded backend. `caFile`: the trusted roots for an HTTPS server
+  // (empty: the system's). Throws std::exception with a reason on failure.
+  explicit OnlineBackend(const std::string& serverUrl, const std::string& caFile = {});
   ~OnlineBackend();
 
   // Gives a device its online services.
@@ -34,6 +36,7 @@ class OnlineBackend {
 
  private:
   std::string url_;
+  std::string caFile_;
   std::string dataFolder_;
   std::unique_ptr<server::embedded::EmbeddedServer> embedded_;
   std::unique_ptr<server::embedded::EmbeddedWebFolder> webFolder_;

@@ -1,5 +1,6 @@
 #include "apps/hummbox/Options.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -39,8 +40,25 @@ bool ToSize(const std::string& s, Options& o) {
 
 const std::vector<Option>& Table() {
   static const std::vector<Option> table = {
-      {"--players", "N", "2 to 4 players in the party (default 4)",
+      {"--players", "N",
+       "2 to 4 players in the party: on this machine, or the ones --host waits for (default 4; --host: 2)",
        [](Options& o, const std::string& v) { return ToInt(v, 2, 4, o.players); }},
+      {"--bots", "N",
+       "0 to 3 bots on this machine beside you (default: the party's other players; none with --host or --join)",
+       [](Options& o, const std::string& v) { return ToInt(v, 0, 3, o.bots); }},
+      {"--quick-play", nullptr, "quick play: join an open public room of the same build, or open one",
+       [](Options& o, const std::string&) { return o.quickPlay = true; }},
+      {"--host", nullptr, "create a room on the --server, print its code, start once --players are in",
+       [](Options& o, const std::string&) { return o.host = true; }},
+      {"--join", "CODE", "join the room with this code on the --server",
+       [](Options& o, const std::string& v) { return !(o.join = v).empty(); }},
+      {"--seed", "N", "what the bots' votes follow: the same seed gives the same board (default 7)",
+       [](Options& o, const std::string& v) {
+         long n = 0;
+         if (!ToLong(v, 0, 0xFFFFFFFFL, n)) return false;
+         o.seed = static_cast<std::uint32_t>(n);
+         return true;
+       }},
       {"--rounds", "N", "rounds of the match (default: the game's own)",
        [](Options& o, const std::string& v) { return ToInt(v, 1, 99, o.rounds); }},
       {"--headless", nullptr, "no window, no sound card; every player is a bot, at machine speed",
@@ -57,10 +75,15 @@ const std::vector<Option>& Table() {
        [](Options& o, const std::string& v) { return ToSize(v, o); }},
       {"--server", "URL", "use that shared hummbox-server (default: the backend inside the game)",
        [](Options& o, const std::string& v) { return !(o.server = v).empty(); }},
-      {"--data", "DIR", "keep your sign-in in DIR, so your profile is there next run (default with a window: the user's data folder; headless: not kept)",
+      {"--ca-file", "FILE", "trust this PEM certificate for the --server's HTTPS (a LAN server's own)",
+       [](Options& o, const std::string& v) { return !(o.caFile = v).empty(); }},
+      {"--data", "DIR",
+       "keep your sign-in in DIR, so your profile is there next run (default with a window: the user's data folder; "
+       "headless: not kept)",
        [](Options& o, const std::string& v) { return !(o.data = v).empty(); }},
       {"--name", "NAME", "set your profile's name",
        [](Options& o, const std::string& v) { return !(o.name = v).empty(); }},
+      {"--help", nullptr, "this text", [](Options& o, const std::string&) { return o.help = true; }},
   };
   return table;
 }
@@ -91,7 +114,32 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
       return std::nullopt;
     }
   }
+  if (o.help) return o;
+  int roomModes = (o.host ? 1 : 0) + (o.join.empty() ? 0 : 1) + (o.quickPlay ? 1 : 0);
+  if (roomModes > 1) {
+    if (error) *error = "--host, --join and --quick-play do not go together";
+    return std::nullopt;
+  }
+  if ((o.host || !o.join.empty()) && o.server.empty()) {
+    if (error) *error = std::string(o.host ? "--host" : "--join") + " needs --server URL, the server the players share";
+    return std::nullopt;
+  }
+  if (LocalDevices(o) < 1 || LocalDevices(o) > 4 || (roomModes == 0 && LocalDevices(o) < 2)) {
+    if (error) *error = "a party on this machine needs 1 to 3 bots (--bots) beside you";
+    return std::nullopt;
+  }
   return o;
+}
+
+int LocalDevices(const Options& o) {
+  if (o.bots >= 0) return 1 + o.bots;
+  if (o.host || !o.join.empty()) return 1;
+  return o.players > 0 ? o.players : 4;
+}
+
+int PlayersToWaitFor(const Options& o) {
+  if (o.players > 0) return std::max(o.players, LocalDevices(o));
+  return o.host ? std::max(2, LocalDevices(o)) : LocalDevices(o);
 }
 
 std::string Usage() {

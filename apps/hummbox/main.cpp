@@ -1,12 +1,18 @@
 // hummbox: the game on this machine — set-up, loop, shut-down.
 //
 // Each device opens on its start screen and, once its start-up chain is done, the main menu.
-// Until online rooms exist, a local party then starts by itself: up to four players in one
-// process, joined over the in-process network. You play on the first device (a window, the
-// speakers and the microphone, when the machine has them) through the game's screens; bots play
-// the others, humming into synthetic microphones and voting as they like. Without a display it
-// runs headless: every player is a bot, the match runs at machine speed and the log tells how it
-// went. The options are in Options.cpp (a command line it cannot read prints them).
+// The party then comes together through a room of the backend, as players' phones would: your
+// device (the first) creates a private room (or quick-plays), and the bots — devices of their
+// own, each signed in with its own profile — join it by its code through the room controller's
+// operations; the room client brings their networking up over the backend's relay. With --host
+// or --join the room is on a shared --server, so players on several machines meet in it.
+//
+// You play on the first device (a window, the speakers and the microphone, when the machine has
+// them) through the game's screens and press start, exit or restart yourself; bots sing sounds
+// of the game's own into their microphones and vote as their seed says. Without a display it
+// runs headless: every player is a bot, the match runs at machine speed, the log tells how it
+// went and ends with the final board. The options are in Options.cpp (a command line it cannot
+// read prints them).
 //
 // Every device signs in and loads its profile through the start-up chain. The first device's
 // profile is yours: with a window (or --data) its sign-in is kept on disk for the server it
@@ -15,11 +21,14 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "apps/hummbox/MenuTour.h"
 #include "apps/hummbox/OnlineBackend.h"
@@ -46,8 +55,13 @@ namespace {
 
 // A headless match that has not ended after this much game time never will.
 constexpr double kMaxHeadlessSeconds = 4 * 3600;
-// The lobby shows for this long before the match starts by itself.
+// Headless, the lobby shows for this long, once every player is in, before a bot presses start.
 constexpr double kLobbySeconds = 2.0;
+// Real seconds a device may take to get into its room, and a --host to see its players come.
+constexpr double kRoomSeconds = 30;
+constexpr double kHostWaitSeconds = 600;
+// With --fast on a shared server, game seconds per real second on every machine.
+constexpr double kSharedFastPace = 20;
 // In a window, the main menu shows for this long (real seconds) before the party goes to its match.
 constexpr double kMenuSeconds = 2.0;
 
@@ -100,7 +114,52 @@ void SetUpDevice(Game& game, engine::Device& d, std::size_t index) {
     overlays::PermissionDialogView::Install(d);
     if (game.window) d.app().SetUrlOpener([&d](const std::string& url) { engine::OpenWithDesktop(url, d.log()); });
   }
-  if (index > 0 || !game.human) scenes::PartyBot::Install(d, index);
+  if (index > 0 || !game.human) scenes::PartyBot::Install(d, index, game.options.seed);
+}
+
+// Your device enters the room (creates it, joins it by code, or quick-plays), then every bot
+// joins it one by one; a --host also says the code and waits for the other machines' players.
+bool GatherInRoom(Game& game) {
+  const app::Options& o = game.options;
+  scenes::LocalParty& party = *game.party;
+  engine::Device& me = party.dev(0);
+  scenes::RoomPlan first{.kind = scenes::RoomPlan::Kind::CreatePrivate, .capacity = 4};
+  if (!o.join.empty()) first = {.kind = scenes::RoomPlan::Kind::JoinByCode, .code = o.join};
+  if (o.quickPlay) first = {.kind = scenes::RoomPlan::Kind::QuickPlay};
+  if (!o.host && o.join.empty() && !o.quickPlay) first.capacity = static_cast<std::int32_t>(party.size());
+  auto failed = [&](std::size_t i) {
+    me.log().Error(engine::text::Format("[Hummbox] Device {0} did not get into the room: {1}", static_cast<int>(i) + 1,
+                                        party.session(i).LastJoinError().value_or("no answer in time")));
+    return false;
+  };
+  if (!party.EnterRoom(0, first, kRoomSeconds)) return failed(0);
+  const std::string code = party.session(0).SessionCode();
+  me.log().Info(
+      engine::text::Format("[Hummbox] In room {0} ({1}).", code, party.session(0).IsHost() ? "host" : "joined"));
+  if (o.host) {
+    // For the other machines' players: the one line they need, on its own.
+    std::printf("Room code: %s\n", code.c_str());
+    std::fflush(stdout);
+  }
+  scenes::RoomPlan others{.kind = scenes::RoomPlan::Kind::JoinByCode, .code = code};
+  if (o.quickPlay) others = first;
+  for (std::size_t i = 1; i < party.size(); ++i)
+    if (!party.EnterRoom(i, others, kRoomSeconds)) return failed(i);
+  if (!party.session(0).IsHost()) return true;
+  // The host waits for everyone it expects (a person at the window starts when it likes).
+  std::size_t expected = static_cast<std::size_t>(app::PlayersToWaitFor(o));
+  if (o.host && !game.human)
+    me.log().Info(engine::text::Format("[Hummbox] Waiting for {0} players.", static_cast<int>(expected)));
+  if (!game.human && !party.WaitReal([&] { return party.core(0).ConnectedIds().size() >= expected; },
+                                     o.host ? kHostWaitSeconds : kRoomSeconds)) {
+    me.log().Error("[Hummbox] The players did not all come.");
+    return false;
+  }
+  if (!party.WaitPlayersReady(kRoomSeconds)) {
+    me.log().Error("[Hummbox] The party did not come together.");
+    return false;
+  }
+  return true;
 }
 
 bool SetUp(Game& game) {
@@ -110,14 +169,15 @@ bool SetUp(Game& game) {
   if (!game.window) game.options.fast = true;  // nobody is watching: play at machine speed
   game.microphone = game.human && HasMicrophone();
   try {
-    game.online = std::make_unique<app::OnlineBackend>(o.server);
+    game.online = std::make_unique<app::OnlineBackend>(o.server, o.caFile);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "hummbox: %s\n", e.what());
     return false;
   }
 
   scenes::LocalPartyConfig config;
-  config.players = o.players;
+  config.players = app::LocalDevices(o);
+  config.seed = o.seed;
   if (o.data.empty() && game.window)
     game.options.data = engine::DeviceConfig::ForUser("local-party").dataFolder.string();
   config.dataRoot = o.data;
@@ -126,9 +186,10 @@ bool SetUp(Game& game) {
   game.party = std::make_unique<scenes::LocalParty>(config);
   scenes::LocalParty& party = *game.party;
   engine::Device& me = party.dev(0);
-  me.log().Info(engine::text::Format(
-      "[Hummbox] Local party of {0}: {1}, {2}, microphone {3}.", o.players, game.window ? "window" : "headless",
-      game.human ? "you play on device 1" : "all bots", game.microphone ? "on" : "synthetic"));
+  me.log().Info(engine::text::Format("[Hummbox] {0} player(s) on this machine: {1}, {2}, microphone {3}.",
+                                     config.players, game.window ? "window" : "headless",
+                                     game.human ? "you play on device 1" : "all bots",
+                                     game.microphone ? "on" : "synthetic"));
   me.log().Info("[Hummbox] Online services: " + game.online->Describe() + ".");
 
   if (!o.tour.empty()) {
@@ -149,7 +210,7 @@ bool SetUp(Game& game) {
   for (std::size_t i = 0; i < party.size(); ++i) {
     party.On(i, [&] {
       profile::PlayerDataManager& profile = party.profile(i);
-      if (i == 0 && yours) {
+      if (i == 0 && (yours || !o.name.empty())) {
         if (!o.name.empty()) profile.SetPlayerName(o.name);
         return;
       }
@@ -163,15 +224,28 @@ bool SetUp(Game& game) {
   me.log().Info(engine::text::Format("[Hummbox] First player {0}: {1} tickets, {2} coins, wearing {3}.",
                                      party.profile(0).PlayerName(), party.profile(0).PlayerTickets(),
                                      party.profile(0).PlayerCoins(), party.profile(0).SelectedSkinId()));
-  if (!party.StartWithPlayers()) {
-    me.log().Error("[Hummbox] The party did not come together.");
-    return false;
-  }
+  if (!GatherInRoom(game)) return false;
   if (o.rounds > 0)
     for (std::size_t i = 0; i < party.size(); ++i)
       if (auto* gm = party.controller(i)) gm->totalRounds = o.rounds;
   if (!o.tour.empty()) game.tour = std::make_unique<app::ScreenTour>(party, o.tour);
   return true;
+}
+
+// The final board as device 0 sees it: one line per slot, "Board: slot N, NAME, L likes, D dislikes".
+void LogFinalBoard(scenes::LocalParty& party) {
+  engine::Device& me = party.dev(0);
+  party.On(0, [&] {
+    match::ImitorVotingManager* voting = party.voting(0);
+    match::ImitorGameManager* gm = party.controller(0);
+    if (!voting || !gm) return;
+    std::vector<match::ImitorPlayer*> players = gm->GetPlayers();
+    std::sort(players.begin(), players.end(), [](auto* a, auto* b) { return a->PlayerIndex() < b->PlayerIndex(); });
+    for (match::ImitorPlayer* p : players)
+      me.log().Info(engine::text::Format("[Hummbox] Board: slot {0}, {1}, {2} likes, {3} dislikes.",
+                                         p->PlayerIndex() + 1, p->PlayerName(), voting->GetTotalLikes(p->PlayerIndex()),
+                                         voting->GetTotalDislikes(p->PlayerIndex())));
+  });
 }
 
 // Frames until the match is over, the window closes or the frame budget is spent; the exit code.
@@ -180,24 +254,38 @@ int Loop(Game& game) {
   scenes::LocalParty& party = *game.party;
   engine::Device& me = party.dev(0);
   ui::Screen& screen = ui::Screen::Of(me);
-  engine::FramePacer pacer(60);
+  // Fast, the clock still leaves the relay's link a moment each frame, so a vote or a take sent
+  // over it lands in the window it was meant for. With players on other machines (a shared
+  // server), every machine's clock runs at one pace, kSharedFastPace times real time, however
+  // fast each machine draws its frames: a vote cast in time on one is in time on the host.
+  const bool sharedServer = o.fast && !o.server.empty();
+  engine::FramePacer pacer(sharedServer ? static_cast<int>(60 * kSharedFastPace) : 60);
   long frame = 0;
   double startAt = party.party().clock().Now() + kLobbySeconds, endAt = -1;
-  bool started = false;
+  auto endRealAt = std::chrono::steady_clock::now();
+  // A person at the window presses start; headless, the host's bot does once the lobby has shown.
+  bool started = game.human || !party.session(0).IsHost();
   while (true) {
     party.StepFrame();
     ++frame;
     double t = party.party().clock().Now();
     if (game.tour) game.tour->AfterFrame(!started && t + party.config().frameStep >= startAt);
     if (!started && t >= startAt) {
-      party.StartMatch();
+      if (!party.StartMatch(kRoomSeconds)) {
+        me.log().Error("[Hummbox] The match did not start.");
+        return 1;
+      }
       started = true;
     }
     auto* gm = party.controller(0);
     if (gm && endAt < 0 && gm->CurrentState() == match::ImitorGameState::FinalScore) {
       me.log().Info("[Hummbox] The match is over.");
+      LogFinalBoard(party);
       // A player reads the board in the window; headless, the board still gets a moment to build.
       endAt = t + (game.window ? 1e9 : 3.0);
+      // ... and, as the host's going ends the room, the players on other machines a moment of
+      // real time to see the final board too.
+      endRealAt = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     }
     if (o.frames > 0 && frame >= o.frames) return 0;
     if (game.tour && game.tour->done()) return 0;
@@ -205,11 +293,20 @@ int Loop(Game& game) {
       me.log().Error("[Hummbox] The match did not finish.");
       return 1;
     }
-    if (endAt >= 0 && t >= endAt) return 0;
+    if (endAt >= 0 && t >= endAt && std::chrono::steady_clock::now() >= endRealAt) return 0;
+    if (!game.window && endAt < 0 && !party.session(0).IsInSession() && !party.session(0).IsSessionBusy()) {
+      me.log().Error("[Hummbox] The room ended before the match did.");
+      return 1;
+    }
     if (game.window && !screen.windowOpen()) return 0;
     if (me.app().quitRequested()) return 0;
     // The shared clock follows real time: each frame steps by the real time since the last.
-    if (!o.fast) party.party().SetFrameStep(std::clamp(pacer.Wait(), 1.0 / 240, 0.1));
+    if (!o.fast)
+      party.party().SetFrameStep(std::clamp(pacer.Wait(), 1.0 / 240, 0.1));
+    else if (sharedServer)
+      party.party().SetFrameStep(std::clamp(kSharedFastPace * pacer.Wait(), 1.0 / 240, 0.1));
+    else
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
 }
 
@@ -251,6 +348,10 @@ int main(int argc, char** argv) {
   if (!options) {
     std::fprintf(stderr, "hummbox: %s\n%s", error.c_str(), app::Usage().c_str());
     return 2;
+  }
+  if (options->help) {
+    std::fputs(app::Usage().c_str(), stdout);
+    return 0;
   }
   Game game;
   game.options = *options;

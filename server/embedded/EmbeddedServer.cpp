@@ -1,5 +1,6 @@
 #include "server/embedded/EmbeddedServer.h"
 
+#include <chrono>
 #include <stdexcept>
 
 namespace hummbox::server::embedded {
@@ -14,22 +15,59 @@ http::ApiConfig LoopbackConfig(int threads) {
   return c;
 }
 
+relay::RelayConfig LoopbackRelay() {
+  relay::RelayConfig c;
+  c.address = "127.0.0.1";
+  c.port = 0;
+  return c;
+}
+
 }  // namespace
 
 EmbeddedServer::EmbeddedServer(std::shared_ptr<EmbeddedBackend> backend, int threads)
     : backend_(std::move(backend)),
-      // Only this machine's own devices sign in here.
+      // Only this machine's own devices sign in and make rooms here.
       routes_(backend_->Auth(), backend_->Records(), auth::RateLimitConfig{.perMinute = 0}),
-      api_(routes_, LoopbackConfig(threads), {}) {
+      roomRoutes_(backend_->Auth(), backend_->Rooms(), auth::RateLimitConfig{.perMinute = 0}),
+      api_(routes_, LoopbackConfig(threads), {}),
+      relay_(backend_->Rooms(), LoopbackRelay()) {
   std::string error;
   if (!api_.Bind(error)) throw std::runtime_error("embedded backend: " + error);
+  if (!relay_.Start(error)) throw std::runtime_error("embedded backend relay: " + error);
+  // Clients reach a room's relay at its node's name, as on hummbox-server.
+  backend_->Rooms().SetNode("127.0.0.1:" + std::to_string(relay_.port()));
+  routes_.Mount([this](const http::Request& r) { return roomRoutes_.Handle(r); });
+  relayThread_ = std::thread([this] { relay_.Run(); });
+  beatThread_ = std::thread([this] { Heartbeat(); });
   thread_ = std::thread([this] { api_.Run(); });
 }
 
 EmbeddedServer::~EmbeddedServer() {
   api_.Stop();
   if (thread_.joinable()) thread_.join();
+  {
+    std::lock_guard lock(beatMutex_);
+    beatStop_ = true;
+  }
+  beatWake_.notify_all();
+  if (beatThread_.joinable()) beatThread_.join();
+  relay_.Stop();
+  if (relayThread_.joinable()) relayThread_.join();
   backend_->Storage().Flush();
+}
+
+// The room directory hears from this node while it lives, and rooms an earlier run left in a
+// kept SQLite file (their relay died with it) go once their node has been silent long enough.
+void EmbeddedServer::Heartbeat() {
+  std::unique_lock lock(beatMutex_);
+  do {
+    try {
+      backend_->Rooms().Heartbeat();
+    } catch (const std::exception&) {
+      // The directory is this process's own file; the next beat tries again.
+    }
+  } while (!beatWake_.wait_for(lock, std::chrono::duration<double>(backend_->Rooms().config().heartbeatSeconds),
+                               [&] { return beatStop_; }));
 }
 
 std::string EmbeddedServer::Url() const {

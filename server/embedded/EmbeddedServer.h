@@ -1,18 +1,25 @@
-// EmbeddedServer: the backend's HTTP API served from inside the game's own process, on
-// 127.0.0.1 and a free port, over an EmbeddedBackend — so one command gives a working game with
-// no set-up, and the game talks to it exactly as it would to a shared hummbox-server.
-// The server runs on threads of its own; the destructor stops it and flushes the storage.
+// EmbeddedServer: the backend's HTTP API and its rooms' relay served from inside the game's own
+// process, on 127.0.0.1 and free ports, over an EmbeddedBackend — so one command gives a working
+// game with no set-up, and the game talks to it exactly as it would to a shared hummbox-server:
+// sign-in, records, the room API (RoomRoutes) and the ENet relay (Relay) of the same libraries.
+// The server and the relay run on threads of their own; the destructor stops them and flushes
+// the storage.
 //
-// Needs: server/embedded (EmbeddedBackend), server/http (Routes, ApiServer).
+// Needs: server/embedded (EmbeddedBackend), server/http (Routes, RoomRoutes, ApiServer),
+// server/relay (Relay).
 #pragma once
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
 #include "server/embedded/EmbeddedBackend.h"
 #include "server/http/ApiServer.h"
+#include "server/http/RoomRoutes.h"
 #include "server/http/Routes.h"
+#include "server/relay/Relay.h"
 
 namespace hummbox::server::embedded {
 
@@ -25,12 +32,21 @@ class EmbeddedServer {
 
   // "http://127.0.0.1:<port>"
   std::string Url() const;
+  // The relay's UDP port on 127.0.0.1.
+  std::uint16_t RelayPort() const { return relay_.port(); }
 
  private:
+  void Heartbeat();
+
   std::shared_ptr<EmbeddedBackend> backend_;
   http::Routes routes_;
+  http::RoomRoutes roomRoutes_;
   http::ApiServer api_;
-  std::thread thread_;
+  relay::Relay relay_;
+  std::thread thread_, relayThread_, beatThread_;
+  std::mutex beatMutex_;
+  std::condition_variable beatWake_;
+  bool beatStop_ = false;
 };
 
 }  // namespace hummbox::server::embedded

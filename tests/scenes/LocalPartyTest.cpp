@@ -1,5 +1,6 @@
 // The local party as the game runs it: no test tools, the built-in sound library and cue, audio
-// left to the devices' defaults.
+// left to the devices' defaults, and the party brought together through rooms of the in-process
+// backend (create, then join by code; or quick play) by the room controller's own operations.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -18,12 +19,16 @@ TEST(LocalParty, PlaysAWholeRoundOfBuiltInSoundsWithNothingButItsOwnSetUp) {
                       setUp.push_back(index);
                     }});
   EXPECT_EQ(setUp, (std::vector<std::size_t>{0, 1, 2}));
-  ASSERT_TRUE(party.StartWithPlayers());
+  ASSERT_TRUE(party.GatherInRoom({.kind = RoomPlan::Kind::CreatePrivate, .capacity = 3}));
+  const std::string code = party.session(0).SessionCode();
+  EXPECT_EQ(code.size(), 6u);
   for (std::size_t i = 0; i < party.size(); ++i) {
     ASSERT_NE(party.localPlayer(i), nullptr) << "device " << i;
     EXPECT_EQ(party.localPlayer(i)->PlayerIndex(), static_cast<std::int32_t>(i));
-    EXPECT_EQ(party.session(i).SessionCode(), "LOCAL1");
+    EXPECT_EQ(party.session(i).SessionCode(), code);
     EXPECT_EQ(party.session(i).IsHost(), i == 0);
+    EXPECT_EQ(party.session(i).MaxPlayers(), 3);
+    EXPECT_EQ(party.session(i).LastJoinError(), std::nullopt);
   }
 
   party.On(0, [&] { party.controller(0)->totalRounds = 1; });
@@ -36,6 +41,21 @@ TEST(LocalParty, PlaysAWholeRoundOfBuiltInSoundsWithNothingButItsOwnSetUp) {
       EXPECT_NE(party.On(i, [&] { return party.voting(i)->GetPlayerRecording(p); }), nullptr)
           << "device " << i << " player " << p;
   }
+}
+
+TEST(LocalParty, AJoinerWithAWrongCodeIsToldWhyAndStaysInTheMenu) {
+  LocalParty party({.players = 2});
+  ASSERT_TRUE(party.WaitInitialized());
+  ASSERT_TRUE(party.EnterRoom(0, {.kind = RoomPlan::Kind::CreatePrivate, .capacity = 2}));
+  std::string wrong = party.session(0).SessionCode() == "ZZZZZZ" ? "YYYYYY" : "ZZZZZZ";
+  EXPECT_FALSE(party.EnterRoom(1, {.kind = RoomPlan::Kind::JoinByCode, .code = wrong}));
+  EXPECT_FALSE(party.session(1).IsInSession());
+  EXPECT_TRUE(party.session(1).LastJoinError().has_value());
+  EXPECT_FALSE(party.core(1).IsRunning());
+  EXPECT_EQ(party.dev(1).scenes().ActiveSceneName(), "MainMenu");
+  // The right code still lets it in.
+  EXPECT_TRUE(party.EnterRoom(1, {.kind = RoomPlan::Kind::JoinByCode, .code = party.session(0).SessionCode()}));
+  EXPECT_TRUE(party.WaitPlayersReady());
 }
 
 TEST(LocalParty, EveryDeviceSignsInAndLoadsItsOwnProfileThroughItsStartScene) {
@@ -58,12 +78,15 @@ TEST(LocalParty, EveryDeviceSignsInAndLoadsItsOwnProfileThroughItsStartScene) {
   EXPECT_EQ(party.dev(2).scenes().ActiveSceneName(), "Game");
 }
 
-TEST(LocalParty, WithStartScreensEveryDeviceReachesTheMenuAndThenItsMatch) {
+TEST(LocalParty, WithStartScreensEveryDeviceReachesTheMenuAndThenItsMatchByQuickPlay) {
   LocalParty party({.players = 2, .startScreen = true});
   ASSERT_TRUE(party.WaitInitialized());
   for (std::size_t i = 0; i < party.size(); ++i)
     EXPECT_EQ(party.dev(i).scenes().ActiveSceneName(), "MainMenu") << "device " << i;
-  ASSERT_TRUE(party.StartWithPlayers());
+  // The first finds no open room and opens one; the second finds it.
+  ASSERT_TRUE(party.GatherInRoom({.kind = RoomPlan::Kind::QuickPlay}));
+  EXPECT_TRUE(party.session(0).IsHost());
+  EXPECT_EQ(party.session(1).SessionCode(), party.session(0).SessionCode());
   for (std::size_t i = 0; i < party.size(); ++i)
     EXPECT_EQ(party.dev(i).scenes().ActiveSceneName(), "Game") << "device " << i;
 }

@@ -1,14 +1,19 @@
 // The HTTP sign-in and cloud store of a device, against the backend served in this process on
-// loopback (what the game does by default): they work, and fail, as the in-process clients do.
+// loopback (what the game does by default): they work, and fail, as the in-process clients do;
+// and its rooms, whose grants lead to the relay it runs on loopback beside the HTTP API.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
 #include "platform/engine/Party.h"
+#include "platform/engine/TempFolder.h"
+#include "platform/net/NetCore.h"
 #include "platform/sessions/InstallHttp.h"
 #include "platform/sessions/SessionServiceException.h"
+#include "server/common/SelfSignedCertificate.h"
 #include "server/embedded/EmbeddedServer.h"
+#include "server/http/RoomRoutes.h"
 #include "tests/server/support/FailureOf.h"
 
 using namespace hummbox;
@@ -83,6 +88,100 @@ TEST_F(EmbeddedServerTest, AnUnreachableServerFailsWithPlayerSafeMessages) {
   EXPECT_EQ(dead.SignIn().State(), sessions::ServicesState::Uninitialized);
   EXPECT_EQ(FailureOf<engine::InvalidOperationException>(Settle(dead.Cloud().LoadAsync({"k"}))),
             "The session is not valid. Sign in again.");
+}
+
+TEST_F(EmbeddedServerTest, RoomsOverHttpBringNetworkingUpThroughItsOwnRelay) {
+  auto& host = Phone(server.Url(), "host");
+  auto& guest = Phone(server.Url(), "guest");
+  for (std::size_t i = 0; i < 2; ++i) {
+    engine::DeviceScope scope(party.device(i));
+    auto& online = i == 0 ? host : guest;
+    ASSERT_TRUE(Settle(online.SignIn().InitializeServicesAsync()).IsCompletedSuccessfully());
+    ASSERT_TRUE(Settle(online.SignIn().SignInAnonymouslyAsync()).IsCompletedSuccessfully());
+  }
+  sessions::RoomCreateOptions options;
+  options.name = "Hummbox Room";
+  options.properties["multiplayerVersion"] = {"6:", sessions::Visibility::Public, sessions::IndexSlot::Slot1};
+  std::shared_ptr<sessions::Room> room;
+  {
+    engine::DeviceScope scope(party.device(0));
+    auto created = Settle(host.Rooms().CreateAsync(options));
+    ASSERT_TRUE(created.IsCompletedSuccessfully()) << created.ErrorMessage();
+    room = created.Result();
+    room->HostControls().SetLocked(false);
+    ASSERT_TRUE(Settle(room->HostControls().SaveAsync()).IsCompletedSuccessfully());
+  }
+  EXPECT_TRUE(net::NetCore::Install(party.device(0)).IsServer());
+  {
+    engine::DeviceScope scope(party.device(1));
+    auto joined = Settle(guest.Rooms().JoinByCodeAsync(room->Code(), {}));
+    ASSERT_TRUE(joined.IsCompletedSuccessfully()) << joined.ErrorMessage();
+    EXPECT_FALSE(joined.Result()->IsHost());
+  }
+  // The guest reaches the host through the relay on the port the server reports.
+  net::NetCore& guestCore = net::NetCore::Install(party.device(1));
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!guestCore.IsConnected() && std::chrono::steady_clock::now() < until) {
+    party.StepFrame();
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  EXPECT_TRUE(guestCore.IsConnected()) << guestCore.LastDisconnectReason();
+  EXPECT_GT(server.RelayPort(), 0);
+  EXPECT_EQ(backend->Rooms().config().node, "127.0.0.1:" + std::to_string(server.RelayPort()));
+  for (std::size_t i = 0; i < 2; ++i) {
+    engine::DeviceScope scope(party.device(i));
+    net::NetCore::Install(party.device(i)).Shutdown(true);
+  }
+}
+
+// A server with a certificate of its own (a LAN server's): the device given it to trust reaches
+// every service with it — sign-in, records and rooms alike.
+TEST(HttpsWithOwnCertificate, EveryClientOfTheDeviceTrustsTheGivenCertificate) {
+  engine::TempFolder temp("own-cert");
+  server::crypto::SelfSignedCertificate certificate;
+  std::string error;
+  ASSERT_TRUE(server::crypto::SelfSignedCertificate::LoadOrMake(temp.path() / "tls", certificate, error)) << error;
+  server::embedded::EmbeddedBackend backend;
+  server::http::Routes routes(backend.Auth(), backend.Records(), {.perMinute = 0});
+  server::http::RoomRoutes rooms(backend.Auth(), backend.Rooms(), {.perMinute = 0});
+  routes.Mount([&](const server::http::Request& r) { return rooms.Handle(r); });
+  server::http::ApiConfig config;
+  config.port = 0;
+  config.threads = 2;
+  config.logRequests = false;
+  config.tlsCertFile = certificate.certificateFile().string();
+  config.tlsKeyFile = certificate.keyFile().string();
+  server::http::ApiServer api(routes, config, {});
+  ASSERT_TRUE(api.Bind(error)) << error;
+  std::thread serving([&] { api.Run(); });
+
+  engine::Party party;
+  auto deviceConfig = party.Config("phone");
+  deviceConfig.dataFolder = temp.path() / "phone";
+  engine::Device& d = party.AddDevice(deviceConfig);
+  auto& online = sessions::InstallHttpServices(d, {.baseUrl = "https://127.0.0.1:" + std::to_string(api.port()),
+                                                   .timeoutSeconds = 5,
+                                                   .caFile = certificate.certificateFile().string()});
+  auto settle = [&](auto task) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!task.IsCompleted() && std::chrono::steady_clock::now() < until) {
+      party.StepFrame();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return task;
+  };
+  {
+    engine::DeviceScope scope(d);
+    EXPECT_TRUE(settle(online.SignIn().InitializeServicesAsync()).IsCompletedSuccessfully());
+    EXPECT_TRUE(settle(online.SignIn().SignInAnonymouslyAsync()).IsCompletedSuccessfully());
+    std::map<std::string, ordered_json> save = {{"PlayerWalletV1", {{"Z", 1}}}};
+    auto saved = settle(online.Cloud().SaveAsync(save));
+    EXPECT_TRUE(saved.IsCompletedSuccessfully()) << saved.ErrorMessage();
+    auto listed = settle(online.Rooms().QueryAsync({}));
+    EXPECT_TRUE(listed.IsCompletedSuccessfully()) << listed.ErrorMessage();
+  }
+  api.Stop();
+  serving.join();
 }
 
 }  // namespace
