@@ -11,6 +11,7 @@
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/RectTransform.h"
 #include "scenes/CanvasFit.h"
+#include "scenes/InviteShare.h"
 #include "scenes/ScreenKit.h"
 #include "scenes/SettingsControls.h"
 
@@ -191,6 +192,7 @@ match::ImitorUIManager* BuildGameHud(engine::Device& device) {
   BuildFinal(*hud, canvas);
   BuildTopBar(*hud, canvas);  // over the panels: the balances stay in view, the credit included
   BuildDialogs(*hud, canvas);
+  BuildInviteShare(*hud);
   return hud;
 }
 
