@@ -90,6 +90,8 @@ engine::Routine InternetConnectionManager::CheckConnection() {
   request.maxRedirects = 0;  // a redirect is some portal's page, not the internet
   request.caFile = m_TrustedCertificateFile;
   request.maxBodyBytes = 64 * 1024;
+  // A new connection each time: a kept one would prove little, and would hold a server's thread.
+  request.headers.emplace_back("Connection", "close");
   if (!m_Http) m_Http = std::make_unique<http::HttpClient>(device());
   m_ActiveRequest = m_Http->SendAsync(std::move(request));
   const double deadline = device().time().unscaledTime() + timeout;

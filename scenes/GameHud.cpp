@@ -14,6 +14,7 @@
 #include "scenes/InviteShare.h"
 #include "scenes/ScreenKit.h"
 #include "scenes/SettingsControls.h"
+#include "scenes/StorePrompts.h"
 
 namespace hummbox::scenes {
 
@@ -193,6 +194,7 @@ match::ImitorUIManager* BuildGameHud(engine::Device& device) {
   BuildTopBar(*hud, canvas);  // over the panels: the balances stay in view, the credit included
   BuildDialogs(*hud, canvas);
   BuildInviteShare(*hud);
+  AllowReviewAfterMatch(&hud->finalScoreUI.Get()->gameObject());
   return hud;
 }
 

@@ -8,6 +8,7 @@
 #include "scenes/CanvasFit.h"
 #include "scenes/ScreenKit.h"
 #include "scenes/SettingsControls.h"
+#include "scenes/StorePrompts.h"
 #include "shell/SafeArea.h"
 
 namespace hummbox::scenes {
@@ -94,6 +95,7 @@ void BuildMainMenuScene(engine::Device& device) {
   menu->m_SkinsPanel =
       PlaceholderPanel(canvas, "SkinsPanel", "Skins", "Every character to wear opens here.", menu->m_SkinsCloseButton);
   BuildSettingsPanel(*menu, canvas);
+  BuildStorePrompts(canvas, menu->m_MainMenuPanel.Get());
 }
 
 void RegisterMainMenuScene(engine::Device& device) {

@@ -6,6 +6,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "profile/PlayerDataManager.h"
+#include "scenes/ConnectivityPopup.h"
 #include "scenes/GameAssets.h"
 #include "scenes/GameScene.h"
 #include "scenes/StartScreen.h"
@@ -45,6 +46,7 @@ void BuildStartScene(engine::Device& device) {
   session->m_PlayerPrefab = std::make_shared<const engine::Prefab>(PlayerTemplate());
   BuildAudioManager(device);
   BuildStartScreen(device);
+  BuildConnectivityMonitor(device);
 }
 
 void RegisterStartScene(engine::Device& device) {

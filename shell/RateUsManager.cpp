@@ -68,13 +68,14 @@ void RateUsManager::RequestReview() {
 engine::Routine RateUsManager::ReviewFlow() {
   store::Store& reviews = store::Store::Of(device());
   auto request = reviews.RequestReviewFlow();
-  co_await engine::WaitUntil([request] { return request.IsDone(); });
+  // By reference: GCC 12 can destroy a co_await operand's by-value captures twice.
+  co_await engine::WaitUntil([&request] { return request.IsDone(); });
   if (!request.IsSuccessful()) {
     device().log().Warning(engine::text::Format("Review Request Failed: {0}", request.Error()));
     co_return;
   }
   auto launch = reviews.LaunchReviewFlow(request.GetResult());
-  co_await engine::WaitUntil([launch] { return launch.IsDone(); });
+  co_await engine::WaitUntil([&launch] { return launch.IsDone(); });
   if (!launch.IsSuccessful()) {
     device().log().Warning(engine::text::Format("Review Launch Failed: {0}", launch.Error()));
     co_return;

@@ -18,7 +18,8 @@ void UpdateManager::OnDestroy() {
 engine::Routine UpdateManager::CheckForUpdate() {
   appUpdateManager = &store::Store::Of(device());
   auto request = appUpdateManager->RequestUpdateInfo();
-  co_await engine::WaitUntil([request] { return request.IsDone(); });
+  // By reference: GCC 12 can destroy a co_await operand's by-value captures twice.
+  co_await engine::WaitUntil([&request] { return request.IsDone(); });
   if (!request.IsSuccessful()) {
     device().log().Info("[+++IN APP UPDATE+++] " + request.Error());
     co_return;
@@ -54,7 +55,7 @@ void UpdateManager::OnUpdateButtonClicked() {
 engine::Routine UpdateManager::StartUpdate() {
   if (!appUpdateManager) appUpdateManager = &store::Store::Of(device());
   auto start = appUpdateManager->StartUpdate(appUpdateInfoResult, appUpdateOptions);
-  co_await engine::WaitUntil([start] { return start.IsDone(); });
+  co_await engine::WaitUntil([&start] { return start.IsDone(); });
 }
 
 }  // namespace hummbox::shell

@@ -21,6 +21,7 @@ struct Options {
   std::string server;             // a shared hummbox-server's URL; empty: the backend inside the game
   std::string data;               // keeps your sign-in here; empty: the user's data folder with a window
   std::string name;               // your profile's name; empty: as stored
+  bool touch = false;             // a touch screen: an on-screen keyboard rises under a focused text field
 };
 
 // The options, or none (with the reason in `error`) for a command line that does not parse.

@@ -97,6 +97,26 @@ TEST(KeepAboveKeyboard, DisabledWhileLiftedItIsBackAtRestAtOnce) {
   EXPECT_EQ(t.keep->CurrentOffset(), 0);
 }
 
+TEST(KeepAboveKeyboard, ATouchScreenRaisesItsKeyboardAreaForTheFocusedField) {
+  engine::Party party{1.0 / 60};
+  engine::Device& dev = party.AddDevice("phone");
+  ui::ScreenConfig config;
+  config.width = 1000;
+  config.height = 2000;
+  config.touchKeyboardHeight = 800;
+  ui::Screen& screen = dev.AddService<ui::Screen>(dev, config);
+  engine::DeviceScope scope(dev);
+  auto* field = dev.CreateObject("Field")->AddComponent<ui::InputField>();
+  EXPECT_EQ(screen.keyboardArea().height, 0);  // down while nothing has the focus
+  field->ActivateInputField();
+  EXPECT_TRUE(screen.keyboardVisible());
+  EXPECT_EQ(screen.keyboardArea().y, 0);
+  EXPECT_EQ(screen.keyboardArea().width, 1000);
+  EXPECT_EQ(screen.keyboardArea().height, 800);
+  field->DeactivateInputField();
+  EXPECT_EQ(screen.keyboardArea().height, 0);
+}
+
 TEST(KeepAboveKeyboard, OutsideAScreenOverlayCanvasItSwitchesItselfOff) {
   KeyboardPhone t(100, 1, ui::RenderMode::ScreenSpaceCamera);
   EXPECT_FALSE(t.keep->enabled());
