@@ -47,10 +47,6 @@ void ShareManager::SharePartyButton() {
   StartCoroutine(TakeScreenShootAndShare(code));
 }
 
-void ShareManager::OnDestroy() {
-  ToggleUIOnShare(true);
-}
-
 engine::Routine ShareManager::TakeScreenShootAndShare(std::string sessionCode) {
   ShareScope scope(m_Sharing, [this] { ToggleUIOnShare(true); });
   ToggleUIOnShare(false);

@@ -30,9 +30,6 @@ class ShareManager : public engine::Component {
   // The invite's text for `sessionCode` with `link` (left out when blank).
   static std::string InviteMessage(const std::string& sessionCode, const std::string& link);
 
- protected:
-  void OnDestroy() override;
-
  private:
   engine::Routine TakeScreenShootAndShare(std::string sessionCode);
   void Share(const std::filesystem::path& path, const std::string& sessionCode);
