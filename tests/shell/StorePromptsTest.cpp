@@ -12,7 +12,11 @@
 #include "platform/engine/Party.h"
 #include "platform/engine/Preferences.h"
 #include "platform/store/Store.h"
+#include "platform/settings/ServiceSettings.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/UiDriver.h"
+#include "scenes/ConnectivityPopup.h"
+#include "scenes/MainMenuScene.h"
 #include "shell/AutoRateUs.h"
 #include "shell/RateUsManager.h"
 #include "shell/UpdateManager.h"
@@ -168,7 +172,9 @@ TEST(RateUsManager, StoredStateTable) {
     t.later->Press();
     EXPECT_FALSE(t.ui->activeSelf());
     // A stale allowance is cleared on disk, so it cannot open the prompt in a later run either.
-    if (!c.autoRateUsThisRun && c.allow == 1) EXPECT_EQ(t.Stored(kAllow), 0);
+    if (!c.autoRateUsThisRun && c.allow == 1) {
+      EXPECT_EQ(t.Stored(kAllow), 0);
+    }
   }
 }
 
@@ -220,6 +226,49 @@ TEST(RateUsManager, ADisabledPromptIgnoresItsButtons) {
   m->SetEnabled(true);
   t.open->Press();
   EXPECT_TRUE(t.ui->activeSelf());
+}
+
+// The prompts as the main menu carries them, clicked as a player would.
+TEST(MenuPrompts, TheMenuOffersTheReviewPromptAndShowsAnUpdateOverEverything) {
+  Phone t;
+  scenes::RegisterMainMenuScene(t.dev);
+  t.store().ScriptUpdate({.availability = store::UpdateAvailability::UpdateAvailable, .immediateAllowed = true});
+  t.dev.scenes().LoadSceneNow("MainMenu");
+  t.party.StepFrames(3);
+  ui::UiDriver driver(t.dev);
+  EXPECT_TRUE(driver.IsVisible("UpdatePanel"));
+  EXPECT_EQ(driver.Click("RateUsButton"), ui::ClickResult::Covered);  // the update comes first
+  EXPECT_EQ(driver.Click("UpdateButton"), ui::ClickResult::Clicked);
+  t.party.StepFrames(2);
+  EXPECT_EQ(t.dev.app().lastOpenedUrl(), t.store().AppDetailsWebUrl());
+}
+
+TEST(MenuPrompts, RateUsOpensThePromptAndACompletedReviewClosesItForGood) {
+  Phone t;
+  scenes::RegisterMainMenuScene(t.dev);
+  t.dev.scenes().LoadSceneNow("MainMenu");
+  t.party.StepFrames(3);
+  ui::UiDriver driver(t.dev);
+  EXPECT_FALSE(driver.IsVisible("ReviewPanel"));
+  ASSERT_EQ(driver.Click("RateUsButton"), ui::ClickResult::Clicked);
+  EXPECT_TRUE(driver.IsVisible("ReviewPanel"));
+  ASSERT_EQ(driver.Click("ReviewUsButton"), ui::ClickResult::Clicked);
+  t.party.StepFrames(20);  // the flow, and the pressed button's animation
+  EXPECT_EQ(t.Stored(kRated), 1);
+  driver.Click("LaterButton");  // the click hides its own button, which the driver reads as not interactable
+  ASSERT_FALSE(driver.IsVisible("ReviewPanel"));
+  t.party.StepFrames(20);
+  EXPECT_EQ(driver.Click("RateUsButton"), ui::ClickResult::Clicked);
+  EXPECT_FALSE(driver.IsVisible("ReviewPanel"));
+}
+
+TEST(ConnectivityPopup, BuiltOnlyWhereAProbeAddressIsSet) {
+  for (bool set : {false, true}) {
+    SCOPED_TRACE(set ? "set" : "not set");
+    Phone t;
+    if (set) settings::ServiceSettings::Of(t.dev).Override("connectivity", {{"checkUrl", "https://127.0.0.1:9/generate_204"}});
+    EXPECT_EQ(scenes::BuildConnectivityMonitor(t.dev) != nullptr, set);
+  }
 }
 
 }  // namespace
