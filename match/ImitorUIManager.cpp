@@ -293,7 +293,7 @@ void ImitorUIManager::RefreshLobbyWidgets(bool withThemeSelector) {
   ImitorGameManager* gm = gameManager.Get();
   bool lobby = gm && gm->CurrentState() == S::Lobby;
   multiplayer::SessionManager* room = multiplayer::SessionManager::Instance();
-  // Sharing needs a room code; the share sheet itself comes with the sharing issue.
+  // Sharing needs a room code.
   bool canShare = IsHostDevice() && lobby && room && !engine::text::IsBlank(room->SessionCode());
   Show(sharePartyButton, canShare);
   SetInteractable(sharePartyButton, canShare);
@@ -551,7 +551,10 @@ void ImitorUIManager::OnStartGameClicked() {
 }
 
 void ImitorUIManager::OnSharePartyClicked() {
-  // The share manager comes with the sharing issue; until then a press only says it is missing.
+  if (multiplayer::ShareManager* share = shareManager.Get()) {
+    share->SharePartyButton();
+    return;
+  }
   device().log().Warning(std::string(kLogTag) + "ShareManager is not assigned.");
 }
 

@@ -7,8 +7,8 @@
 // recorder's, the voting round's and the profile's, and forwards presses to them. Every panel,
 // label and button is optional designer data; a missing one switches off only what it shows.
 //
-// Partial, waiting for the share manager: the share button logs that there is none. Start,
-// restart and the exit confirmation (one-shot, after the analytics exit event) call the controller.
+// Start, restart and the exit confirmation (one-shot, after the analytics exit event) call the
+// controller; the share button hands the room's invite to the share manager.
 //
 // Needs: match (controller, recorder, voting, board, waveform views), platform/ui, platform/net
 // (host flag, connect and disconnect), platform/tween (the restart delay), profile
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "match/ImitorGameState.h"
+#include "multiplayer/ShareManager.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Object.h"
@@ -59,6 +60,7 @@ class ImitorUIManager : public engine::Component {
   engine::Handle<ui::Label> playersNumberText;
   engine::Handle<ui::Button> startGameButton;
   engine::Handle<ui::Button> sharePartyButton, leavePartyButton;
+  engine::Handle<multiplayer::ShareManager> shareManager;  // the share button's invite
   engine::Handle<ui::Label> m_LobbyStatusText;
   // Sound theme.
   engine::Handle<engine::GameObject> soundThemeSelectionUI;

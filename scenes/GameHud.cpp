@@ -11,8 +11,10 @@
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/RectTransform.h"
 #include "scenes/CanvasFit.h"
+#include "scenes/InviteShare.h"
 #include "scenes/ScreenKit.h"
 #include "scenes/SettingsControls.h"
+#include "scenes/StorePrompts.h"
 
 namespace hummbox::scenes {
 
@@ -191,6 +193,8 @@ match::ImitorUIManager* BuildGameHud(engine::Device& device) {
   BuildFinal(*hud, canvas);
   BuildTopBar(*hud, canvas);  // over the panels: the balances stay in view, the credit included
   BuildDialogs(*hud, canvas);
+  BuildInviteShare(*hud);
+  AllowReviewAfterMatch(&hud->finalScoreUI.Get()->gameObject());
   return hud;
 }
 

@@ -13,6 +13,7 @@
 #include "scenes/SettingsControls.h"
 #include "scenes/SkinsPanel.h"
 #include "scenes/StorePanels.h"
+#include "scenes/StorePrompts.h"
 #include "shell/SafeArea.h"
 
 namespace hummbox::scenes {
@@ -93,6 +94,7 @@ void BuildMainMenuScene(engine::Device& device) {
   BuildSkinsPanel(canvas, skinsBox);
   BuildSettingsPanel(*menu, canvas);
   BuildDailyRewardReminder(canvas, menu->m_DailyRewardsButton.Get(), menu->m_DailyRewardsPanel.Get());
+  BuildStorePrompts(canvas, menu->m_MainMenuPanel.Get());
 }
 
 void RegisterMainMenuScene(engine::Device& device) {

@@ -9,6 +9,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "profile/DailyRewardsManager.h"
 #include "profile/PlayerDataManager.h"
+#include "scenes/ConnectivityPopup.h"
 #include "scenes/DailyRewardTable.h"
 #include "scenes/GameAssets.h"
 #include "scenes/GameScene.h"
@@ -66,6 +67,7 @@ void BuildStartScene(engine::Device& device) {
   BuildAdsFront(device);
   device.CreateObject("CloudMessaging")->AddComponent<shell::CloudMessaging>();
   BuildStartScreen(device);
+  BuildConnectivityMonitor(device);
 }
 
 void RegisterStartScene(engine::Device& device) {

@@ -111,6 +111,7 @@ bool ShootMenu(scenes::LocalParty& party, const std::filesystem::path& folder) {
       {"menu_daily_rewards", "DailyRewardsButton", "DailyRewardsPanelCloseButton"},
       {"menu_skins", "SkinsButton", "SkinsPanelCloseButton"},
       {"menu_settings", "SettingsButton", "SettingsPanelCloseButton"},
+      {"menu_review", "RateUsButton", "LaterButton"},
   };
   for (int i = 0; i < 20; ++i) party.StepFrame();
   bool ok = Shoot(party, folder, "menu");

@@ -23,6 +23,7 @@ OnlineBackend::OnlineBackend(const std::string& serverUrl, const std::string& ca
     if (url_.rfind("https://", 0) == 0) {
       soundsUrl_ = url_;
       while (!soundsUrl_.empty() && soundsUrl_.back() == '/') soundsUrl_.pop_back();
+      probeUrl_ = soundsUrl_ + "/generate_204";
       soundsUrl_ += "/sounds/";
       soundsCertificate_ = caFile_;
     }
@@ -41,6 +42,7 @@ OnlineBackend::OnlineBackend(const std::string& serverUrl, const std::string& ca
     webFolder_ = std::make_unique<server::embedded::EmbeddedWebFolder>(backend, pack, config.dataFolder / "tls");
     soundsUrl_ = webFolder_->Url();
     soundsCertificate_ = webFolder_->CertificateFile().string();
+    probeUrl_ = webFolder_->ProbeUrl();
   }
 }
 
@@ -53,6 +55,8 @@ void OnlineBackend::Install(engine::Device& device) const {
   auto& settings = settings::ServiceSettings::Of(device);
   if (!soundsUrl_.empty() && settings.Section("sounds").empty())
     settings.Override("sounds", {{"hostedFolderUrl", soundsUrl_}, {"caFile", soundsCertificate_}});
+  if (!probeUrl_.empty() && settings.Section("connectivity").empty())
+    settings.Override("connectivity", {{"checkUrl", probeUrl_}, {"caFile", soundsCertificate_}});
 }
 
 std::string OnlineBackend::Describe() const {

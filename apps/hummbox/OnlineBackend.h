@@ -8,6 +8,8 @@
 // shipped in assets/soundpack over HTTPS with a certificate of its own, which the devices trust
 // for it alone; an HTTPS server's folder is its /sounds/ (a plain-HTTP one gives none, so the
 // built-in sounds stand). A device whose services.json has a "sounds" section keeps its own.
+// The connectivity probe ("connectivity" settings) is the same HTTPS server's /generate_204; a
+// device whose services.json has that section keeps its own.
 #pragma once
 
 #include <memory>
@@ -42,6 +44,7 @@ class OnlineBackend {
   std::unique_ptr<server::embedded::EmbeddedWebFolder> webFolder_;
   std::string soundsUrl_;
   std::string soundsCertificate_;
+  std::string probeUrl_;
 };
 
 }  // namespace hummbox::app

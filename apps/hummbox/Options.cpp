@@ -84,6 +84,8 @@ const std::vector<Option>& Table() {
       {"--name", "NAME", "set your profile's name",
        [](Options& o, const std::string& v) { return !(o.name = v).empty(); }},
       {"--help", nullptr, "this text", [](Options& o, const std::string&) { return o.help = true; }},
+      {"--touch", nullptr, "a touch screen: an on-screen keyboard (0.4 of the screen) rises under a focused text field",
+       [](Options& o, const std::string&) { return o.touch = true; }},
   };
   return table;
 }

@@ -29,6 +29,7 @@ struct Options {
   std::string data;               // keeps your sign-in here; empty: the user's data folder with a window
   std::string name;               // your profile's name; empty: as stored
   bool help = false;              // print the options and stop
+  bool touch = false;             // a touch screen: an on-screen keyboard rises under a focused text field
 };
 
 // The options, or none (with the reason in `error`) for a command line that does not parse.

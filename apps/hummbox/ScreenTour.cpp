@@ -87,6 +87,9 @@ void ScreenTour::Shoot(const std::string& name) {
     me.log().Info("[Hummbox] Wrote " + file.string());
   else
     ok_ = false;
+  // The lobby's invite too: its picture lands in the device's "Shared" folder.
+  if (auto* hud = name == "lobby" ? me.FindObjectOfType<match::ImitorUIManager>() : nullptr)
+    if (multiplayer::ShareManager* share = hud->shareManager.Get()) share->ShareButton();
 }
 
 }  // namespace hummbox::app

@@ -2,7 +2,8 @@
 // device — lobby, round start, listen, countdown, recording with the live waveform, voting on
 // another player's take, round score and the final board — for looking at the game as a player
 // would. Each shot waits for a moment that shows its screen well (mid-countdown, a take half
-// recorded, the vote buttons open).
+// recorded, the vote buttons open). After the lobby's shot it shares the room's invite, whose
+// picture the share sheet puts in the device's "Shared" folder.
 //
 // Needs: scenes/LocalParty (the player's device), match, platform/ui (Screen).
 #pragma once

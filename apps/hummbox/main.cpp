@@ -42,7 +42,9 @@
 #include "platform/engine/Text.h"
 #include "platform/overlays/FigureStage.h"
 #include "platform/overlays/HouseAdView.h"
+#include "platform/overlays/KeyboardAreaView.h"
 #include "platform/overlays/PermissionDialogView.h"
+#include "platform/overlays/ReviewDialogView.h"
 #include "platform/settings/ServiceSettings.h"
 #include "platform/ui/Screen.h"
 #include "profile/PlayerDataManager.h"
@@ -107,11 +109,14 @@ void SetUpDevice(Game& game, engine::Device& d, std::size_t index) {
     sc.width = game.options.width;
     sc.height = game.options.height;
     sc.title = "Hummbox";
+    if (game.options.touch) sc.touchKeyboardHeight = 0.4f * static_cast<float>(sc.height);
     d.AddService<ui::Screen>(d, sc);
     engine::DeviceScope scope(d);
     overlays::FigureStage::Install(d);
     overlays::HouseAdView::Install(d);
     overlays::PermissionDialogView::Install(d);
+    overlays::ReviewDialogView::Install(d);  // the store's review dialog, for the review prompt
+    if (game.options.touch) overlays::KeyboardAreaView::Install(d);
     if (game.window) d.app().SetUrlOpener([&d](const std::string& url) { engine::OpenWithDesktop(url, d.log()); });
   }
   if (index > 0 || !game.human) scenes::PartyBot::Install(d, index, game.options.seed);

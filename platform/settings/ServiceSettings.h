@@ -1,5 +1,6 @@
 // ServiceSettings: the configuration of the device-side services (advertising units and key,
-// store answers and links, analytics file), read from JSON files rather than built into code.
+// store answers and links, analytics file, the connectivity probe's "checkUrl" and "caFile"), read
+// from JSON files rather than built into code.
 //
 // A section ("ads", "store", ...) is looked up in "services.json" in the device's data folder
 // first, then in the files the app adds (the settings it ships in its assets), so one device can

@@ -2,6 +2,7 @@
 
 #include "platform/engine/FileUtil.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/ui/Canvas.h"
@@ -48,6 +49,7 @@ bool ScreenConfig::Validate(std::string& error) const {
     return fail("the screen size must be between 1 and 16384 pixels per side");
   if (!(dpi > 0)) return fail("dpi must be above 0");
   if (!(dragThreshold >= 0)) return fail("dragThreshold must not be negative");
+  if (!(touchKeyboardHeight >= 0)) return fail("touchKeyboardHeight must not be negative");
   return true;
 }
 
@@ -64,6 +66,7 @@ Screen::Screen(engine::Device& device, ScreenConfig config)
   if (config_.fontFile.empty()) config_.fontFile = engine::FindAsset("fonts/DejaVuSans.ttf");
   width_ = config_.width;
   height_ = config_.height;
+  if (config_.touchKeyboardHeight > 0) SimulateKeyboard(true, config_.touchKeyboardHeight);
   if (mode_ == ScreenMode::Window) {
     window_ = Window::Open(config_, &why);
     if (window_) {
@@ -114,6 +117,11 @@ float Screen::keyboardHeight() const {
 void Screen::SimulateKeyboard(bool enabled, float heightPixels) {
   keyboardSimulated_ = enabled;
   keyboardHeight_ = heightPixels;
+}
+
+Rect Screen::keyboardArea() const {
+  if (!keyboardVisible()) return {};
+  return {0, 0, static_cast<float>(width_), std::clamp(keyboardHeight_, 0.0f, static_cast<float>(height_))};
 }
 
 // --- pointer -----------------------------------------------------------------------------------

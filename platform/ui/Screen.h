@@ -47,6 +47,8 @@ struct ScreenConfig {
   Color clearColor{0.08f, 0.08f, 0.11f, 1};
   float dragThreshold = 10;        // pixels a press moves before it becomes a drag
   std::filesystem::path fontFile;  // empty: DejaVu Sans from the repository's assets
+  float touchKeyboardHeight = 0;   // > 0: a touch screen, whose on-screen keyboard this many pixels high
+                                   // rises while an input field has the focus
 
   // False (with the reason) when a value cannot work.
   bool Validate(std::string& error) const;
@@ -85,6 +87,8 @@ class Screen : public engine::Service {
   bool keyboardVisible() const;
   float keyboardHeight() const;
   void SimulateKeyboard(bool enabled, float heightPixels = 0);
+  // The keyboard's part of the screen, along the bottom edge, in pixels; empty while it is down.
+  Rect keyboardArea() const;
 
   // Pointer and keyboard input (screen pixels, origin bottom-left) --------------------------
   void PointerDown(Vec2 position, int pointerId = 0);

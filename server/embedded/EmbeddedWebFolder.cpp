@@ -39,4 +39,8 @@ std::string EmbeddedWebFolder::Url() const {
   return "https://127.0.0.1:" + std::to_string(api_->port()) + "/sounds/";
 }
 
+std::string EmbeddedWebFolder::ProbeUrl() const {
+  return "https://127.0.0.1:" + std::to_string(api_->port()) + "/generate_204";
+}
+
 }  // namespace hummbox::server::embedded

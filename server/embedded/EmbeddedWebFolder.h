@@ -30,6 +30,8 @@ class EmbeddedWebFolder {
 
   // "https://127.0.0.1:<port>/sounds/"
   std::string Url() const;
+  // "https://127.0.0.1:<port>/generate_204": the connectivity probe, over the same HTTPS.
+  std::string ProbeUrl() const;
   // The one certificate to trust for Url().
   const std::filesystem::path& CertificateFile() const { return certificate_; }
 

@@ -57,6 +57,7 @@ Response Routes::Handle(const Request& r) {
   };
   static const Route routes[] = {
       {"GET", "/v1/status", &Routes::Status},
+      {"GET", "/generate_204", &Routes::Probe},
       {"POST", "/v1/auth/anonymous", &Routes::SignIn},
       {"POST", "/v1/auth/refresh", &Routes::Refresh},
       {"PUT", "/v1/players/me/name", &Routes::SetName},
@@ -108,6 +109,11 @@ std::string Routes::PlayerOf(const Request& r) const {
 
 Response Routes::Status(const Request&) {
   return {200, Dump(json{{"service", "hummbox"}, {"api", 1}})};
+}
+
+// Needs no token: a device asks it before it has signed in, only to learn it can reach us.
+Response Routes::Probe(const Request&) {
+  return {204, "", "text/plain"};
 }
 
 Response Routes::SignIn(const Request& r) {

@@ -10,6 +10,7 @@
 //   POST /v1/records/save    (token) {"records":{key: JSON text}}  -> {"saved":n}
 //
 //   GET  /sounds/<path>                               -> a file of the web folder, when one is served
+//   GET  /generate_204                                -> 204, no body: the game's connectivity probe
 //
 // The token travels as "Authorization: Bearer <token>". Records travel as JSON texts inside
 // strings, so the server keeps exactly the text the client wrote. A refusal is
@@ -59,6 +60,7 @@ class Routes {
 
  private:
   Response Status(const Request& r);
+  Response Probe(const Request& r);
   Response SignIn(const Request& r);
   Response Refresh(const Request& r);
   Response SetName(const Request& r);

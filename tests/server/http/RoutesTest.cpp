@@ -60,6 +60,13 @@ TEST_F(RoutesTest, SignInSaveLoadAndNameRoundTrip) {
   EXPECT_EQ(Call("GET", "/v1/status", "").status, 200);
 }
 
+TEST_F(RoutesTest, ConnectivityProbeAnswers204WithoutAToken) {
+  auto probe = Call("GET", "/generate_204", "");
+  EXPECT_EQ(probe.status, 204);
+  EXPECT_EQ(probe.body, "");
+  EXPECT_EQ(Call("POST", "/generate_204", "").status, 405);
+}
+
 TEST_F(RoutesTest, BadRequestsGetAShortAnswerAndChangeNothing) {
   json a = SignIn();
   std::string token = a["sessionToken"];
