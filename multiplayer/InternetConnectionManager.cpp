@@ -1,6 +1,7 @@
 #include "multiplayer/InternetConnectionManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "platform/engine/Device.h"
@@ -94,9 +95,10 @@ engine::Routine InternetConnectionManager::CheckConnection() {
   request.headers.emplace_back("Connection", "close");
   if (!m_Http) m_Http = std::make_unique<http::HttpClient>(device());
   m_ActiveRequest = m_Http->SendAsync(std::move(request));
-  const double deadline = device().time().unscaledTime() + timeout;
+  // The answer comes in the machine's time, whatever pace the device's clock keeps.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
   co_await engine::WaitUntil(
-      [this, deadline] { return m_ActiveRequest.IsCompleted() || device().time().unscaledTime() >= deadline; });
+      [this, deadline] { return m_ActiveRequest.IsCompleted() || std::chrono::steady_clock::now() >= deadline; });
   bool connected = false;
   if (m_ActiveRequest.IsCompletedSuccessfully()) {
     const http::HttpResponse& answer = m_ActiveRequest.Result();
