@@ -16,7 +16,9 @@
 // the clients join it by code, and the room client starts every networking layer on its sealed
 // link to the node's relay, as in the game. Printed with it: what the host's relay link carried.
 //
-// Prints the times, the flood line, "take_transfer ratio_vs_tcp=<enet/tcp>" and, last,
+// Prints the times, each ENet round's "host_holds_all_seconds" (when the host held every take:
+// the uploads' share of the time) with, through the relay, the frames and bytes the host's one
+// link carried, the flood line, "take_transfer ratio_vs_tcp=<enet/tcp>" and, last,
 // "relay_transfer ratio_vs_tcp=<relay/tcp>". Every wait is bounded.
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -48,6 +50,7 @@
 #include "platform/net/NetObject.h"
 #include "platform/net/Protocol.h"
 #include "platform/net/SealedSocket.h"
+#include "platform/sessions/HttpRoomService.h"
 #include "platform/sessions/InstallHttp.h"
 #include "platform/sessions/RelayTransport.h"
 
@@ -135,6 +138,10 @@ Start Direct(std::uint16_t port, bool host) {
   };
 }
 
+// The phase's name in the lines its host prints, and the host's relay link (relay phase only).
+const char* phaseName = "take_transfer";
+std::shared_ptr<sessions::RelayTransport> hostLink;
+
 double RunEnetHost(const Start& start) {
   engine::DeviceConfig dc;
   dc.name = "host";
@@ -147,7 +154,7 @@ double RunEnetHost(const Start& start) {
   if (!start(device, core)) return -1;
   core.Scenes()->LoadForAll("Bench");
   Clock::time_point t0;
-  double result = -1;
+  double result = -1, uploadsIn = -1;
   bool started = false;
   FrameLoop([&] {
     device.Step();
@@ -160,12 +167,20 @@ double RunEnetHost(const Start& start) {
       for (int k = 0; k < kChunks; ++k)
         t->RelayClientRpc(0, k, std::vector<std::uint8_t>(ChunkSize(k), std::uint8_t(k)));
     }
+    if (started && t->held == kAllChunks && uploadsIn < 0) uploadsIn = Since(t0);
     if (started && t->held == kAllChunks && t->doneCount == kClients) {
       result = Since(t0);
       return false;
     }
     return true;
   });
+  // When the host held every take (the uploads), and what its one link carried.
+  std::printf("%s host_holds_all_seconds=%.3f", phaseName, uploadsIn);
+  if (hostLink)
+    std::printf(" host_link_frames=%llu host_link_bytes=%llu", static_cast<unsigned long long>(hostLink->framesSent()),
+                static_cast<unsigned long long>(hostLink->bytesSent()));
+  std::printf("\n");
+  std::fflush(stdout);
   core.Shutdown();
   FrameLoop(
       [&] {
@@ -352,6 +367,7 @@ void RunTcpClient(std::uint16_t port, std::uint8_t me) {
 
 // Forks the three clients, runs the host here in a child too, and returns the host's time.
 double RunPhase(const std::function<double()>& host, const std::function<void(int)>& client) {
+  std::fflush(stdout);  // or every child prints it again
   int pipefd[2];
   if (pipe(pipefd) != 0) return -1;
   std::vector<pid_t> kids;
@@ -562,9 +578,9 @@ bool Settle(engine::Device& device, engine::Task<T>& task) {
   return task.IsCompletedSuccessfully();
 }
 
-bool SignIn(engine::Device& device, int port) {
+bool SignIn(engine::Device& device, int port, sessions::RelayConnector relay = {}) {
   auto& online = sessions::InstallHttpServices(
-      device, {.baseUrl = "http://127.0.0.1:" + std::to_string(port), .timeoutSeconds = 10});
+      device, {.baseUrl = "http://127.0.0.1:" + std::to_string(port), .timeoutSeconds = 10}, std::move(relay));
   auto init = online.SignIn().InitializeServicesAsync();
   if (!Settle(device, init)) return false;
   auto signIn = online.SignIn().SignInAnonymouslyAsync();
@@ -574,7 +590,12 @@ bool SignIn(engine::Device& device, int port) {
 // The host creates the room through the server and opens it; its code goes to each client.
 Start RoomHost(int port, int codePipe) {
   return [port, codePipe](engine::Device& device, net::NetCore&) {
-    if (!SignIn(device, port)) return false;
+    auto keep = [](engine::Device& d, const sessions::RelayTicket& ticket) {
+      auto link = sessions::HttpRoomService::NodeRelay()(d, ticket);
+      hostLink = std::dynamic_pointer_cast<sessions::RelayTransport>(link);
+      return link;
+    };
+    if (!SignIn(device, port, keep)) return false;
     sessions::RoomCreateOptions options;
     options.name = "Bench";
     options.maxPlayers = kTakes;
@@ -613,6 +634,7 @@ double RunRelayPhase() {
   }
   int codes[2];
   if (pipe(codes) != 0) return -1;
+  phaseName = "relay_transfer";
   double t = RunPhase([&] { return RunEnetHost(RoomHost(server.port, codes[1])); },
                       [&](int me) { RunEnetClient(RoomMember(server.port, codes[0]), me); });
   close(codes[0]);

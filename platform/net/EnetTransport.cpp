@@ -5,6 +5,7 @@
 #include <enet/time.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -31,6 +32,7 @@ using Clock = std::chrono::steady_clock;
 // However often a datagram was lost, it is resent at least this often (ENet doubles the wait on
 // each loss, which under steady loss gives up on a link that still works).
 constexpr enet_uint32 kMaxResendMs = 1000;
+constexpr int kSocketBufferBytes = 1 << 20;
 
 Clock::duration Seconds(double s) {
   return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
@@ -121,6 +123,7 @@ class EnetTransport::Io {
   std::atomic<bool> finished{false};
 
   mutable std::mutex mutex;  // guards commands, events and the received byte counts
+  std::condition_variable arrived;  // an event was queued
   std::deque<Command> commands;
   std::deque<TransportEvent> events;
   std::map<PeerHandle, std::size_t> receivedBytes;
@@ -176,6 +179,7 @@ class EnetTransport::Io {
   void Push(TransportEvent e) {
     std::lock_guard lock(mutex);
     events.push_back(std::move(e));
+    arrived.notify_one();
   }
 
   static PeerHandle HandleOf(ENetPeer* p) { return static_cast<PeerHandle>(reinterpret_cast<std::uintptr_t>(p->data)); }
@@ -286,6 +290,12 @@ class EnetTransport::Io {
     Peer& peer = peers[h];
     peer.enet = ev.peer;
     SetTimeouts(ev.peer, config.timeoutSeconds);
+    // ENet's throttle scales the reliable window down each time an acknowledgement's round trip
+    // (in whole milliseconds) passes the last one by twice its variance; on a link whose round
+    // trip is a few milliseconds, scheduling jitter alone does that, and a take then crawls one
+    // datagram at a time. The window stays at ENet's own 64 KiB, and loss is still resent.
+    enet_peer_throttle_configure(ev.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION,
+                                 0);
     {
       std::lock_guard lock(mutex);
       receivedBytes[h] = 0;
@@ -308,6 +318,7 @@ class EnetTransport::Io {
         receivedTotal += n;
         events.push_back(
             {TransportEvent::Kind::Received, h, std::vector<std::uint8_t>(ev.packet->data, ev.packet->data + n), {}});
+        arrived.notify_one();
       }
     }
     enet_packet_destroy(ev.packet);
@@ -506,6 +517,10 @@ bool EnetTransport::Start(bool server) {
   // peer whose packet passes maxPacketBytes with the reason.
   host->maximumPacketSize = config_.maxQueuedBytes;
   host->maximumWaitingData = config_.maxQueuedBytes;
+  // A relay's one socket takes the windows of all its connections at once; at ENet's 256 KiB the
+  // kernel drops datagrams under a round's takes, and each drop waits out a resend.
+  enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
+  enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
   ENetAddress inner{};
   enet_socket_get_address(host->socket, &inner);
   if (config_.sealed) {
@@ -558,6 +573,12 @@ void EnetTransport::SendFor(PeerHandle peer, std::vector<std::uint8_t> packet, P
   if (!io_) return;
   std::lock_guard lock(io_->mutex);
   io_->commands.push_back({Io::Command::Kind::Send, peer, std::move(packet), false, payer});
+}
+
+void EnetTransport::WaitForEvent(double seconds) {
+  if (!io_) return;
+  std::unique_lock lock(io_->mutex);
+  io_->arrived.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return !io_->events.empty(); });
 }
 
 EnetPeerQueue EnetTransport::QueueOf(PeerHandle peer) const {

@@ -85,6 +85,9 @@ class EnetTransport final : public Transport {
   std::uint16_t BoundPort() const { return boundPort_.load(); }
   EnetQueueStats QueueStats() const;
   EnetPeerQueue QueueOf(PeerHandle peer) const;
+  // Returns once an event waits for Poll, or after `seconds` (a loop that only serves the
+  // transport, as a relay's, forwards at once rather than on its next round).
+  void WaitForEvent(double seconds);
 
  private:
   class Io;

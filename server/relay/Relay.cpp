@@ -72,7 +72,9 @@ bool Relay::Start(std::string& error) {
 void Relay::Run() {
   while (!stop_) {
     Pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Forwarding waits for nothing but the next packet; the room service's changes and the
+    // hello deadline are looked at within a millisecond.
+    transport_->WaitForEvent(0.001);
   }
   if (transport_) transport_->BeginShutdown(false);
   for (int i = 0; i < 200 && transport_ && !transport_->ShutdownFinished(); ++i)
