@@ -36,6 +36,10 @@ const char* ServerUsage() {
          "                         a database (HUMMBOX_NODE; default HOST:HTTP-PORT)\n"
          "  --relay-port N         the rooms' relay on this UDP port, 0 picks a free one (HUMMBOX_RELAY_PORT;\n"
          "                         default: no relay); the node's name is then HOST:RELAY-PORT\n"
+         "  --heartbeat S          how often this node tells the room directory it is alive\n"
+         "                         (HUMMBOX_HEARTBEAT; default 10)\n"
+         "  --node-silence S       a node silent this long has died and its rooms go; at least three\n"
+         "                         heartbeats (HUMMBOX_NODE_SILENCE; default 60)\n"
          "  --room-rate N          room calls per minute per address, 0 for no limit (HUMMBOX_ROOM_RATE; default 120)\n"
          "  --web-folder DIR       serve DIR's files (the sound pack) under /sounds/ (HUMMBOX_WEB_FOLDER)\n"
          "  --no-request-log       no log line per request\n"
@@ -78,6 +82,8 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& o, std::string& er
       {"--tls-cert", {"HUMMBOX_TLS_CERT", text(o.api.tlsCertFile)}},
       {"--tls-key", {"HUMMBOX_TLS_KEY", text(o.api.tlsKeyFile)}},
       {"--node", {"HUMMBOX_NODE", text(o.rooms.node)}},
+      {"--heartbeat", {"HUMMBOX_HEARTBEAT", number(o.rooms.heartbeatSeconds, 1, 300)}},
+      {"--node-silence", {"HUMMBOX_NODE_SILENCE", number(o.rooms.nodeSilenceSeconds, 3, 3600)}},
       {"--room-rate", {"HUMMBOX_ROOM_RATE", number(o.roomRate.perMinute, 0, 100000000)}},
       {"--relay-port", {"HUMMBOX_RELAY_PORT", number(o.relayPort, 0, 65535)}},
       {"--web-folder", {"HUMMBOX_WEB_FOLDER", text(o.webFolder)}},
@@ -122,9 +128,12 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& o, std::string& er
   }
   if (o.storageConnections == 0) o.storageConnections = o.api.threads;
   if (o.tokenKeyFile.empty()) o.tokenKeyFile = o.dataFolder / "token.key";
-  if (!o.rooms.node.empty()) {
+  {
+    // The node's name may still be to come (from the relay's port); the rest holds now.
+    rooms::RoomServiceConfig check = o.rooms;
+    if (check.node.empty()) check.node = "node";
     std::string roomError;
-    if (!o.rooms.Validate(roomError)) {
+    if (!check.Validate(roomError)) {
       error = "bad room settings: " + roomError;
       return false;
     }

@@ -2,23 +2,29 @@
 // on ENet, against plain TCP sockets moving the same bytes in the same pattern.
 //
 // Four processes on 127.0.0.1, each running a 60 frames-per-second loop: a host and three
-// clients. On the host's word every client sends its take (111 chunks of 24000 bytes, as the
-// game cuts a 2,646,000-byte take) to the host in one frame; the host relays every chunk to every
-// device. The time runs from the host's word until every device holds all three takes.
+// clients, each with one take of the round (111 chunks of 24000 bytes, as the game cuts a
+// 2,646,000-byte take). On the host's word every client sends its take to the host in one frame,
+// and the host sends its own; the host hands every chunk to every device once (one upload to
+// all). The time runs from the host's word until every device holds all four takes.
 //
 // Then one peer floods the host for a few seconds (a valid hello, then full frames of clock pings,
 // connecting again whenever it is cut off) while the host runs its frames:
 // "flood host_frame_ms_p99=<n>" is the 99th percentile of the host's frame time meanwhile.
 //
-// Then the same round through the rooms' relay (server/relay, in a process of its own), each
-// device on its sealed link to it.
+// Then the same round through the rooms' relay of a real hummbox-server (a child on loopback with
+// a data folder of its own): each device signs in over HTTP, the host creates and opens a room,
+// the clients join it by code, and the room client starts every networking layer on its sealed
+// link to the node's relay, as in the game. Printed with it: what the host's relay link carried.
 //
-// Prints the times, the flood line, "take_transfer ratio_vs_tcp=<enet/tcp>" and, last,
+// Prints the times, each ENet round's "host_holds_all_seconds" (when the host held every take:
+// the uploads' share of the time) with, through the relay, the frames and bytes the host's one
+// link carried, the flood line, "take_transfer ratio_vs_tcp=<enet/tcp>" and, last,
 // "relay_transfer ratio_vs_tcp=<relay/tcp>". Every wait is bounded.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -29,7 +35,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,9 +50,9 @@
 #include "platform/net/NetObject.h"
 #include "platform/net/Protocol.h"
 #include "platform/net/SealedSocket.h"
+#include "platform/sessions/HttpRoomService.h"
+#include "platform/sessions/InstallHttp.h"
 #include "platform/sessions/RelayTransport.h"
-#include "server/relay/Relay.h"
-#include "server/rooms/SqliteRoomStore.h"
 
 using namespace hummbox;
 using Clock = std::chrono::steady_clock;
@@ -51,13 +60,14 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kClients = 3;
+constexpr int kTakes = kClients + 1;  // the host has a take too
 constexpr int kChunks = 111;
 constexpr int kChunkBytes = 24000;
 constexpr int kTakeBytes = 2646000;  // 110 full chunks and a last one of 6000 bytes
 constexpr std::size_t ChunkSize(int k) {
   return static_cast<std::size_t>(std::min(kChunkBytes, kTakeBytes - k * kChunkBytes));
 }
-constexpr int kAllChunks = kClients * kChunks;
+constexpr int kAllChunks = kTakes * kChunks;
 constexpr double kFrame = 1.0 / 60.0;
 constexpr double kPhaseLimitSeconds = 60;
 
@@ -96,7 +106,7 @@ class Transfer : public net::NetBehaviour {
     RelayClientRpc(static_cast<std::int32_t>(sender), chunk, std::move(data));
   }
   void OnRelay(std::int32_t owner, std::int32_t chunk, net::Bytes data) {
-    std::size_t slot = static_cast<std::size_t>((owner - 1) * kChunks + chunk);
+    std::size_t slot = static_cast<std::size_t>(owner * kChunks + chunk);
     if (slot < store.size() && store[slot].empty() && data) {
       store[slot] = std::move(*data);
       ++held;
@@ -116,19 +126,35 @@ net::NetCore& SetUp(engine::Device& device) {
   return net::NetCore::Install(device);
 }
 
-// `link`: the host's transport to the room's relay; none: ENet straight on `port`.
-double RunEnetHost(std::uint16_t port, std::function<std::shared_ptr<net::Transport>()> link = {}) {
-  engine::Device device;
+// Starts the device's networking layer (as host or client); false when it cannot.
+using Start = std::function<bool(engine::Device&, net::NetCore&)>;
+
+Start Direct(std::uint16_t port, bool host) {
+  return [port, host](engine::Device&, net::NetCore& core) {
+    net::EnetConfig config;
+    config.port = port;
+    auto t = std::make_shared<net::EnetTransport>(config);
+    return host ? core.StartHost(t) : core.StartClient(t);
+  };
+}
+
+// The phase's name in the lines its host prints, and the host's relay link (relay phase only).
+const char* phaseName = "take_transfer";
+std::shared_ptr<sessions::RelayTransport> hostLink;
+
+double RunEnetHost(const Start& start) {
+  engine::DeviceConfig dc;
+  dc.name = "host";
+  dc.dataFolder = std::filesystem::temp_directory_path() / ("take_transfer-host-" + std::to_string(getpid()));
+  engine::Device device(dc);
   engine::DeviceScope scope(device);
   net::NetCore& core = SetUp(device);
-  net::EnetConfig config;
-  config.port = port;
   int synced = 0;
   core.Scenes()->PeerSynced.Subscribe([&](net::ClientId) { ++synced; });
-  if (!core.StartHost(link ? link() : std::make_shared<net::EnetTransport>(config))) return -1;
+  if (!start(device, core)) return -1;
   core.Scenes()->LoadForAll("Bench");
   Clock::time_point t0;
-  double result = -1;
+  double result = -1, uploadsIn = -1;
   bool started = false;
   FrameLoop([&] {
     device.Step();
@@ -138,13 +164,23 @@ double RunEnetHost(std::uint16_t port, std::function<std::shared_ptr<net::Transp
       started = true;
       t0 = Clock::now();
       t->GoClientRpc();
+      for (int k = 0; k < kChunks; ++k)
+        t->RelayClientRpc(0, k, std::vector<std::uint8_t>(ChunkSize(k), std::uint8_t(k)));
     }
+    if (started && t->held == kAllChunks && uploadsIn < 0) uploadsIn = Since(t0);
     if (started && t->held == kAllChunks && t->doneCount == kClients) {
       result = Since(t0);
       return false;
     }
     return true;
   });
+  // When the host held every take (the uploads), and what its one link carried.
+  std::printf("%s host_holds_all_seconds=%.3f", phaseName, uploadsIn);
+  if (hostLink)
+    std::printf(" host_link_frames=%llu host_link_bytes=%llu", static_cast<unsigned long long>(hostLink->framesSent()),
+                static_cast<unsigned long long>(hostLink->bytesSent()));
+  std::printf("\n");
+  std::fflush(stdout);
   core.Shutdown();
   FrameLoop(
       [&] {
@@ -152,16 +188,19 @@ double RunEnetHost(std::uint16_t port, std::function<std::shared_ptr<net::Transp
         return core.IsShuttingDown();
       },
       5);
+  std::error_code ec;
+  std::filesystem::remove_all(dc.dataFolder, ec);
   return result;
 }
 
-void RunEnetClient(std::uint16_t port, std::function<std::shared_ptr<net::Transport>()> link = {}) {
-  engine::Device device;
+void RunEnetClient(const Start& start, int me) {
+  engine::DeviceConfig dc;
+  dc.name = "client" + std::to_string(me);
+  dc.dataFolder = std::filesystem::temp_directory_path() / ("take_transfer-" + dc.name + "-" + std::to_string(getpid()));
+  engine::Device device(dc);
   engine::DeviceScope scope(device);
   net::NetCore& core = SetUp(device);
-  net::EnetConfig config;
-  config.port = port;
-  if (!core.StartClient(link ? link() : std::make_shared<net::EnetTransport>(config))) return;
+  if (!start(device, core)) return;
   bool sent = false, reported = false;
   FrameLoop(
       [&] {
@@ -187,6 +226,8 @@ void RunEnetClient(std::uint16_t port, std::function<std::shared_ptr<net::Transp
         return core.IsShuttingDown();
       },
       5);
+  std::error_code ec;
+  std::filesystem::remove_all(dc.dataFolder, ec);
 }
 
 // Plain TCP ------------------------------------------------------------------------------------
@@ -261,8 +302,13 @@ double RunTcpHost(int listener) {
     links.push_back({fd});
   }
   if (links.size() < kClients) return -1;
-  int held = 0, done = 0;
+  int held = kChunks, done = 0;  // the host's own take
+  std::vector<std::uint8_t> chunk(kChunkBytes);
   for (auto& l : links) l.Queue(0);
+  for (int k = 0; k < kChunks; ++k) {
+    std::fill(chunk.begin(), chunk.end(), std::uint8_t(k));
+    for (auto& l : links) l.Queue(1, 0, std::uint16_t(k), chunk.data(), ChunkSize(k));
+  }
   auto t0 = Clock::now();
   double result = -1;
   FrameLoop([&] {
@@ -321,6 +367,7 @@ void RunTcpClient(std::uint16_t port, std::uint8_t me) {
 
 // Forks the three clients, runs the host here in a child too, and returns the host's time.
 double RunPhase(const std::function<double()>& host, const std::function<void(int)>& client) {
+  std::fflush(stdout);  // or every child prints it again
   int pipefd[2];
   if (pipe(pipefd) != 0) return -1;
   std::vector<pid_t> kids;
@@ -456,49 +503,151 @@ std::vector<double> FloodedHostFrames() {
   return frames;
 }
 
-// The same round through the rooms' relay in a process of its own: the host and the clients
-// hold relay tickets of one room, and everything the host sends goes over its one relay link.
-double RunRelayPhase() {
-  server::rooms::SqliteRoomStore store(":memory:");
-  server::rooms::RoomService service(store);
-  sessions::RoomCreateOptions options;
-  options.name = "Bench";
-  auto host = service.Create("host", options);
-  sessions::RoomChanges open;
-  open.isLocked = false;
-  service.Save("host", host.room.id, open);
-  std::vector<server::rooms::RoomGrant> members;
-  for (int i = 1; i <= kClients; ++i)
-    members.push_back(service.JoinByCode("p" + std::to_string(i), host.room.code, {}));
-  std::uint16_t port = FreeUdpPort();
-  pid_t relayPid = fork();
-  if (relayPid == 0) {
-    server::relay::RelayConfig config;
-    config.port = port;
-    server::relay::Relay r(service, config);
-    std::string error;
-    if (!r.Start(error)) _exit(1);
-    r.Run();  // until killed
-    _exit(0);
+// The relay of a real hummbox-server ------------------------------------------------------------
+
+// A hummbox-server child on loopback with its own data folder, until Stop.
+struct ServerChild {
+  pid_t pid = -1;
+  std::filesystem::path folder;
+  int port = 0;
+  std::string Log() const {
+    std::ifstream in(folder / "server.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
   }
-  auto link = [port](const server::rooms::RoomGrant& g) {
-    return [port, g]() -> std::shared_ptr<net::Transport> {
-      return std::make_shared<sessions::RelayTransport>(
-          sessions::RelayLinkConfig{"127.0.0.1", port, g.room.id, g.relayToken, 10, 15});
+};
+
+ServerChild StartServer() {
+  ServerChild server;
+  std::string folder = (std::filesystem::temp_directory_path() / "take_transfer-XXXXXX").string();
+  if (!mkdtemp(folder.data())) return server;
+  server.folder = folder;
+  std::string log = (server.folder / "server.log").string(), data = (server.folder / "data").string();
+  server.pid = fork();
+  if (server.pid == 0) {
+    int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) _exit(127);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    execl(HUMMBOX_SERVER_BINARY, "hummbox-server", "--host", "127.0.0.1", "--http-port", "0", "--relay-port", "0",
+          "--data", data.c_str(), "--no-request-log", "--signin-rate", "0", "--room-rate", "0",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const std::string marker = "listening on http://127.0.0.1:";
+  auto until = Clock::now() + std::chrono::seconds(15);
+  while (server.pid > 0 && server.port == 0 && Clock::now() < until) {
+    std::string text = server.Log();
+    if (auto at = text.find(marker); at != std::string::npos && text.find(' ', at + marker.size()) != std::string::npos)
+      server.port = std::atoi(text.c_str() + at + marker.size());
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return server;
+}
+
+void StopServer(ServerChild& server) {
+  if (server.pid > 0) {
+    kill(server.pid, SIGTERM);
+    int status = 0;
+    auto until = Clock::now() + std::chrono::seconds(10);
+    while (waitpid(server.pid, &status, WNOHANG) == 0) {
+      if (Clock::now() > until) {
+        kill(server.pid, SIGKILL);
+        waitpid(server.pid, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  std::error_code ec;
+  if (!server.folder.empty()) std::filesystem::remove_all(server.folder, ec);
+}
+
+// Steps the device until `task` ends (at most 20 s); whether it succeeded.
+template <class T>
+bool Settle(engine::Device& device, engine::Task<T>& task) {
+  auto until = Clock::now() + std::chrono::seconds(20);
+  while (!task.IsCompleted() && Clock::now() < until) {
+    device.Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (task.IsCompleted() && !task.IsCompletedSuccessfully())
+    std::fprintf(stderr, "%s: %s\n", device.name().c_str(), task.ErrorMessage().c_str());
+  return task.IsCompletedSuccessfully();
+}
+
+bool SignIn(engine::Device& device, int port, sessions::RelayConnector relay = {}) {
+  auto& online = sessions::InstallHttpServices(
+      device, {.baseUrl = "http://127.0.0.1:" + std::to_string(port), .timeoutSeconds = 10}, std::move(relay));
+  auto init = online.SignIn().InitializeServicesAsync();
+  if (!Settle(device, init)) return false;
+  auto signIn = online.SignIn().SignInAnonymouslyAsync();
+  return Settle(device, signIn);
+}
+
+// The host creates the room through the server and opens it; its code goes to each client.
+Start RoomHost(int port, int codePipe) {
+  return [port, codePipe](engine::Device& device, net::NetCore&) {
+    auto keep = [](engine::Device& d, const sessions::RelayTicket& ticket) {
+      auto link = sessions::HttpRoomService::NodeRelay()(d, ticket);
+      hostLink = std::dynamic_pointer_cast<sessions::RelayTransport>(link);
+      return link;
     };
+    if (!SignIn(device, port, keep)) return false;
+    sessions::RoomCreateOptions options;
+    options.name = "Bench";
+    options.maxPlayers = kTakes;
+    auto create = sessions::OnlineServices::Current().Rooms().CreateAsync(options);
+    if (!Settle(device, create)) return false;
+    auto room = create.Result();
+    room->HostControls().SetLocked(false);
+    auto save = room->HostControls().SaveAsync();
+    if (!Settle(device, save)) return false;
+    std::string code = room->Code();
+    for (int i = 0; i < kClients; ++i)
+      if (write(codePipe, code.data(), code.size()) != static_cast<ssize_t>(code.size())) return false;
+    return true;
   };
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the relay binds its port
-  double t =
-      RunPhase([&] { return RunEnetHost(0, link(host)); }, [&](int me) { RunEnetClient(0, link(members[me - 1])); });
-  kill(relayPid, SIGKILL);
-  int status;
-  waitpid(relayPid, &status, 0);
+}
+
+Start RoomMember(int port, int codePipe) {
+  return [port, codePipe](engine::Device& device, net::NetCore&) {
+    if (!SignIn(device, port)) return false;
+    std::string code(sessions::kRoomCodeLength, ' ');
+    pollfd ready{codePipe, POLLIN, 0};
+    if (poll(&ready, 1, 30000) != 1 || read(codePipe, code.data(), code.size()) != static_cast<ssize_t>(code.size()))
+      return false;
+    auto join = sessions::OnlineServices::Current().Rooms().JoinByCodeAsync(code, {});
+    return Settle(device, join);
+  };
+}
+
+// The round through the server's relay; the server's log is printed when it fails.
+double RunRelayPhase() {
+  ServerChild server = StartServer();
+  if (server.port == 0) {
+    std::printf("relay_transfer failed: hummbox-server did not start\n%s", server.Log().c_str());
+    StopServer(server);
+    return -1;
+  }
+  int codes[2];
+  if (pipe(codes) != 0) return -1;
+  phaseName = "relay_transfer";
+  double t = RunPhase([&] { return RunEnetHost(RoomHost(server.port, codes[1])); },
+                      [&](int me) { RunEnetClient(RoomMember(server.port, codes[0]), me); });
+  close(codes[0]);
+  close(codes[1]);
+  if (t <= 0) std::printf("%s", server.Log().c_str());
+  StopServer(server);
   return t;
 }
 
 int main() {
   std::uint16_t udpPort = FreeUdpPort();
-  double enet = RunPhase([&] { return RunEnetHost(udpPort); }, [&](int) { RunEnetClient(udpPort); });
+  double enet = RunPhase([&] { return RunEnetHost(Direct(udpPort, true)); },
+                         [&](int me) { RunEnetClient(Direct(udpPort, false), me); });
 
   int listener = ::socket(AF_INET, SOCK_STREAM, 0);
   int one = 1;
@@ -512,7 +661,7 @@ int main() {
   double tcp = RunPhase([&] { return RunTcpHost(listener); }, [&](int me) { RunTcpClient(tcpPort, std::uint8_t(me)); });
   ::close(listener);
 
-  std::printf("take_transfer bytes_per_take=%d takes=%d devices=%d frame_rate=60\n", kTakeBytes, kClients,
+  std::printf("take_transfer bytes_per_take=%d takes=%d devices=%d frame_rate=60\n", kTakeBytes, kTakes,
               kClients + 1);
   std::printf("take_transfer enet_seconds=%.3f\n", enet);
   std::printf("take_transfer tcp_seconds=%.3f\n", tcp);

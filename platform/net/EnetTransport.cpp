@@ -1,9 +1,11 @@
 #include "platform/net/EnetTransport.h"
 
 #include <enet/enet.h>
+#include <enet/protocol.h>
 #include <enet/time.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -30,6 +32,7 @@ using Clock = std::chrono::steady_clock;
 // However often a datagram was lost, it is resent at least this often (ENet doubles the wait on
 // each loss, which under steady loss gives up on a link that still works).
 constexpr enet_uint32 kMaxResendMs = 1000;
+constexpr int kSocketBufferBytes = 1 << 20;
 
 Clock::duration Seconds(double s) {
   return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
@@ -37,12 +40,14 @@ Clock::duration Seconds(double s) {
 
 // Bytes a connection has handed to ENet and ENet has not yet freed (acknowledged or dropped).
 // Shared with each packet, which may outlive its connection.
+// Read by QueueOf on the game's thread, changed on the I/O thread.
 struct SendCounter {
-  std::size_t bytes = 0;
+  std::atomic<std::size_t> bytes{0};
 };
 
 struct PacketTag {
   std::shared_ptr<SendCounter> counter;
+  std::shared_ptr<SendCounter> payer;  // the connection whose traffic this is, when not the sender's own
   std::shared_ptr<std::size_t> total;
   std::size_t bytes;
 };
@@ -51,9 +56,24 @@ void PacketFreed(ENetPacket* packet) {
   auto* tag = static_cast<PacketTag*>(packet->userData);
   if (!tag) return;
   tag->counter->bytes -= tag->bytes;
+  if (tag->payer) tag->payer->bytes -= tag->bytes;
   *tag->total -= tag->bytes;
   delete tag;
   packet->userData = nullptr;
+}
+
+// A connection ended by this end carries its reason in ENet's disconnect data, so the other end
+// can say why rather than guess. 0 (ENet's own) carries none.
+constexpr enet_uint32 kReasonBase = 0x48420000;
+constexpr int kReasonCount = static_cast<int>(Reason::NoHello) + 1;
+
+enet_uint32 ReasonCode(Reason reason) {
+  return kReasonBase + static_cast<enet_uint32>(reason);
+}
+
+std::string ReasonOf(enet_uint32 data) {
+  if (data < kReasonBase || data >= kReasonBase + kReasonCount) return {};
+  return std::string(ToString(static_cast<Reason>(data - kReasonBase)));
 }
 
 ENetAddress LoopbackAny() {
@@ -83,6 +103,7 @@ class EnetTransport::Io {
     PeerHandle peer = 0;
     std::vector<std::uint8_t> data;
     bool drop = false;
+    PeerHandle payer = 0;  // Send: the connection charged with the packet (0: the receiver's link)
   };
 
   explicit Io(EnetConfig c) : config(std::move(c)) {}
@@ -102,15 +123,31 @@ class EnetTransport::Io {
   std::atomic<bool> finished{false};
 
   mutable std::mutex mutex;  // guards commands, events and the received byte counts
+  std::condition_variable arrived;  // an event was queued
   std::deque<Command> commands;
   std::deque<TransportEvent> events;
   std::map<PeerHandle, std::size_t> receivedBytes;
   std::size_t receivedTotal = 0;
+  // Each live connection's sending and charged counters, for QueueOf.
+  std::map<PeerHandle, std::pair<std::shared_ptr<SendCounter>, std::shared_ptr<SendCounter>>> counters;
+  static thread_local Io* current;  // the Io whose I/O thread this is (for ENet's intercept)
   std::atomic<std::size_t> sendingTotalSeen{0};
   std::atomic<std::uint64_t> droppedSeen{0};
 
   void Start() {
     thread = std::thread([this] { Run(); });
+  }
+
+  // What waits for `peer` now (see EnetTransport::QueueOf).
+  EnetPeerQueue QueueOf(PeerHandle peer) const {
+    std::lock_guard lock(mutex);
+    EnetPeerQueue q;
+    if (auto it = receivedBytes.find(peer); it != receivedBytes.end()) q.receivedBytes = it->second;
+    if (auto it = counters.find(peer); it != counters.end()) {
+      q.sendingBytes = it->second.first->bytes;
+      q.chargedBytes = it->second.second->bytes;
+    }
+    return q;
   }
 
   // The game thread took `e`.
@@ -124,7 +161,8 @@ class EnetTransport::Io {
  private:
   struct Peer {
     ENetPeer* enet = nullptr;
-    std::shared_ptr<SendCounter> sending = std::make_shared<SendCounter>();
+    std::shared_ptr<SendCounter> sending = std::make_shared<SendCounter>();  // on this link
+    std::shared_ptr<SendCounter> charged = std::make_shared<SendCounter>();  // this peer's, on others' links
   };
 
   std::map<PeerHandle, Peer> peers;
@@ -132,6 +170,7 @@ class EnetTransport::Io {
   std::map<ENetPeer*, Clock::time_point> halfOpen;  // host: connects not yet through ENet's handshake
   std::shared_ptr<std::size_t> sendingTotal = std::make_shared<std::size_t>(0);
   PeerHandle nextHandle = 1;
+  std::vector<PeerHandle> oversized;  // peers whose packet the intercept refused, to be ended
   bool closing = false;
   Clock::time_point closeDeadline;
 
@@ -140,6 +179,7 @@ class EnetTransport::Io {
   void Push(TransportEvent e) {
     std::lock_guard lock(mutex);
     events.push_back(std::move(e));
+    arrived.notify_one();
   }
 
   static PeerHandle HandleOf(ENetPeer* p) { return static_cast<PeerHandle>(reinterpret_cast<std::uintptr_t>(p->data)); }
@@ -159,34 +199,49 @@ class EnetTransport::Io {
     if (sealed) sealed->CloseLane(p->address);
   }
 
-  // Ends a connection at once and tells the game why.
-  void Drop(PeerHandle h, std::string_view why) {
+  void ForgetCounters(PeerHandle h) {
+    std::lock_guard lock(mutex);
+    counters.erase(h);
+  }
+
+  // Ends a connection at once, tells the game why, and tells the other end too: what was queued
+  // for it is dropped, and ENet's disconnect carries the reason. Its lane stays until ENet is
+  // through (or times out), so that word gets out.
+  void Drop(PeerHandle h, Reason why) {
     auto it = peers.find(h);
     if (it == peers.end()) return;
-    Forget(it->second.enet);
-    enet_peer_reset(it->second.enet);
+    closedByUs.insert(h);
+    enet_peer_disconnect(it->second.enet, ReasonCode(why));
     peers.erase(it);
     ForgetReceived(h);
-    Push({TransportEvent::Kind::Disconnected, Reported(h), {}, std::string(why)});
+    ForgetCounters(h);
+    Push({TransportEvent::Kind::Disconnected, Reported(h), {}, std::string(ToString(why))});
   }
 
   void RunSend(Command& c) {
     auto it = peers.find(c.peer);
     if (it == peers.end()) return;
-    SendCounter& counter = *it->second.sending;
+    // A packet charged to another connection (still here) counts against that one's cap, and it
+    // is that one that is ended when it passes: one peer's flood cannot cost the link it goes to.
+    auto payer = c.payer && c.payer != c.peer ? peers.find(c.payer) : peers.end();
+    PeerHandle culprit = payer != peers.end() ? c.payer : c.peer;
+    SendCounter& counter = payer != peers.end() ? *payer->second.charged : *it->second.sending;
+    std::size_t n = c.data.size();
     // The link cannot take more: end it rather than hold without bound or lose a reliable message.
-    if (c.data.size() > config.maxPacketBytes || counter.bytes + c.data.size() > config.maxQueuedBytes ||
-        (server && *sendingTotal + c.data.size() > config.maxTotalQueuedBytes))
-      return Drop(c.peer, ToString(Reason::MessageLimit));
-    ENetPacket* packet = enet_packet_create(c.data.data(), c.data.size(), ENET_PACKET_FLAG_RELIABLE);
-    if (!packet) return Drop(c.peer, ToString(Reason::MessageLimit));
-    packet->userData = new PacketTag{it->second.sending, sendingTotal, c.data.size()};
+    if (n > config.maxPacketBytes) return Drop(c.peer, Reason::MessageLimit);
+    if (counter.bytes + n > config.maxQueuedBytes || (server && *sendingTotal + n > config.maxTotalQueuedBytes))
+      return Drop(culprit, Reason::MessageLimit);
+    ENetPacket* packet = enet_packet_create(c.data.data(), n, ENET_PACKET_FLAG_RELIABLE);
+    if (!packet) return Drop(culprit, Reason::MessageLimit);
+    packet->userData = new PacketTag{it->second.sending, payer != peers.end() ? payer->second.charged : nullptr,
+                                     sendingTotal, n};
     packet->freeCallback = PacketFreed;
-    counter.bytes += c.data.size();
-    *sendingTotal += c.data.size();
+    it->second.sending->bytes += n;
+    if (payer != peers.end()) payer->second.charged->bytes += n;
+    *sendingTotal += n;
     if (enet_peer_send(it->second.enet, 0, packet) != 0) {
       enet_packet_destroy(packet);
-      Drop(c.peer, ToString(Reason::MessageLimit));
+      Drop(culprit, Reason::MessageLimit);
     }
   }
 
@@ -232,11 +287,19 @@ class EnetTransport::Io {
     }
     PeerHandle h = server ? nextHandle++ : kServerPeer;
     ev.peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(h));
-    peers[h].enet = ev.peer;
+    Peer& peer = peers[h];
+    peer.enet = ev.peer;
     SetTimeouts(ev.peer, config.timeoutSeconds);
+    // ENet's throttle scales the reliable window down each time an acknowledgement's round trip
+    // (in whole milliseconds) passes the last one by twice its variance; on a link whose round
+    // trip is a few milliseconds, scheduling jitter alone does that, and a take then crawls one
+    // datagram at a time. The window stays at ENet's own 64 KiB, and loss is still resent.
+    enet_peer_throttle_configure(ev.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION,
+                                 0);
     {
       std::lock_guard lock(mutex);
       receivedBytes[h] = 0;
+      counters[h] = {peer.sending, peer.charged};
     }
     Push({TransportEvent::Kind::Connected, h, {}, {}});
   }
@@ -255,11 +318,12 @@ class EnetTransport::Io {
         receivedTotal += n;
         events.push_back(
             {TransportEvent::Kind::Received, h, std::vector<std::uint8_t>(ev.packet->data, ev.packet->data + n), {}});
+        arrived.notify_one();
       }
     }
     enet_packet_destroy(ev.packet);
     // The game does not keep up with what this peer sends.
-    if (over) Drop(h, ToString(Reason::MessageLimit));
+    if (over) Drop(h, Reason::MessageLimit);
   }
 
   void OnDisconnect(ENetEvent& ev) {
@@ -267,10 +331,73 @@ class EnetTransport::Io {
     Forget(ev.peer);
     PeerHandle h = HandleOf(ev.peer);
     bool known = peers.erase(h) > 0;
-    if (known) ForgetReceived(h);
+    if (known) {
+      ForgetReceived(h);
+      ForgetCounters(h);
+    }
     bool ours = closedByUs.erase(h) > 0;
     // A client whose connect attempt fails gets a disconnect for a peer it never had.
-    if (!ours && (known || !server)) Push({TransportEvent::Kind::Disconnected, Reported(h), {}, {}});
+    if (!ours && (known || !server)) Push({TransportEvent::Kind::Disconnected, Reported(h), {}, ReasonOf(ev.data)});
+  }
+
+ public:
+  // Called by ENet for every datagram before it acts on it (on the I/O thread). A fragment of a
+  // packet above maxPacketBytes would only be refused once whole (and held until then), and ENet
+  // drops fragments past its own cap without a word, so the sender would resend until it timed
+  // out: such a packet is refused at its first fragment, and its sender is ended with the reason.
+  int Inspect() {
+    const auto* data = static_cast<const enet_uint8*>(host->receivedData);
+    std::size_t length = host->receivedDataLength;
+    if (length < 2) return 0;
+    const auto* header = reinterpret_cast<const ENetProtocolHeader*>(data);
+    enet_uint16 peerId = ENET_NET_TO_HOST_16(header->peerID);
+    enet_uint16 flags = peerId & ENET_PROTOCOL_HEADER_FLAG_MASK;
+    peerId &= ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+    if (flags & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED || peerId >= host->peerCount) return 0;  // ENet refuses these
+    std::size_t at = flags & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME ? sizeof(ENetProtocolHeader) : 2;
+    while (at + sizeof(ENetProtocolCommandHeader) <= length) {
+      const auto* command = reinterpret_cast<const ENetProtocol*>(data + at);
+      enet_uint8 number = command->header.command & ENET_PROTOCOL_COMMAND_MASK;
+      std::size_t size = number < ENET_PROTOCOL_COMMAND_COUNT ? enet_protocol_command_size(command->header.command) : 0;
+      if (size == 0 || at + size > length) return 0;  // ENet stops here too
+      std::size_t payload = 0;
+      switch (number) {
+        case ENET_PROTOCOL_COMMAND_SEND_RELIABLE:
+          payload = ENET_NET_TO_HOST_16(command->sendReliable.dataLength);
+          break;
+        case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE:
+          payload = ENET_NET_TO_HOST_16(command->sendUnreliable.dataLength);
+          break;
+        case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED:
+          payload = ENET_NET_TO_HOST_16(command->sendUnsequenced.dataLength);
+          break;
+        case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
+        case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT:
+          payload = ENET_NET_TO_HOST_16(command->sendFragment.dataLength);
+          if (ENET_NET_TO_HOST_32(command->sendFragment.totalLength) > config.maxPacketBytes) return Oversized(peerId);
+          break;
+        default:
+          break;
+      }
+      at += size + payload;
+    }
+    return 0;
+  }
+
+ private:
+  int Oversized(enet_uint16 peerId) {
+    ENetPeer* p = host->peers + peerId;
+    if (p->state != ENET_PEER_STATE_CONNECTED || p->address.host != host->receivedAddress.host ||
+        p->address.port != host->receivedAddress.port)
+      return 0;  // not a connection of ours: ENet judges it
+    oversized.push_back(HandleOf(p));
+    return 1;  // ENet never sees it
+  }
+
+  void EndOversized() {
+    auto ended = std::move(oversized);
+    oversized.clear();
+    for (PeerHandle h : ended) Drop(h, Reason::MessageLimit);
   }
 
   void HandleEvent(ENetEvent& ev) {
@@ -326,6 +453,8 @@ class EnetTransport::Io {
 
   void Run() {
     ENetEvent ev;
+    current = this;
+    host->intercept = [](ENetHost*, ENetEvent*) { return current ? current->Inspect() : 0; };
     while (!stop) {
       RunCommands();
       // Drain what is ready, then wait briefly on the sockets: servicing without pause is what
@@ -335,6 +464,7 @@ class EnetTransport::Io {
         HandleEvent(ev);
         got = enet_host_check_events(host, &ev);
       }
+      EndOversized();
       if (got < 0) {
         Push({TransportEvent::Kind::Disconnected, kServerPeer, {}, "Network socket failed."});
         break;
@@ -356,6 +486,8 @@ class EnetTransport::Io {
     finished = true;
   }
 };
+
+thread_local EnetTransport::Io* EnetTransport::Io::current = nullptr;
 
 EnetTransport::EnetTransport(EnetConfig config) : config_(std::move(config)) {
   if (std::string error; !config_.Validate(error)) throw engine::ArgumentOutOfRangeException(error);
@@ -385,6 +517,10 @@ bool EnetTransport::Start(bool server) {
   // peer whose packet passes maxPacketBytes with the reason.
   host->maximumPacketSize = config_.maxQueuedBytes;
   host->maximumWaitingData = config_.maxQueuedBytes;
+  // A relay's one socket takes the windows of all its connections at once; at ENet's 256 KiB the
+  // kernel drops datagrams under a round's takes, and each drop waits out a resend.
+  enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
+  enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
   ENetAddress inner{};
   enet_socket_get_address(host->socket, &inner);
   if (config_.sealed) {
@@ -431,6 +567,22 @@ void EnetTransport::Send(PeerHandle peer, std::vector<std::uint8_t> packet) {
   if (!io_) return;
   std::lock_guard lock(io_->mutex);
   io_->commands.push_back({Io::Command::Kind::Send, peer, std::move(packet), false});
+}
+
+void EnetTransport::SendFor(PeerHandle peer, std::vector<std::uint8_t> packet, PeerHandle payer) {
+  if (!io_) return;
+  std::lock_guard lock(io_->mutex);
+  io_->commands.push_back({Io::Command::Kind::Send, peer, std::move(packet), false, payer});
+}
+
+void EnetTransport::WaitForEvent(double seconds) {
+  if (!io_) return;
+  std::unique_lock lock(io_->mutex);
+  io_->arrived.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return !io_->events.empty(); });
+}
+
+EnetPeerQueue EnetTransport::QueueOf(PeerHandle peer) const {
+  return io_ ? io_->QueueOf(peer) : EnetPeerQueue{};
 }
 
 void EnetTransport::SendToAll(std::vector<std::uint8_t> packet) {

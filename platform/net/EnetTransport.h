@@ -12,7 +12,11 @@
 //   with a player's address is dropped before ENet acts on it;
 // - what waits is bounded both ways, per connection and in all: a connection whose received
 //   data the game has not taken, or whose unacknowledged sends pass the cap, is ended with
-//   "Message limit exceeded." before memory grows;
+//   "Message limit exceeded." before memory grows. A packet sent on behalf of another
+//   connection (SendFor, as a relay forwards) is charged to that one, which is ended instead;
+//   a packet above maxPacketBytes is refused at its first fragment and its sender ended;
+// - a connection this end ends is told why (the reason rides on ENet's disconnect), and a
+//   reason the other end sent arrives with its Disconnected;
 // - a connection that has not finished ENet's handshake within `helloSeconds` is reset, so
 //   silent connects cannot hold the slots;
 // - a lost datagram is resent at least once a second however often it was lost before, and a
@@ -46,6 +50,13 @@ struct EnetConfig {
   bool Validate(std::string& error) const;
 };
 
+// What waits for one connection now: the relay's charges, tests and benchmarks.
+struct EnetPeerQueue {
+  std::size_t receivedBytes = 0;  // received from it, not yet polled
+  std::size_t sendingBytes = 0;   // queued on its link, not yet acknowledged
+  std::size_t chargedBytes = 0;   // its traffic queued on other links (SendFor), not yet acknowledged
+};
+
 // What waits in the transport now, for tests and benchmarks.
 struct EnetQueueStats {
   std::size_t receivedBytes = 0;       // received, not yet polled
@@ -62,6 +73,9 @@ class EnetTransport final : public Transport {
   bool StartClient() override;
   void Send(PeerHandle peer, std::vector<std::uint8_t> packet) override;
   void SendToAll(std::vector<std::uint8_t> packet) override;
+  // Sends to `peer` what is `payer`'s traffic: it counts against payer's queue cap, and payer is
+  // ended when it passes. A payer already gone charges nobody (the packet still goes).
+  void SendFor(PeerHandle peer, std::vector<std::uint8_t> packet, PeerHandle payer);
   bool Poll(TransportEvent& out) override;
   void DisconnectPeer(PeerHandle peer) override;
   void BeginShutdown(bool dropQueued) override;
@@ -70,6 +84,10 @@ class EnetTransport final : public Transport {
   // The port the host listens on (after StartServer).
   std::uint16_t BoundPort() const { return boundPort_.load(); }
   EnetQueueStats QueueStats() const;
+  EnetPeerQueue QueueOf(PeerHandle peer) const;
+  // Returns once an event waits for Poll, or after `seconds` (a loop that only serves the
+  // transport, as a relay's, forwards at once rather than on its next round).
+  void WaitForEvent(double seconds);
 
  private:
   class Io;

@@ -72,7 +72,9 @@ bool Relay::Start(std::string& error) {
 void Relay::Run() {
   while (!stop_) {
     Pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Forwarding waits for nothing but the next packet; the room service's changes and the
+    // hello deadline are looked at within a millisecond.
+    transport_->WaitForEvent(0.001);
   }
   if (transport_) transport_->BeginShutdown(false);
   for (int i = 0; i < 200 && transport_ && !transport_->ShutdownFinished(); ++i)
@@ -179,7 +181,9 @@ void Relay::OnReceived(net::PeerHandle peer, const std::vector<std::uint8_t>& da
   out.type = RelayFrameType::FromMember;
   out.member = conn.member;  // the stamp: who the relay knows this connection to be
   out.payload = std::move(frame.payload);
-  Send(room->second.host, out);
+  // Queued for the host, these bytes are still this member's: a member that floods is ended
+  // at its cap, and the host's link (and its room) is not.
+  transport_->SendFor(room->second.host, EncodeRelayFrame(out), peer);
 }
 
 void Relay::OnHello(net::PeerHandle peer, Conn& conn, const RelayFrame& hello) {
@@ -190,6 +194,17 @@ void Relay::OnHello(net::PeerHandle peer, Conn& conn, const RelayFrame& hello) {
     // The directory could not be read: nobody is admitted on a guess.
   }
   if (!admission) return End(peer, kRefused);
+  if (!admission->isHost && admission->roomLocked && !Present(admission->roomId, admission->playerId)) {
+    // Its grant is older than the lock, and it was not in the room when the host locked it:
+    // it stays out, and its seat is freed.
+    End(peer, kRefused);
+    try {
+      rooms_.MemberLost(admission->roomId, admission->playerId);
+    } catch (const std::exception&) {
+      // The directory could not be written: the seat goes with the member's time-out instead.
+    }
+    return;
+  }
   Allocation& room = allocations_[admission->roomId];
   if (admission->isHost && room.host) return End(peer, kRefused);  // one host link per room
   if (!admission->isHost) {
@@ -221,6 +236,20 @@ void Relay::OnHello(net::PeerHandle peer, Conn& conn, const RelayFrame& hello) {
   room.waiting.clear();
   for (auto member : waiting)
     if (auto it = conns_.find(member); it != conns_.end() && it->second.waiting) Seat(member, it->second, room);
+}
+
+bool Relay::Present(const std::string& roomId, const std::string& playerId) const {
+  auto room = allocations_.find(roomId);
+  if (room == allocations_.end()) return false;
+  auto here = [&](net::PeerHandle peer) {
+    auto c = conns_.find(peer);
+    return c != conns_.end() && c->second.playerId == playerId;
+  };
+  for (const auto& [id, peer] : room->second.members)
+    if (here(peer)) return true;
+  for (auto peer : room->second.waiting)
+    if (here(peer)) return true;
+  return false;
 }
 
 void Relay::Seat(net::PeerHandle peer, Conn& conn, Allocation& room) {

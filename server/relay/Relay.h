@@ -8,7 +8,9 @@
 // message to every member the host has addressed before when it asks for all (a member whose
 // Joined is still on its way has not been welcomed by the host), caps message size and queued
 // bytes per connection both ways (EnetTransport: "Message limit exceeded."), keeps alive, times out, and
-// tells the other side why a peer went away. A host whose link ends takes its room with it
+// tells the other side why a peer went away. What a member sends its host is charged to the
+// member while it waits on the host's link, so a member that floods is the one ended. A member
+// whose grant predates the room's lock gets in only if it was in the room at the lock. A host whose link ends takes its room with it
 // (RoomService::HostLost); a member whose link ends frees its seat. Rooms deleted or left
 // through the room service (any thread) are cut off here on the relay's own thread.
 //
@@ -75,6 +77,8 @@ class Relay {
   void Seat(net::PeerHandle peer, Conn& conn, Allocation& room);
   void OnReceived(net::PeerHandle peer, const std::vector<std::uint8_t>& data);
   void OnHello(net::PeerHandle peer, Conn& conn, const sessions::RelayFrame& hello);
+  // The player has a live link in the room now (so it was there when the host locked it).
+  bool Present(const std::string& roomId, const std::string& playerId) const;
   void OnHostFrame(Conn& conn, const sessions::RelayFrame& frame);
   void OnLost(net::PeerHandle peer, const std::string& reason);
   void OnRoomDeleted(const std::string& roomId);

@@ -252,7 +252,7 @@ std::optional<RelayAdmission> RoomService::Admit(const std::string& roomId, cons
   std::string hash = crypto::Sha256Hex(token);
   for (const auto& m : room->record.members)
     if (crypto::ConstantTimeEquals(m.tokenHash, hash))
-      return RelayAdmission{roomId, m.playerId, m.playerId == room->record.hostPlayerId};
+      return RelayAdmission{roomId, m.playerId, m.playerId == room->record.hostPlayerId, room->record.isLocked};
   return std::nullopt;
 }
 

@@ -59,6 +59,7 @@ struct RoomChange {
 struct RelayAdmission {
   std::string roomId, playerId;
   bool isHost = false;
+  bool roomLocked = false;  // the room is locked now (a grant may be older than the lock)
 };
 
 class RoomService {

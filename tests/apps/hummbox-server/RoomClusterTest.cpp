@@ -4,7 +4,9 @@
 // other, which points the joiner at the creator's relay).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <thread>
 
@@ -179,6 +181,50 @@ TEST_F(RoomClusterTest, TwoNodesSharingPostgresqlServeOneRoom) {
   Ok(0, [&] { return Done(room->LeaveAsync()); });
   auto gone = On(1, [&] { return guest.Rooms().JoinByCodeAsync(room->Code(), {}); });
   EXPECT_EQ(gone.ErrorMessage(), "Room not found.");
+}
+
+TEST_F(RoomClusterTest, TheRoomsOfANodeThatDiesLeaveTheDirectoryWithinTheNodeSilence) {
+  auto* pg = PostgresServer::Shared();
+  if (!pg) GTEST_SKIP() << "PostgreSQL tests skipped: " << PostgresServer::UnavailableReason();
+  std::string db = pg->NewDatabase();
+  const double beat = 1, silence = 3;
+  std::vector<std::string> liveness = {"--storage", db, "--heartbeat", "1", "--node-silence", "3"};
+  auto a = Node("node-a", liveness);
+  auto b = Node("node-b", liveness);
+  auto& host = Phone("host", a->url());
+  auto& guest = Phone("guest", b->url());
+  auto room = Ok(0, [&] { return host.Rooms().CreateAsync(Options()); });
+  ASSERT_TRUE(room);
+  room->HostControls().SetLocked(false);
+  room->HostControls().SetPrivate(false);  // a quick-play room
+  Ok(0, [&] { return Done(room->HostControls().SaveAsync()); });
+  auto listed = [&] {
+    auto rooms = Ok(1, [&] { return guest.Rooms().QueryAsync({}); });
+    return std::any_of(rooms.begin(), rooms.end(), [&](const auto& r) { return r.id == room->Id(); });
+  };
+  ASSERT_TRUE(listed());  // node B sees node A's room
+
+  a->process().Signal(SIGKILL);
+  ASSERT_EQ(a->process().Wait(5), 128 + SIGKILL);
+  auto killed = std::chrono::steady_clock::now();
+  // Node B's next beats find A silent past the limit: at most a silence and two beats, with
+  // room for a slow machine.
+  auto until = killed + std::chrono::duration<double>(silence + 2 * beat + 5);
+  while (listed() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
+  EXPECT_FALSE(listed()) << "still listed " << took << " s after node A died\n" << b->Log();
+  EXPECT_GE(took, silence - beat);  // not before the node had a chance to beat again
+
+  auto join = On(1, [&] { return guest.Rooms().JoinByCodeAsync(room->Code(), {}); });
+  EXPECT_EQ(join.ErrorMessage(), "Room not found.");
+  sessions::QuickMatchOptions quick;
+  quick.filters = {{sessions::FilterField::Slot1, sessions::FilterOp::Eq, "6:1"}};
+  quick.timeoutSeconds = 0;
+  quick.createIfNotFound = false;
+  auto match = On(1, [&] { return guest.Rooms().MatchOrCreateAsync(quick, Options()); });
+  EXPECT_EQ(match.ErrorMessage(), "Room not found.");
+  EXPECT_NE(b->Log().find("rooms of silent nodes dropped"), std::string::npos) << b->Log();
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ TEST(ServerOptions, BadValuesAreRefusedWithTheirName) {
       {{"--threads", "x"}, "bad value for --threads"},
       {{"--threads"}, "--threads needs a value"},
       {{"--nope"}, "unknown option --nope"},
+      {{"--heartbeat", "5", "--node-silence", "10"},
+       "bad room settings: the heartbeat must be 0.1 to 300 s, and a node's silence at least three beats"},
       {{"--tls-cert", "c.pem"}, "HTTPS needs both --tls-cert and --tls-key"},
       {{"--web-folder", "/no/such/folder"}, "--web-folder /no/such/folder is not a folder"},
   };

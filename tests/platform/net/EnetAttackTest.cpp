@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "platform/net/EnetTransport.h"
@@ -224,6 +226,97 @@ TEST(EnetAttack, AForgedDatagramFromAPlayersAddressIsDropped) {
   EXPECT_TRUE(room.p.core(1).IsConnected());
   EXPECT_EQ(room.p.core(0).ConnectedIds(), (std::vector<ClientId>{0, 1}));
   EXPECT_FALSE(room.p.dev(0).log().ContainsPrefix("Disconnecting client"));
+}
+
+// The first event of `t` that `wanted` accepts, polling at most `seconds`.
+std::optional<TransportEvent> AwaitEvent(EnetTransport& t, const std::function<bool(const TransportEvent&)>& wanted,
+                                         double seconds = 5) {
+  TransportEvent ev;
+  auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+  while (Clock::now() < deadline) {
+    if (!t.Poll(ev)) {
+      t.WaitForEvent(0.002);
+      continue;
+    }
+    if (wanted(ev)) return ev;
+  }
+  return std::nullopt;
+}
+
+bool IsConnect(const TransportEvent& ev) {
+  return ev.kind == TransportEvent::Kind::Connected;
+}
+bool IsEnd(const TransportEvent& ev) {
+  return ev.kind == TransportEvent::Kind::Disconnected;
+}
+
+// A client whose own caps let through what it is given.
+std::unique_ptr<EnetTransport> LooseClient(std::uint16_t port) {
+  EnetConfig c;
+  c.port = port;
+  c.maxPacketBytes = 4 << 20;
+  c.maxQueuedBytes = c.maxTotalQueuedBytes = 64 << 20;
+  return std::make_unique<EnetTransport>(c);
+}
+
+// A packet above the host's cap, and one above its whole queue: refused at once, and the sender
+// hears why (rather than resending into silence until it times out).
+TEST(EnetAttack, APacketOverTheCapEndsItsSenderAndBothEndsSayWhy) {
+  for (std::size_t bytes : {std::size_t{200'000}, std::size_t{3 << 20}}) {
+    SCOPED_TRACE(bytes);
+    EnetTransport host(SmallQueues());
+    ASSERT_TRUE(host.StartServer());
+    auto client = LooseClient(host.BoundPort());
+    ASSERT_TRUE(client->StartClient());
+    ASSERT_TRUE(AwaitEvent(*client, IsConnect));
+    ASSERT_TRUE(AwaitEvent(host, IsConnect));
+    client->Send(kServerPeer, std::vector<std::uint8_t>(bytes, 7));
+    auto told = AwaitEvent(*client, IsEnd, 3);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->reason, "Message limit exceeded.");
+    auto ended = AwaitEvent(host, IsEnd, 3);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->reason, "Message limit exceeded.");
+    EXPECT_EQ(host.QueueStats().receivedBytes, 0u);
+  }
+}
+
+// What the host sends one connection for another is charged to that other one: past its cap,
+// the payer is ended and the connection the bytes went to stays.
+TEST(EnetAttack, BytesSentForAnotherConnectionAreChargedToIt) {
+  EnetTransport host(SmallQueues());
+  ASSERT_TRUE(host.StartServer());
+  RawClient slow(host.BoundPort(), true, 1000);  // acknowledges nothing once connected
+  ASSERT_TRUE(Until(
+      slow, [&] { return slow.connected; }, 5));
+  auto payer = LooseClient(host.BoundPort());
+  ASSERT_TRUE(payer->StartClient());
+  std::vector<PeerHandle> peers;
+  auto deadline = Clock::now() + std::chrono::seconds(5);
+  TransportEvent ev;
+  while (peers.size() < 2 && Clock::now() < deadline) {
+    if (host.Poll(ev) && IsConnect(ev)) peers.push_back(ev.peer);
+    slow.Service(1);
+  }
+  ASSERT_EQ(peers.size(), 2u);
+  PeerHandle slowPeer = peers[0], payerPeer = peers[1];
+  std::size_t most = 0;
+  std::optional<TransportEvent> cut;
+  for (int i = 0; i < 200 && !cut; ++i) {
+    host.SendFor(slowPeer, std::vector<std::uint8_t>(20000, 3), payerPeer);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    most = std::max(most, host.QueueOf(payerPeer).chargedBytes);
+    while (!cut && host.Poll(ev))
+      if (IsEnd(ev)) cut = ev;
+  }
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->peer, payerPeer);
+  EXPECT_EQ(cut->reason, "Message limit exceeded.");
+  EXPECT_LE(most, SmallQueues().maxQueuedBytes);
+  EXPECT_GT(host.QueueOf(slowPeer).sendingBytes, 0u);  // its link still holds what it was sent
+  auto told = AwaitEvent(*payer, IsEnd, 3);
+  ASSERT_TRUE(told);
+  EXPECT_EQ(told->reason, "Message limit exceeded.");
 }
 
 }  // namespace

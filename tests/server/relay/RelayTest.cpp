@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "platform/engine/Party.h"
@@ -26,7 +27,7 @@ namespace {
 
 class RelayTest : public ::testing::Test {
  protected:
-  RelayTest() {
+  explicit RelayTest(relay::RelayConfig config = {}) : relay(rooms, std::move(config)) {
     std::string error;
     EXPECT_TRUE(relay.Start(error)) << error;
     thread = std::thread([this] { relay.Run(); });
@@ -100,10 +101,54 @@ class RelayTest : public ::testing::Test {
     return t;
   }
   static std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+  // A member's bare link, admitted with its grant, whose own caps let through what it is given.
+  std::unique_ptr<net::EnetTransport> Unbounded(const rooms::RoomGrant& g) {
+    net::EnetConfig c;
+    c.address = "127.0.0.1";
+    c.port = relay.port();
+    c.connectTimeoutSeconds = 3;
+    c.maxPacketBytes = 4 * 1024 * 1024;
+    c.maxQueuedBytes = c.maxTotalQueuedBytes = 256 * 1024 * 1024;
+    auto t = std::make_unique<net::EnetTransport>(c);
+    EXPECT_TRUE(t->StartClient());
+    EXPECT_EQ(Next(*t).kind, net::TransportEvent::Kind::Connected);
+    RelayFrame hello;
+    hello.type = RelayFrameType::Hello;
+    hello.roomId = g.room.id;
+    hello.token = g.relayToken;
+    t->Send(net::kServerPeer, EncodeRelayFrame(hello));
+    auto welcome = Next(*t);
+    EXPECT_EQ(welcome.kind, net::TransportEvent::Kind::Received);
+    if (welcome.kind == net::TransportEvent::Kind::Received)
+      EXPECT_EQ(sessions::DecodeRelayFrame(welcome.data).type, RelayFrameType::Welcome);
+    return t;
+  }
+  static std::vector<std::uint8_t> ToHost(std::size_t bytes) {
+    RelayFrame f;
+    f.type = RelayFrameType::ToHost;
+    f.payload.assign(bytes, 0x5A);
+    return EncodeRelayFrame(f);
+  }
+  // Polls `t` until an event that `wanted` accepts, skipping the others (at most `seconds`).
+  static std::optional<net::TransportEvent> Await(net::Transport& t,
+                                                  const std::function<bool(const net::TransportEvent&)>& wanted,
+                                                  double seconds = 10) {
+    net::TransportEvent ev;
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+      if (!t.Poll(ev)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      if (wanted(ev)) return ev;
+    }
+    return std::nullopt;
+  }
+  static bool IsEnd(const net::TransportEvent& ev) { return ev.kind == net::TransportEvent::Kind::Disconnected; }
 
   rooms::SqliteRoomStore store{":memory:"};
   rooms::RoomService rooms{store};
-  relay::Relay relay{rooms, {}};
+  relay::Relay relay;
   std::thread thread;
   rooms::RoomGrant host, bob, cat;
 };
@@ -239,6 +284,10 @@ TEST_F(RelayTest, AMemberThatSendsAnOversizedMessageIsCutOffWithAReasonAndNobody
   EXPECT_EQ(left.kind, net::TransportEvent::Kind::Disconnected);
   EXPECT_EQ(left.peer, seat.peer);
   EXPECT_EQ(left.reason, "Message limit exceeded.");
+  // Dan is told why too, at once.
+  auto told = Await(raw, IsEnd, 5);
+  ASSERT_TRUE(told);
+  EXPECT_EQ(told->reason, "Message limit exceeded.");
 
   // Everybody else still talks.
   EXPECT_TRUE(h->Admitted());
@@ -432,6 +481,104 @@ TEST_F(RelayTest, TwoNetworkingLayersMeetThroughTheRelay) {
   }
   EXPECT_FALSE(memberCore.IsRunning());
   EXPECT_EQ(memberCore.LastDisconnectReason(), "The host closed the room.");
+}
+
+// Rooms whose relay keeps little for each connection, and a host on a slow path.
+class SmallQueueRelayTest : public RelayTest {
+ protected:
+  SmallQueueRelayTest() : RelayTest(SmallQueues()) {}
+  static relay::RelayConfig SmallQueues() {
+    relay::RelayConfig c;
+    c.maxQueuedBytes = 1024 * 1024;
+    return c;
+  }
+};
+
+TEST_F(SmallQueueRelayTest, AMemberThatFloodsItsHostIsEndedWithTheReasonAndTheRoomGoesOn) {
+  // The host's path is slow, so what a member sends piles up on the host's link at the relay.
+  hummbox::testing::ImpairingProxy hostPath(relay.port(), {0, 0.02, 3});
+  auto h = Admitted(Link(host, true, "", true, hostPath.Port()));
+  auto c = Link(cat, false);
+  ASSERT_EQ(Next(*c).kind, net::TransportEvent::Kind::Connected);
+  auto catSeat = Next(*h);
+  ASSERT_EQ(catSeat.kind, net::TransportEvent::Kind::Connected);
+  auto eve = OpenRoom("eve");
+  auto fay = rooms.JoinByCode("fay", eve.room.code, {});
+  auto h2 = Admitted(Link(eve, true));
+  auto f = Link(fay, false);
+  ASSERT_EQ(Next(*f).kind, net::TransportEvent::Kind::Connected);
+  ASSERT_EQ(Next(*h2).kind, net::TransportEvent::Kind::Connected);
+
+  auto flooder = Unbounded(bob);
+  auto bobSeat = Await(*h, [](const auto& ev) { return ev.kind == net::TransportEvent::Kind::Connected; });
+  ASSERT_TRUE(bobSeat);
+  // Twenty times what the relay keeps for one connection, as fast as bob's link takes it.
+  for (int i = 0; i < 320; ++i) flooder->Send(net::kServerPeer, ToHost(64'000));
+
+  auto told = Await(*flooder, IsEnd);
+  ASSERT_TRUE(told);
+  EXPECT_EQ(told->reason, "Message limit exceeded.");
+  auto left = Await(*h, [&](const auto& ev) { return IsEnd(ev); });
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->peer, bobSeat->peer);
+  EXPECT_EQ(left->reason, "Message limit exceeded.");
+
+  // The host and cat still talk both ways, and the other room never noticed.
+  EXPECT_TRUE(h->Admitted());
+  c->Send(net::kServerPeer, Bytes("cat here"));
+  auto heard = Await(*h, [](const auto& ev) { return !IsEnd(ev); });
+  ASSERT_TRUE(heard);
+  EXPECT_EQ(heard->peer, catSeat.peer);
+  EXPECT_EQ(heard->data, Bytes("cat here"));
+  h->Send(catSeat.peer, Bytes("host here"));
+  EXPECT_EQ(Next(*c).data, Bytes("host here"));
+  f->Send(net::kServerPeer, Bytes("other room"));
+  EXPECT_EQ(Next(*h2).data, Bytes("other room"));
+  EXPECT_TRUE(h2->Admitted());
+}
+
+TEST_F(SmallQueueRelayTest, AMessageLargerThanTheWholeQueueEndsItsSenderWithTheReason) {
+  auto h = Admitted(Link(host, true));
+  auto flooder = Unbounded(bob);
+  auto seat = Next(*h);
+  ASSERT_EQ(seat.kind, net::TransportEvent::Kind::Connected);
+  flooder->Send(net::kServerPeer, ToHost(2 * 1024 * 1024));
+  auto told = Await(*flooder, IsEnd, 5);  // well before any time-out
+  ASSERT_TRUE(told);
+  EXPECT_EQ(told->reason, "Message limit exceeded.");
+  auto left = Next(*h);
+  EXPECT_EQ(left.kind, net::TransportEvent::Kind::Disconnected);
+  EXPECT_EQ(left.reason, "Message limit exceeded.");
+  EXPECT_TRUE(h->Admitted());
+}
+
+TEST_F(RelayTest, AGrantOlderThanTheLockGetsInOnlyForAPlayerWhoWasInTheRoom) {
+  auto h = Admitted(Link(host, true));
+  auto b = Link(bob, false);
+  ASSERT_EQ(Next(*b).kind, net::TransportEvent::Kind::Connected);
+  ASSERT_EQ(Next(*h).kind, net::TransportEvent::Kind::Connected);
+  sessions::RoomChanges lock;
+  lock.isLocked = true;
+  rooms.Save("ann", host.room.id, lock);
+
+  // Cat joined before the lock but was not in the room at it: refused, and its seat freed.
+  auto c = Link(cat, false);
+  auto refused = Next(*c);
+  EXPECT_EQ(refused.kind, net::TransportEvent::Kind::Disconnected);
+  EXPECT_EQ(refused.reason, "Could not connect to the relay.");
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (rooms.Get("ann", host.room.id).PlayerCount() != 2 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(rooms.Get("ann", host.room.id).PlayerCount(), 2);
+  EXPECT_THROW(rooms.Get("cat", host.room.id), rooms::RoomError);
+
+  // Bob was: his new link replaces the old one, with his seat.
+  auto again = Link(bob, false);
+  EXPECT_EQ(Next(*again).kind, net::TransportEvent::Kind::Connected);
+  again->Send(net::kServerPeer, Bytes("back"));
+  auto heard = Await(*h, [](const auto& ev) { return ev.kind == net::TransportEvent::Kind::Received; });
+  ASSERT_TRUE(heard);
+  EXPECT_EQ(heard->data, Bytes("back"));
 }
 
 }  // namespace
