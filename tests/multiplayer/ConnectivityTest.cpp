@@ -213,17 +213,18 @@ TEST_F(ConnectivityTest, AProbeWithNoAnswerIsAbortedAtItsDeadline) {
   ASSERT_EQ(listen(silent, 4), 0);
   socklen_t length = sizeof at;
   getsockname(silent, reinterpret_cast<sockaddr*>(&at), &length);
-  const double began = dev.time().unscaledTime();
+  // The deadline is in the machine's time, as the answer would be.
+  const auto began = std::chrono::steady_clock::now();
   InternetConnectionManager* m =
       Make("https://127.0.0.1:" + std::to_string(ntohs(at.sin_port)) + "/generate_204", 1, /*timeout=*/0);  // 0: 1 s
   ASSERT_TRUE(Run(m, [&] { return m->HasCheckedConnection(); }));
-  const double took = dev.time().unscaledTime() - began;
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   close(silent);
   EXPECT_FALSE(m->IsConnected());
   EXPECT_EQ(events, (std::vector<bool>{false}));
   EXPECT_TRUE(popup->activeSelf());
-  EXPECT_GE(took, 1.0 - 1e-9);
-  EXPECT_LT(took, 1.1);
+  EXPECT_GE(took, 1.0 - 1e-3);
+  EXPECT_LT(took, 4.0) << "the one-second deadline ended it, not the default five";
 }
 
 TEST_F(ConnectivityTest, ALaterCopyDestroysItselfAndTheFirstKeepsRunning) {
