@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <concepts>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,9 @@ struct WaitCase {
   int framesUntilDone;  // -1: never within 20 frames
 };
 
-void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WaitCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WaitTable : public RoutineTest, public ::testing::WithParamInterface<WaitCase> {};
 
@@ -192,5 +195,66 @@ TEST_F(RoutineTest, ManyRoutinesEndingInOneFrameLeaveTheOthersRunning) {
   party.StepFrames(10);
   EXPECT_EQ(std::count(log.begin(), log.end(), "done"), 9);
 }
+
+// A lambda written in place in a co_await may only capture what needs no destructor; one that
+// holds a task is named first and passed by name.
+using HoldsATask = decltype([t = Task<int>()] { return t.IsCompleted(); });
+using PointsAtATask = decltype([t = static_cast<const Task<int>*>(nullptr)] { return t->IsCompleted(); });
+static_assert(!std::constructible_from<WaitUntil, HoldsATask> && !std::constructible_from<WaitWhile, HoldsATask>);
+static_assert(std::constructible_from<WaitUntil, HoldsATask&> && std::constructible_from<WaitWhile, HoldsATask&>);
+static_assert(std::constructible_from<WaitUntil, PointsAtATask> && std::constructible_from<WaitWhile, PointsAtATask>);
+
+// A routine that waits on two tasks, its conditions holding the first by value and the second by
+// reference.
+Routine WaitsOnTasks(Task<int> first, Task<int> second, std::vector<std::string>& log) {
+  auto firstDone = [first] { return first.IsCompleted(); };
+  co_await WaitUntil(firstDone);
+  log.push_back("first");
+  co_await WaitUntil([&second] { return second.IsCompleted(); });
+  log.push_back("second");
+}
+
+enum class WaitEnd { Finishes, StoppedInFirst, StoppedInSecond, OwnerDestroyed };
+
+struct TaskWaitCase {
+  const char* name;
+  WaitEnd end;
+  std::vector<std::string> log;
+};
+
+void PrintTo(const TaskWaitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class TaskWaitTable : public RoutineTest, public ::testing::WithParamInterface<TaskWaitCase> {};
+
+// However the routine ends, the tasks its conditions held are released exactly once.
+TEST_P(TaskWaitTable, ConditionsHoldingTasksReleaseThemOnce) {
+  const TaskWaitCase& c = GetParam();
+  TaskCompletionSource<int> a, b;
+  Task<int> first = a.GetTask(), second = b.GetTask();
+  const long firstUses = first.state().use_count(), secondUses = second.state().use_count();
+  RoutineId id = host->StartCoroutine(WaitsOnTasks(first, second, log));
+  party.StepFrame();
+  if (c.end == WaitEnd::StoppedInFirst) host->StopCoroutine(id);
+  a.TrySetResult(1);
+  party.StepFrame();
+  if (c.end == WaitEnd::StoppedInSecond) host->StopCoroutine(id);
+  if (c.end == WaitEnd::OwnerDestroyed) dev.Destroy(&host->gameObject());
+  party.StepFrame();
+  b.TrySetResult(2);
+  party.StepFrames(2);
+  EXPECT_EQ(log, c.log);
+  EXPECT_EQ(dev.routines().Count(), 0u);
+  EXPECT_EQ(first.state().use_count(), firstUses);
+  EXPECT_EQ(second.state().use_count(), secondUses);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, TaskWaitTable,
+                         ::testing::Values(TaskWaitCase{"finishes", WaitEnd::Finishes, {"first", "second"}},
+                                           TaskWaitCase{"stopped_in_first", WaitEnd::StoppedInFirst, {}},
+                                           TaskWaitCase{"stopped_in_second", WaitEnd::StoppedInSecond, {"first"}},
+                                           TaskWaitCase{"owner_destroyed", WaitEnd::OwnerDestroyed, {"first"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
