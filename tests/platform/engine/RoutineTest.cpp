@@ -257,4 +257,75 @@ INSTANTIATE_TEST_SUITE_P(Ends, TaskWaitTable,
                                            TaskWaitCase{"owner_destroyed", WaitEnd::OwnerDestroyed, {"first"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A condition that, on its second check, ends its own routine in one of the ways a game does,
+// then goes on reading what the routine's frame holds.
+enum class SelfStop { StopCoroutine, StopAllCoroutines, DestroyOwner };
+
+Routine StopsItselfWhileChecking(Device& dev, Host& host, const RoutineId& self, SelfStop how,
+                                 std::vector<std::string>& log) {
+  int checks = 0;
+  const std::string note = "stopped while checking";  // held by the frame
+  co_await WaitUntil([&] {
+    if (++checks < 2) return false;
+    switch (how) {
+      case SelfStop::StopCoroutine:
+        host.StopCoroutine(self);
+        break;
+      case SelfStop::StopAllCoroutines:
+        host.StopAllCoroutines();
+        break;
+      case SelfStop::DestroyOwner:
+        dev.DestroyImmediate(&host.gameObject());
+        break;
+    }
+    log.push_back(note);
+    return true;
+  });
+  log.push_back("never");
+}
+
+class SelfStopTable : public RoutineTest, public ::testing::WithParamInterface<SelfStop> {};
+
+TEST_P(SelfStopTable, ARoutineEndedByItsOwnConditionEndsThere) {
+  RoutineId self = 0;
+  self = host->StartCoroutine(StopsItselfWhileChecking(dev, *host, self, GetParam(), log));
+  ASSERT_NE(self, 0u);
+  party.StepFrames(3);
+  EXPECT_EQ(log, (std::vector<std::string>{"stopped while checking"}));
+  EXPECT_EQ(dev.routines().Count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SelfStopTable,
+                         ::testing::Values(SelfStop::StopCoroutine, SelfStop::StopAllCoroutines,
+                                           SelfStop::DestroyOwner),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case SelfStop::StopCoroutine:
+                               return std::string("stop_coroutine");
+                             case SelfStop::StopAllCoroutines:
+                               return std::string("stop_all_coroutines");
+                             case SelfStop::DestroyOwner:
+                               return std::string("destroy_owner");
+                           }
+                           return std::string("?");
+                         });
+
+TEST_F(RoutineTest, AConditionThatThrowsIsLoggedAndEndsOnlyItsRoutine) {
+  int checks = 0;
+  auto r = [](int& checks) -> Routine {
+    co_await WaitUntil([&] {
+      if (++checks < 2) return false;
+      throw InvalidOperationException("broken condition");
+    });
+  };
+  host->StartCoroutine(r(checks));
+  RoutineId other = host->StartCoroutine(Waits(log, false, 0.2));
+  party.StepFrames(3);
+  EXPECT_TRUE(dev.log().Contains("InvalidOperationException: broken condition"));
+  EXPECT_EQ(checks, 2);
+  EXPECT_EQ(log, (std::vector<std::string>{"start", "done"}));
+  EXPECT_FALSE(host->IsCoroutineRunning(other));
+  EXPECT_EQ(dev.routines().Count(), 0u);
+}
+
 }  // namespace
