@@ -75,7 +75,10 @@ class Routine {
     void unhandled_exception() { error = std::current_exception(); }
 
     template <class A>
-    requires(!IsTask<std::remove_cvref_t<A>>::value) A && await_transform(A&& a) { return std::forward<A>(a); }
+      requires(!IsTask<std::remove_cvref_t<A>>::value)
+    A&& await_transform(A&& a) {
+      return std::forward<A>(a);
+    }
     struct ChildAwaiter;
     ChildAwaiter await_transform(Routine&& r);
     template <class T>
@@ -153,12 +156,12 @@ struct WaitForSecondsRealtime {
 //   co_await WaitUntil(done);
 template <class F>
 concept WaitCondition = std::is_invocable_r_v<bool, F&> &&
-    (std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>);
+                        (std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>);
 
 struct WaitUntil {
   std::function<bool()> condition;
   template <class F>
-  requires WaitCondition<F>
+    requires WaitCondition<F>
   explicit WaitUntil(F&& c) : condition(std::forward<F>(c)) {}
   bool await_ready() const { return detail::CheckNow(condition); }
   void await_suspend(Routine::Handle h) {
@@ -174,7 +177,7 @@ struct WaitUntil {
 
 struct WaitWhile : WaitUntil {
   template <class F>
-  requires WaitCondition<F>
+    requires WaitCondition<F>
   explicit WaitWhile(F&& c) : WaitUntil(Negated{}, std::function<bool()>(std::forward<F>(c))) {}
 };
 

@@ -41,9 +41,7 @@ struct WaitCase {
   int framesUntilDone;  // -1: never within 20 frames
 };
 
-void PrintTo(const WaitCase& c, std::ostream* os) {
-  *os << c.name;
-}
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
 
 class WaitTable : public RoutineTest, public ::testing::WithParamInterface<WaitCase> {};
 
@@ -222,9 +220,7 @@ struct TaskWaitCase {
   std::vector<std::string> log;
 };
 
-void PrintTo(const TaskWaitCase& c, std::ostream* os) {
-  *os << c.name;
-}
+void PrintTo(const TaskWaitCase& c, std::ostream* os) { *os << c.name; }
 
 class TaskWaitTable : public RoutineTest, public ::testing::WithParamInterface<TaskWaitCase> {};
 

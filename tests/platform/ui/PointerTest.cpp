@@ -209,9 +209,7 @@ struct DriverCase {
   int clicks;
 };
 
-void PrintTo(const DriverCase& c, std::ostream* os) {
-  *os << c.name;
-}
+void PrintTo(const DriverCase& c, std::ostream* os) { *os << c.name; }
 
 class DriverClick : public UiFixture, public ::testing::WithParamInterface<DriverCase> {};
 
