@@ -85,7 +85,18 @@ void RoutineRunner::Step(Phase phase) {
     if (e.done || e.stopped || !e.root) continue;
     Routine::Handle leaf = e.root;
     while (leaf.promise().child) leaf = leaf.promise().child;
-    if (!Ready(leaf.promise(), phase)) continue;
+    // A condition runs inside the routine's frame and may end that very routine: counted as
+    // running, the frame stays until the check is over. One that throws ends its routine.
+    bool ready = false;
+    ++e.running;
+    try {
+      ready = Ready(leaf.promise(), phase);
+    } catch (...) {
+      log_.Exception(std::current_exception());
+      e.done = true;
+    }
+    --e.running;
+    if (!ready || e.stopped || e.done) continue;
     try {
       Resume(e, leaf);
     } catch (...) {

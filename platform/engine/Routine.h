@@ -22,6 +22,8 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/Task.h"
@@ -146,19 +148,37 @@ struct WaitForSecondsRealtime {
   void await_resume() const noexcept {}
 };
 
+// A condition of WaitUntil/WaitWhile. GCC 12 destroys a lambda written inside a co_await twice
+// when a capture has a destructor (a Task, a string, a shared_ptr), so such a lambda is refused
+// there: name it first and pass it by name. A lambda written in place captures only pointers,
+// references and numbers.
+//   auto done = [task] { return task.IsCompleted(); };
+//   co_await WaitUntil(done);
+template <class F>
+concept WaitCondition = std::is_invocable_r_v<bool, F&> &&
+                        (std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>);
+
 struct WaitUntil {
   std::function<bool()> condition;
-  explicit WaitUntil(std::function<bool()> c) : condition(std::move(c)) {}
+  template <class F>
+    requires WaitCondition<F>
+  explicit WaitUntil(F&& c) : condition(std::forward<F>(c)) {}
   bool await_ready() const { return detail::CheckNow(condition); }
   void await_suspend(Routine::Handle h) {
     h.promise().condition = condition;
     detail::SetWait(h.promise(), Routine::WaitKind::Until, 0);
   }
   void await_resume() const noexcept {}
+
+ protected:
+  struct Negated {};
+  WaitUntil(Negated, std::function<bool()> c) : condition([c = std::move(c)] { return !c(); }) {}
 };
 
 struct WaitWhile : WaitUntil {
-  explicit WaitWhile(std::function<bool()> c) : WaitUntil([c = std::move(c)] { return !c(); }) {}
+  template <class F>
+    requires WaitCondition<F>
+  explicit WaitWhile(F&& c) : WaitUntil(Negated{}, std::function<bool()>(std::forward<F>(c))) {}
 };
 
 struct Routine::promise_type::ChildAwaiter {

@@ -16,6 +16,15 @@ const char* ToString(ClickResult r) {
   return engine::EnumName(kNames, r, "?").data();
 }
 
+namespace {
+// A button or field takes a press only while interactable; any other widget always does.
+bool AcceptsPress(const engine::GameObject& g) {
+  if (auto* b = g.GetComponent<Button>(); b && !b->IsInteractable()) return false;
+  if (auto* f = g.GetComponent<InputField>(); f && !f->IsInteractable()) return false;
+  return true;
+}
+}  // namespace
+
 UiDriver::UiDriver(engine::Device& device) : device_(device) {}
 
 Screen& UiDriver::screen() const {
@@ -41,19 +50,17 @@ ClickResult UiDriver::Click(std::string_view pathOrName) {
   if (!g->activeInHierarchy()) return ClickResult::Hidden;
   Screen& s = screen();
   s.UpdateLayout();
-  engine::Handle<engine::GameObject> target(g);
   Vec2 at = RectTransform::Of(*g).ScreenRect().center();
   engine::GameObject* hit = s.Raycast(at);
   bool reaches = false;
   for (engine::GameObject* h = hit; h; h = h->parent())
     if (h == g) reaches = true;
+  // Judged as the press meets the widget: its handlers may disable, re-enable or remove it.
+  const bool accepts = AcceptsPress(*g);
   s.PointerDown(at);
   s.PointerUp(at);
   if (!reaches) return ClickResult::Covered;
-  if (!target) return ClickResult::Clicked;  // its own click handler removed it
-  if (auto* b = g->GetComponent<Button>(); b && !b->IsInteractable()) return ClickResult::NotInteractable;
-  if (auto* f = g->GetComponent<InputField>(); f && !f->IsInteractable()) return ClickResult::NotInteractable;
-  return ClickResult::Clicked;
+  return accepts ? ClickResult::Clicked : ClickResult::NotInteractable;
 }
 
 bool UiDriver::Type(std::string_view pathOrName, std::string_view text, bool endEdit) {

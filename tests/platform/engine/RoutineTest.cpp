@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <concepts>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,136 @@ TEST_F(RoutineTest, ManyRoutinesEndingInOneFrameLeaveTheOthersRunning) {
   EXPECT_EQ(dev.routines().Count(), 1u);
   party.StepFrames(10);
   EXPECT_EQ(std::count(log.begin(), log.end(), "done"), 9);
+}
+
+// A lambda written in place in a co_await may only capture what needs no destructor; one that
+// holds a task is named first and passed by name.
+using HoldsATask = decltype([t = Task<int>()] { return t.IsCompleted(); });
+using PointsAtATask = decltype([t = static_cast<const Task<int>*>(nullptr)] { return t->IsCompleted(); });
+static_assert(!std::constructible_from<WaitUntil, HoldsATask> && !std::constructible_from<WaitWhile, HoldsATask>);
+static_assert(std::constructible_from<WaitUntil, HoldsATask&> && std::constructible_from<WaitWhile, HoldsATask&>);
+static_assert(std::constructible_from<WaitUntil, PointsAtATask> && std::constructible_from<WaitWhile, PointsAtATask>);
+
+// A routine that waits on two tasks, its conditions holding the first by value and the second by
+// reference.
+Routine WaitsOnTasks(Task<int> first, Task<int> second, std::vector<std::string>& log) {
+  auto firstDone = [first] { return first.IsCompleted(); };
+  co_await WaitUntil(firstDone);
+  log.push_back("first");
+  co_await WaitUntil([&second] { return second.IsCompleted(); });
+  log.push_back("second");
+}
+
+enum class WaitEnd { Finishes, StoppedInFirst, StoppedInSecond, OwnerDestroyed };
+
+struct TaskWaitCase {
+  const char* name;
+  WaitEnd end;
+  std::vector<std::string> log;
+};
+
+void PrintTo(const TaskWaitCase& c, std::ostream* os) { *os << c.name; }
+
+class TaskWaitTable : public RoutineTest, public ::testing::WithParamInterface<TaskWaitCase> {};
+
+// However the routine ends, the tasks its conditions held are released exactly once.
+TEST_P(TaskWaitTable, ConditionsHoldingTasksReleaseThemOnce) {
+  const TaskWaitCase& c = GetParam();
+  TaskCompletionSource<int> a, b;
+  Task<int> first = a.GetTask(), second = b.GetTask();
+  const long firstUses = first.state().use_count(), secondUses = second.state().use_count();
+  RoutineId id = host->StartCoroutine(WaitsOnTasks(first, second, log));
+  party.StepFrame();
+  if (c.end == WaitEnd::StoppedInFirst) host->StopCoroutine(id);
+  a.TrySetResult(1);
+  party.StepFrame();
+  if (c.end == WaitEnd::StoppedInSecond) host->StopCoroutine(id);
+  if (c.end == WaitEnd::OwnerDestroyed) dev.Destroy(&host->gameObject());
+  party.StepFrame();
+  b.TrySetResult(2);
+  party.StepFrames(2);
+  EXPECT_EQ(log, c.log);
+  EXPECT_EQ(dev.routines().Count(), 0u);
+  EXPECT_EQ(first.state().use_count(), firstUses);
+  EXPECT_EQ(second.state().use_count(), secondUses);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, TaskWaitTable,
+                         ::testing::Values(TaskWaitCase{"finishes", WaitEnd::Finishes, {"first", "second"}},
+                                           TaskWaitCase{"stopped_in_first", WaitEnd::StoppedInFirst, {}},
+                                           TaskWaitCase{"stopped_in_second", WaitEnd::StoppedInSecond, {"first"}},
+                                           TaskWaitCase{"owner_destroyed", WaitEnd::OwnerDestroyed, {"first"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A condition that, on its second check, ends its own routine in one of the ways a game does,
+// then goes on reading what the routine's frame holds.
+enum class SelfStop { StopCoroutine, StopAllCoroutines, DestroyOwner };
+
+Routine StopsItselfWhileChecking(Device& dev, Host& host, const RoutineId& self, SelfStop how,
+                                 std::vector<std::string>& log) {
+  int checks = 0;
+  const std::string note = "stopped while checking";  // held by the frame
+  co_await WaitUntil([&] {
+    if (++checks < 2) return false;
+    switch (how) {
+      case SelfStop::StopCoroutine:
+        host.StopCoroutine(self);
+        break;
+      case SelfStop::StopAllCoroutines:
+        host.StopAllCoroutines();
+        break;
+      case SelfStop::DestroyOwner:
+        dev.DestroyImmediate(&host.gameObject());
+        break;
+    }
+    log.push_back(note);
+    return true;
+  });
+  log.push_back("never");
+}
+
+class SelfStopTable : public RoutineTest, public ::testing::WithParamInterface<SelfStop> {};
+
+TEST_P(SelfStopTable, ARoutineEndedByItsOwnConditionEndsThere) {
+  RoutineId self = 0;
+  self = host->StartCoroutine(StopsItselfWhileChecking(dev, *host, self, GetParam(), log));
+  ASSERT_NE(self, 0u);
+  party.StepFrames(3);
+  EXPECT_EQ(log, (std::vector<std::string>{"stopped while checking"}));
+  EXPECT_EQ(dev.routines().Count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SelfStopTable,
+                         ::testing::Values(SelfStop::StopCoroutine, SelfStop::StopAllCoroutines,
+                                           SelfStop::DestroyOwner),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case SelfStop::StopCoroutine:
+                               return std::string("stop_coroutine");
+                             case SelfStop::StopAllCoroutines:
+                               return std::string("stop_all_coroutines");
+                             case SelfStop::DestroyOwner:
+                               return std::string("destroy_owner");
+                           }
+                           return std::string("?");
+                         });
+
+TEST_F(RoutineTest, AConditionThatThrowsIsLoggedAndEndsOnlyItsRoutine) {
+  int checks = 0;
+  auto r = [](int& checks) -> Routine {
+    co_await WaitUntil([&] {
+      if (++checks < 2) return false;
+      throw InvalidOperationException("broken condition");
+    });
+  };
+  host->StartCoroutine(r(checks));
+  RoutineId other = host->StartCoroutine(Waits(log, false, 0.2));
+  party.StepFrames(3);
+  EXPECT_TRUE(dev.log().Contains("InvalidOperationException: broken condition"));
+  EXPECT_EQ(checks, 2);
+  EXPECT_EQ(log, (std::vector<std::string>{"start", "done"}));
+  EXPECT_FALSE(host->IsCoroutineRunning(other));
+  EXPECT_EQ(dev.routines().Count(), 0u);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <functional>
+#include <string>
 
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Label.h"
@@ -198,5 +199,54 @@ TEST_F(Pointer, TheDriverClicksThroughThePointerPathAndReportsWhy) {
   EXPECT_FALSE(driver.IsVisible("Play"));
   EXPECT_EQ(plays, 2);
 }
+
+// What the driver reports is what a player's press met: the button as it stood when the press
+// came down, not as its own click handler left it.
+struct DriverCase {
+  const char* name;
+  std::function<void(UiFixture&, Button&)> setUp;
+  ClickResult expected;
+  int clicks;
+};
+
+void PrintTo(const DriverCase& c, std::ostream* os) { *os << c.name; }
+
+class DriverClick : public UiFixture, public ::testing::WithParamInterface<DriverCase> {};
+
+TEST_P(DriverClick, ReportsThePressAsItMetTheButton) {
+  const DriverCase& c = GetParam();
+  auto* panel = device_.CreateObject("Menu", canvasObject_);
+  RectTransform::Of(*panel).Stretch();
+  Button* go = ButtonAt("Go", {100, 100}, {80, 40}, panel);
+  int clicks = 0;
+  go->onClick.AddListener([&] { ++clicks; });
+  c.setUp(*this, *go);
+  UiDriver driver(device_);
+  EXPECT_EQ(driver.Click("Canvas/Menu/Go"), c.expected);
+  EXPECT_EQ(clicks, c.clicks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Driver, DriverClick,
+    ::testing::Values(
+        DriverCase{"enabled", [](UiFixture&, Button&) {}, ClickResult::Clicked, 1},
+        DriverCase{"disabled", [](UiFixture&, Button& b) { b.SetInteractable(false); }, ClickResult::NotInteractable,
+                   0},
+        DriverCase{"hidden_parent", [](UiFixture&, Button& b) { b.gameObject().parent()->SetActive(false); },
+                   ClickResult::Hidden, 0},
+        DriverCase{"covered_by_a_panel",
+                   [](UiFixture& w, Button&) {
+                     w.Box("Popup", {50, 50}, {200, 200});
+                   },
+                   ClickResult::Covered, 0},
+        DriverCase{"handler_disables_its_button",
+                   [](UiFixture&, Button& b) { b.onClick.AddListener([&b] { b.SetInteractable(false); }); },
+                   ClickResult::Clicked, 1},
+        DriverCase{"handler_destroys_its_button",
+                   [](UiFixture& w, Button& b) {
+                     b.onClick.AddListener([&w, &b] { w.device_.DestroyImmediate(&b.gameObject()); });
+                   },
+                   ClickResult::Clicked, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
