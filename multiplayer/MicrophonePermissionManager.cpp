@@ -65,7 +65,8 @@ engine::Routine MicrophonePermissionManager::RequestMicrophoneAccessRoutine() {
                                                                            .denied = handler(false),
                                                                            .deniedDontAskAgain = handler(false),
                                                                            .dismissed = handler(false)});
-  co_await engine::WaitUntil([answer] { return answer->requestCompleted; });
+  // The frame keeps `answer`; the condition only looks at it.
+  co_await engine::WaitUntil([a = answer.get()] { return a->requestCompleted; });
   FinishRequest(answer->granted);
 }
 
@@ -73,7 +74,7 @@ engine::Routine MicrophonePermissionManager::WaitForMicrophoneAccess() {
   if (IsMicrophoneAccessGranted()) co_return;
   auto done = std::make_shared<bool>(false);
   RequestMicrophoneAccess([done](bool) { *done = true; });
-  co_await engine::WaitUntil([done] { return *done; });
+  co_await engine::WaitUntil([d = done.get()] { return *d; });
 }
 
 void MicrophonePermissionManager::FinishRequest(bool granted) {
