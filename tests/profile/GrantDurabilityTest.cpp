@@ -187,7 +187,8 @@ TEST_F(GrantDurabilityTest, AFailedOrUnansweredSaveIsSentAgainAndGrantsOnce) {
 
 // The app goes away while its save is open. Either the backend already stored the record and the
 // next run loads the grant, once; or the save never arrived and the backend holds the whole
-// record from before it (no coins taken without what they bought, nothing bought for free).
+// record from before it (no coins taken without what they bought, nothing bought for free; free
+// tickets or a credit made in that run go with it, which a quit avoids by sending them first).
 TEST_F(GrantDurabilityTest, ARestartBeforeTheAnswerLoadsOneWholeRecord) {
   for (const Grant& g : Grants()) {
     {
@@ -299,7 +300,7 @@ TEST_F(GrantDurabilityTest, BalancesAtTheEdgeSaturateAndNeverWrap) {
        {kMax, kMax - 8},
        [](App& a) { return a.profile->TryExchangeCoinsForTickets(36, 8); },
        {kMax - 36, kMax}},
-      {"exchange past the largest",
+      {"exchange past the largest: the tickets saturate",
        {36, kMax - 1},
        [](App& a) { return a.profile->TryExchangeCoinsForTickets(36, 8); },
        {0, kMax}},
