@@ -2,12 +2,14 @@
 // inside the call, always on a later frame of its device — after passing it through its
 // ServiceHooks. The work runs when the answer is due, so a held or failed call changes nothing.
 // A service refusal (ServiceError) or a storage failure becomes the client's own exception
-// through `mapFailure`, the same mapping its HTTP twin uses.
+// through `mapFailure`, the same mapping its HTTP twin uses. A call whose answer the hooks lose
+// is carried out all the same; only its answer is dropped.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/engine/Device.h"
 #include "platform/engine/Task.h"
@@ -31,7 +33,7 @@ class EmbeddedCalls {
     engine::TaskCompletionSource<T> done;
     auto plan = hooks_.Take(operation, std::move(body));
     auto map = mapFailure_;
-    std::function<void()> answer = [done, plan, map, work = std::move(work)]() mutable {
+    std::function<void()> answer = [this, done, plan, map, work = std::move(work)]() mutable {
       if (plan.fail) {
         done.TrySetException(plan.error ? plan.error : map(0, "network", ""));
         return;
@@ -39,9 +41,12 @@ class EmbeddedCalls {
       try {
         if constexpr (std::is_void_v<T>) {
           work();
+          if (plan.lose) return Lost(done, *plan.lose, map);
           done.TrySetResult();
         } else {
-          done.TrySetResult(work());
+          T result = work();
+          if (plan.lose) return Lost(done, *plan.lose, map);
+          done.TrySetResult(std::move(result));
         }
       } catch (const ServiceError& e) {
         done.TrySetException(map(e.httpStatus(), e.code(), e.what()));
@@ -63,6 +68,16 @@ class EmbeddedCalls {
   }
 
  private:
+  // The call was carried out; the caller hears a failure or nothing at all.
+  template <class T>
+  void Lost(engine::TaskCompletionSource<T>& done, ServiceHooks::LostAnswer lost, const MapFailure& map) {
+    hooks_.AnswerLost();
+    if (lost == ServiceHooks::LostAnswer::Fail)
+      done.TrySetException(map(0, "network", ""));
+    else
+      unanswered_.push_back([done] {});  // kept, so the caller goes on waiting rather than hear a cancel
+  }
+
   void Answer(std::function<void()> answer) {
     std::weak_ptr<bool> alive = alive_;
     device_.After(hooks_.delay(), true, [alive, answer = std::move(answer)] {
@@ -73,6 +88,7 @@ class EmbeddedCalls {
   engine::Device& device_;
   MapFailure mapFailure_;
   ServiceHooks hooks_;
+  std::vector<std::function<void()>> unanswered_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -1,7 +1,8 @@
 // EmbeddedCloudStore: the CloudStore of a device whose backend runs in this process. It calls the
 // server's own RecordService for the player of the device's EmbeddedSignInService session, and
 // answers on a later frame through ServiceHooks ("Load", "Save"; a save's logged body is the JSON
-// object of the records it carried).
+// object of the records it carried). A save whose answer the hooks lose is stored all the same:
+// the device then hears a failure or nothing, as after a dropped connection or a restart.
 //
 // Needs: platform/cloud, server/embedded (EmbeddedBackend, EmbeddedSignInService, EmbeddedCalls).
 #pragma once

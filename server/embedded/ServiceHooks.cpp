@@ -10,6 +10,10 @@ void ServiceHooks::HoldNext(const std::string& operation, int count) {
   holding_[operation] = count;
 }
 
+void ServiceHooks::LoseAnswerNext(const std::string& operation, int count, LostAnswer lost) {
+  losing_[operation] = {count, lost};
+}
+
 std::size_t ServiceHooks::ReleaseHeld() {
   auto held = std::move(held_);
   held_.clear();
@@ -42,6 +46,10 @@ ServiceHooks::Plan ServiceHooks::Take(const std::string& operation, std::string 
   if (auto it = holding_.find(operation); it != holding_.end() && it->second > 0) {
     --it->second;
     plan.hold = true;
+  }
+  if (auto it = losing_.find(operation); it != losing_.end() && it->second.first > 0) {
+    --it->second.first;
+    plan.lose = it->second.second;
   }
   return plan;
 }

@@ -1,5 +1,6 @@
 // ServiceHooks: what a test makes an in-process client do — fail its next calls, answer late,
-// hold calls open until released (or for good), and keep a log of every call with its body.
+// hold calls open until released (or for good), carry a call out and then lose its answer (as a
+// dropped connection or a restart would), and keep a log of every call with its body.
 // Operations are named by the client ("InitializeServices", "SignIn", "UpdatePlayerName",
 // "Load", "Save").
 #pragma once
@@ -9,7 +10,9 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hummbox::server::embedded {
@@ -32,6 +35,16 @@ class ServiceHooks {
   // Every held call is carried out and answers (on the next frame); returns how many there were.
   std::size_t ReleaseHeld();
   std::size_t HeldCount() const { return held_.size(); }
+  // How a call whose answer is lost ends for the caller.
+  enum class LostAnswer {
+    Fail,     // the client's default failure, as after a dropped connection
+    Silence,  // no answer ever, as when the device restarts before it comes
+  };
+  // The next `count` calls of `operation` are carried out on the service (when their answer
+  // would be due) and then answer as `lost` says. Failing calls take precedence.
+  void LoseAnswerNext(const std::string& operation, int count, LostAnswer lost = LostAnswer::Fail);
+  // Calls carried out whose answer was lost so far.
+  std::size_t LostCount() const { return lost_; }
 
   const std::vector<HookedCall>& Calls() const { return calls_; }
   std::size_t CountOf(const std::string& operation) const;
@@ -44,10 +57,13 @@ class ServiceHooks {
     bool fail = false;
     std::exception_ptr error;  // null: the client's default failure
     bool hold = false;
+    std::optional<LostAnswer> lose;  // carried out, then this instead of the answer
   };
   Plan Take(const std::string& operation, std::string body);
   // For the clients: keeps a held call's answer; `release` schedules it.
   void Hold(std::function<void()> release) { held_.push_back(std::move(release)); }
+  // For the clients: a call of a Plan with `lose` was carried out and its answer dropped.
+  void AnswerLost() { ++lost_; }
 
  private:
   struct Failing {
@@ -56,6 +72,8 @@ class ServiceHooks {
   };
   std::map<std::string, Failing> failing_;
   std::map<std::string, int> holding_;
+  std::map<std::string, std::pair<int, LostAnswer>> losing_;
+  std::size_t lost_ = 0;
   std::deque<std::function<void()>> held_;
   std::vector<HookedCall> calls_;
   double delay_ = 0;

@@ -1,7 +1,8 @@
 // The daily reward cycle against the in-process backend: the table's checks, the day rule over
 // more than a week with missed days, the clock set either way, a claim whose save fails and its
-// retry, failures before any grant, a restart between a save and its answer, a second device on
-// the same account, and the isolation of the manager's subscribers.
+// retry, a claim the backend stored whose answer was lost, failures before any grant, a restart
+// between a save and its answer, a second device on the same account, and the isolation of the
+// manager's subscribers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -354,6 +355,83 @@ TEST_F(DailyRewardsTest, ARestartBetweenASaveAndItsAnswerNeitherLosesNorDoublesT
   EXPECT_EQ(stored["PlayerTickets"], 7);
   EXPECT_EQ(stored["PlayerCoins"], 10);
   EXPECT_EQ(stored["DailyRewards"]["TotalClaims"], 2);
+}
+
+// The backend stored the claim but the device heard a failure: the retry only saves again, with
+// the clock where it was, set back or set forward meanwhile; the next day's claim is its own.
+TEST_F(DailyRewardsTest, AClaimWhoseAnswerWasLostIsConfirmedByItsRetryWithoutASecondGrant) {
+  struct Case {
+    const char* name;
+    int lostAnswers;
+    std::int64_t clockShift;  // before the retries
+  };
+  const Case cases[] = {
+      {"one answer lost", 1, 0},
+      {"two answers lost", 2, 0},
+      {"clock set back a week before the retry", 1, -7 * kDay},
+      {"clock set forward two days before the retry", 1, 2 * kDay},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetClock(kStart);
+    App& app = Ready(R"({"PlayerCoins":0,"PlayerTickets":1})");
+    app.cloud().LoseAnswerNext("Save", c.lostAnswers, server::embedded::ServiceHooks::LostAnswer::Fail);
+    Claim(app);
+    EXPECT_TRUE(app.rewards->HasPendingSave());
+    EXPECT_EQ(app.rewards->StatusMessage(), kSaveIncomplete);
+    EXPECT_EQ(Stored(app)["PlayerCoins"], 10) << "the backend has the claim";
+    EXPECT_EQ(Stored(app)["DailyRewards"]["TotalClaims"], 1);
+
+    SetClock(kStart + c.clockShift);
+    for (int i = 0; i < c.lostAnswers; ++i) Retry(app);
+    EXPECT_FALSE(app.rewards->HasPendingSave());
+    EXPECT_EQ(app.rewards->StatusMessage(), "Day 1 claimed: 10 coins!");
+    EXPECT_EQ(app.cloud().LostCount(), static_cast<std::size_t>(c.lostAnswers));
+    EXPECT_EQ(app.profile->PlayerCoins(), 10);
+    EXPECT_EQ(app.rewards->TotalClaims(), 1);
+    nlohmann::json stored = Stored(app);
+    EXPECT_EQ(stored["PlayerCoins"], 10);
+    EXPECT_EQ(stored["DailyRewards"]["TotalClaims"], 1);
+    EXPECT_EQ(stored["DailyRewards"]["NextAvailableUnixSeconds"], kStart + kDay) << "set at the grant, not the retry";
+
+    // The next claim waits for the stored moment on whatever the clock says now.
+    EXPECT_EQ(app.rewards->CanClaim(), c.clockShift >= kDay);
+    SetClock(kStart + kDay);
+    ASSERT_TRUE(Run([&] { return app.rewards->CanClaim(); }, 2));
+    Claim(app);
+    EXPECT_EQ(app.profile->PlayerTickets(), 3) << "day 2, once";
+    EXPECT_EQ(Stored(app)["DailyRewards"]["TotalClaims"], 2);
+    Claim(app);
+    EXPECT_EQ(app.rewards->StatusMessage(), "Your next reward is not ready yet.");
+    Quit(app);
+  }
+}
+
+// The app goes away while the claim's save is open, after the backend stored it: the next run
+// loads the claim, once, and the clock moved either way does not make it due again early.
+TEST_F(DailyRewardsTest, ARestartBeforeTheClaimsAnswerLoadsTheClaimOnce) {
+  App& first = Ready();
+  first.cloud().LoseAnswerNext("Save", 1, server::embedded::ServiceHooks::LostAnswer::Silence);
+  first.On([&] { first.rewards->ClaimReward(); });
+  ASSERT_TRUE(Run([&] { return first.cloud().LostCount() == 1; }));
+  EXPECT_TRUE(first.rewards->IsBusy()) << "no answer came";
+  Quit(first);
+
+  SetClock(kStart - kDay);
+  App& second = Ready();
+  EXPECT_EQ(second.profile->PlayerCoins(), 10);
+  EXPECT_EQ(second.rewards->TotalClaims(), 1);
+  EXPECT_FALSE(second.rewards->HasPendingSave());
+  EXPECT_FALSE(second.rewards->CanClaim());
+  EXPECT_EQ(second.rewards->SecondsUntilReward(), static_cast<double>(2 * kDay));
+  Claim(second);
+  EXPECT_EQ(second.profile->PlayerCoins(), 10);
+
+  SetClock(kStart + kDay);
+  ASSERT_TRUE(Run([&] { return second.rewards->CanClaim(); }, 2));
+  Claim(second);
+  EXPECT_EQ(second.profile->PlayerTickets(), 7) << "day 2, once";
+  EXPECT_EQ(Stored(second)["DailyRewards"]["TotalClaims"], 2);
 }
 
 // Two devices on one account each hold the whole record and overwrite it whole: each may claim

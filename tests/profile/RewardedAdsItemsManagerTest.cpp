@@ -1,12 +1,14 @@
 // The rewarded items on the ads stand-in: the set-up check, a grant and its cool-down (kept in the
 // preferences store across a restart), the active item's effect on the others, every way an
 // advertisement can fail to play (each frees the item with no reward), stored values that do not
-// read as numbers, a failing analytics sink, and free tickets through the profile.
+// read as numbers, a failing analytics sink, and free tickets through the profile, once each also
+// when the save's answer is lost, with the clock set either way.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <limits>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -294,6 +296,77 @@ TEST_F(RewardedItemsTest, AFailingAnalyticsSinkDoesNotStopTheGrant) {
   EXPECT_EQ(p.grants[0], 1);
   EXPECT_EQ(p.dev->log().Count(shell::AnalyticsManager::LogFailedLine()), 1u);
   EXPECT_EQ(p.Scale(), 1);
+}
+
+// The free tickets of a watched advertisement reach the profile once, also when the backend stored
+// them and the answer was lost (heard as a failure, or not at all before a restart); the item's
+// cool-down follows the device clock either way and each advertisement grants once.
+TEST_F(RewardedItemsTest, AWatchedAdGrantsItsTicketsOnceAndItsCooldownFollowsTheClock) {
+  using LostAnswer = server::embedded::ServiceHooks::LostAnswer;
+  auto backend = std::make_shared<server::embedded::EmbeddedBackend>();
+  struct Online {
+    std::unique_ptr<server::embedded::EmbeddedClients> clients;
+    PlayerDataManager* profile = nullptr;
+  };
+  // Online services and a loaded profile on the phone; the item's reward is two free tickets.
+  auto goOnline = [&](Phone& p) {
+    engine::DeviceScope scope(*p.dev);
+    Online o;
+    o.clients =
+        std::make_unique<server::embedded::EmbeddedClients>(server::embedded::InstallEmbeddedServices(*p.dev, backend));
+    o.profile = p.dev->CreateObject("PlayerDataManager")->AddComponent<PlayerDataManager>();
+    p.item(0).onRewardGranted.AddListener([m = p.manager] { m->GetFreeTickets(2); });
+    EXPECT_TRUE(party.RunUntil([&] { return o.profile->IsReady() && !o.profile->HasUnsavedChanges(); }, 5));
+    return o;
+  };
+  auto watch = [&](Phone& p) {
+    ASSERT_TRUE(party.RunUntil([&] { return p.sdk().rewarded().IsReady("rew"); }, 5));
+    p.sdk().QueueDisplay(AdFormat::Rewarded, {Kind::Watch});
+    ASSERT_TRUE(p.Click(0));
+    party.StepSeconds(3);
+  };
+  auto stored = [&](Online& o) {
+    return nlohmann::json::parse(o.clients->cloud.StoredText("PlayerWalletV1").value_or("{}"))["PlayerTickets"];
+  };
+
+  Phone& p = Ready({{"tickets"}});
+  Online o = goOnline(p);
+  o.clients->cloud.Hooks().LoseAnswerNext("Save", 1, LostAnswer::Fail);
+  watch(p);
+  EXPECT_EQ(p.grants[0], 1);
+  ASSERT_TRUE(party.RunUntil([&] { return !o.profile->HasUnsavedChanges(); }, 10));
+  EXPECT_EQ(o.profile->PlayerTickets(), 7);
+  EXPECT_EQ(stored(o), 7);
+  EXPECT_EQ(o.clients->cloud.Hooks().LostCount(), 1u);
+
+  // Set back an hour: the item stays hidden an hour longer and a press is ignored.
+  const std::int64_t now = p.dev->wallClock().UnixSeconds();
+  const float left = p.manager->GetRemainingSeconds(p.item(0));
+  party.wallClock()->SetUnixSeconds(now - 3600);
+  party.StepFrame();
+  EXPECT_FALSE(p.Shown(0));
+  EXPECT_NEAR(p.manager->GetRemainingSeconds(p.item(0)), left + 3600, 1.5);
+  p.Press(0);
+  EXPECT_EQ(p.manager->activeItem(), nullptr);
+
+  // Set forward past the end: available at once; the next advertisement is a grant of its own,
+  // this time stored by the backend while the phone restarts before the answer.
+  party.wallClock()->SetUnixSeconds(now + 61);
+  party.StepFrame();
+  EXPECT_TRUE(p.Shown(0));
+  o.clients->cloud.Hooks().LoseAnswerNext("Save", 1, LostAnswer::Silence);
+  watch(p);
+  EXPECT_EQ(p.grants[0], 2);
+  ASSERT_EQ(o.clients->cloud.Hooks().LostCount(), 2u);
+  EXPECT_TRUE(o.profile->HasUnsavedChanges()) << "no answer came";
+  party.RemoveDevice(*p.dev);
+
+  Phone again(party, folder.path());
+  again.Build({{"tickets"}});
+  Online reloaded = goOnline(again);
+  EXPECT_EQ(reloaded.profile->PlayerTickets(), 9) << "each advertisement's tickets, once";
+  EXPECT_EQ(stored(reloaded), 9);
+  EXPECT_FALSE(again.Shown(0)) << "still cooling down";
 }
 
 TEST(RewardedItemsTickets, FreeTicketsGoThroughTheProfileAndSaturate) {

@@ -173,6 +173,53 @@ TEST_F(EmbeddedClientsTest, HooksFailHoldDelayAndLogCalls) {
   EXPECT_TRUE(late.IsCompletedSuccessfully());
 }
 
+// A call whose answer is lost is carried out on the service; the device hears a failure or
+// nothing, and the calls after it answer as usual.
+TEST_F(EmbeddedClientsTest, ALostAnswerStillStoresTheSave) {
+  AddPhone("a", backend);
+  SignedIn(0);
+  engine::DeviceScope scope(party.device(0));
+  auto& hooks = clients[0]->cloud.Hooks();
+  struct Case {
+    const char* name;
+    ServiceHooks::LostAnswer lost;
+    bool heardFailure;
+  };
+  const Case cases[] = {
+      {"dropped connection", ServiceHooks::LostAnswer::Fail, true},
+      {"restart before the answer", ServiceHooks::LostAnswer::Silence, false},
+  };
+  int tickets = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t lostBefore = hooks.LostCount();
+    hooks.LoseAnswerNext("Save", 1, c.lost);
+    ++tickets;
+    auto save = Cloud(0).SaveAsync({{"PlayerWalletV1", {{"PlayerTickets", tickets}}}});
+    party.StepSeconds(1);
+    EXPECT_EQ(hooks.LostCount(), lostBefore + 1);
+    EXPECT_EQ(clients[0]->cloud.StoredText("PlayerWalletV1"), R"({"PlayerTickets":)" + std::to_string(tickets) + "}");
+    EXPECT_EQ(save.IsCompleted(), c.heardFailure);
+    if (c.heardFailure) {
+      EXPECT_EQ(FailureOf<engine::IOException>(save), "Could not reach the cloud save service.");
+    }
+    // The next call answers again.
+    EXPECT_TRUE(
+        Settle(Cloud(0).SaveAsync({{"PlayerWalletV1", {{"PlayerTickets", tickets}}}})).IsCompletedSuccessfully());
+  }
+
+  // A failing call changes nothing, even with a lost answer queued behind it; loads lose theirs too.
+  hooks.FailNext("Save", 1);
+  hooks.LoseAnswerNext("Save", 1);
+  EXPECT_TRUE(Settle(Cloud(0).SaveAsync({{"PlayerWalletV1", {{"PlayerTickets", 1}}}})).IsFaulted());
+  EXPECT_EQ(clients[0]->cloud.StoredText("PlayerWalletV1"), R"({"PlayerTickets":)" + std::to_string(tickets) + "}");
+  EXPECT_TRUE(Settle(Cloud(0).SaveAsync({{"PlayerWalletV1", {{"PlayerTickets", 2}}}})).IsFaulted());
+  EXPECT_EQ(clients[0]->cloud.StoredText("PlayerWalletV1"), R"({"PlayerTickets":2})");
+  hooks.LoseAnswerNext("Load", 1);
+  EXPECT_EQ(FailureOf<engine::IOException>(Settle(Cloud(0).LoadAsync({"PlayerWalletV1"}))),
+            "Could not reach the cloud save service.");
+}
+
 TEST_F(EmbeddedClientsTest, SeedsLandForThePlayerWhoSignsInAndReadersRefuseWrongValues) {
   AddPhone("a", backend);
   auto& cloud = clients[0]->cloud;
