@@ -59,7 +59,7 @@ multiplayer::SessionUIManager* BuildRoomPanel(GameObject* parent, GameObject* ca
 
   // With an on-screen keyboard up, the panel slides clear of it while one of its fields is typed in.
   rooms->AddComponent<multiplayer::KeepAboveKeyboard>()->inputFields = {panel->m_SessionCodeInput,
-                                                                          panel->m_MaxPlayersInput};
+                                                                        panel->m_MaxPlayersInput};
 
   GameObject* status = Box(parent, "RoomStatus", {0.12f, 0.13f, 0.19f, 1}, kCenter, {0, -92}, {960, 104});
   panel->m_StatusGameObject = status;

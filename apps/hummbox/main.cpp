@@ -179,9 +179,9 @@ bool GatherInRoom(Game& game) {
     first.capacity = std::clamp(static_cast<std::int32_t>(party.size()), 2, 4);
   auto failed = [&](std::size_t i) {
     const std::string& why = party.entryReport(i).problem;
-    me.log().Error(engine::text::Format("[Hummbox] Device {0} did not get into the room: {1}", static_cast<int>(i) + 1,
-                                        why.empty() ? party.session(i).LastJoinError().value_or("no answer in time")
-                                                    : why));
+    me.log().Error(
+        engine::text::Format("[Hummbox] Device {0} did not get into the room: {1}", static_cast<int>(i) + 1,
+                             why.empty() ? party.session(i).LastJoinError().value_or("no answer in time") : why));
     return false;
   };
   if (game.human) {

@@ -10,7 +10,6 @@
 #include "platform/engine/Text.h"
 #include "platform/overlays/PermissionDialogView.h"
 #include "platform/permission/Permissions.h"
-#include "multiplayer/KeepAboveKeyboard.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Screen.h"
