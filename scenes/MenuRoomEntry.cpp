@@ -128,16 +128,20 @@ bool MenuRoomEntry::PutAwayCover(ui::UiDriver& ui) {
   return false;
 }
 
-bool MenuRoomEntry::Fill(ui::UiDriver& ui, const char* field, const std::string& text) {
+MenuRoomEntry::Fill MenuRoomEntry::Type(ui::UiDriver& ui, const char* field, const std::string& text) {
   engine::GameObject* g = ui.Find(field);
   auto* input = g ? g->GetComponent<ui::InputField>() : nullptr;
-  if (!input) return false;
-  if (ui.Click(field) != ui::ClickResult::Clicked || !input->isFocused()) return false;
+  if (!input) return Fill::Refused;
+  ui::ClickResult r = ui.Click(field);
+  if (r != ui::ClickResult::Clicked || !input->isFocused()) {
+    Waiting(std::string(field) + " could not be focused (" + ui::ToString(r) + ")");
+    return Fill::Unreachable;
+  }
   ui::Screen& screen = ui.screen();
   for (std::size_t n = input->text().size(); n > 0; --n) screen.KeyDown(ui::Key::Backspace);
   screen.TextInput(text);
   screen.KeyDown(ui::Key::Return);
-  return input->text() == text;
+  return input->text() == text ? Fill::Typed : Fill::Refused;
 }
 
 MenuRoomEntry::Progress MenuRoomEntry::Press(ui::UiDriver& ui) {
@@ -163,18 +167,20 @@ MenuRoomEntry::Progress MenuRoomEntry::Press(ui::UiDriver& ui) {
     Waiting(std::string(button) + " is locked");
     return Progress::Pending;
   }
-  std::string what;
+  // Something still lying over a field or the button (a panel gliding in) is waited out.
+  std::string what = "pressed Quick Play";
+  Fill typed = Fill::Typed;
   if (plan_.kind == RoomPlan::Kind::CreatePrivate) {
     std::string capacity = std::to_string(plan_.capacity);
-    if (!Fill(ui, "MaxPlayersInput", capacity)) return Fail("MaxPlayersInput would not take " + capacity);
+    typed = Type(ui, "MaxPlayersInput", capacity);
+    if (typed == Fill::Refused) return Fail("MaxPlayersInput would not take " + capacity);
     what = "typed " + capacity + " players and pressed Create Private Room";
   } else if (plan_.kind == RoomPlan::Kind::JoinByCode) {
-    if (!Fill(ui, "SessionCodeInput", plan_.code)) return Fail("SessionCodeInput would not take the code");
+    typed = Type(ui, "SessionCodeInput", plan_.code);
+    if (typed == Fill::Refused) return Fail("SessionCodeInput would not take the code " + plan_.code);
     what = "typed the code " + plan_.code + " and pressed Join by Code";
-  } else {
-    what = "pressed Quick Play";
   }
-  if (!Tap(ui, button, what)) return Fail(report_.problem);
+  if (typed == Fill::Unreachable || !Tap(ui, button, what)) return Progress::Pending;
   pressed_ = true;
   Waiting("the room did not answer");
   return Progress::Pending;

@@ -63,8 +63,10 @@ class MenuRoomEntry {
   bool PutAwayCover(ui::UiDriver& ui);
   Progress Press(ui::UiDriver& ui);
   Progress AfterPress();
-  // Clears the field by keyboard, types `text` and ends the edit; false when it would not take it.
-  bool Fill(ui::UiDriver& ui, const char* field, const std::string& text);
+  enum class Fill { Typed, Unreachable, Refused };
+  // Clears the field by keyboard, types `text` and ends the edit: Unreachable when the press did
+  // not reach the field, Refused when the field is missing or would not take the text.
+  Fill Type(ui::UiDriver& ui, const char* field, const std::string& text);
   bool Tap(ui::UiDriver& ui, const char* name, const std::string& what);
   Progress Fail(const std::string& why);
   void Say(const std::string& text);

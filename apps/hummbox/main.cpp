@@ -89,15 +89,17 @@ bool HasMicrophone() {
 
 struct Game {
   app::Options options;
-  bool window = false;      // the player's device has a window
-  bool human = false;       // a person plays on device 1 (only where there is a window to play in)
-  bool microphone = false;  // ... with the machine's microphone
+  bool window = false;                         // the player's device has a window
+  bool human = false;                          // a person plays on device 1 (only where there is a window to play in)
+  bool microphone = false;                     // ... with the machine's microphone
   std::unique_ptr<app::OnlineBackend> online;  // outlives the party that uses it
   std::unique_ptr<scenes::LocalParty> party;
   std::unique_ptr<app::ScreenTour> tour;
+  // The run ended in the menu (the window closed, the frames were spent) before you pressed into a room.
+  bool endedInMenu = false;
 };
 
-// Audio for every device, the screen for the player's own, a bot for every other seat.
+// Audio and a screen for every device (the player's own may be a window), a bot for every other seat.
 void SetUpDevice(Game& game, engine::Device& d, std::size_t index) {
   game.online->Install(d);
   d.log().SetEcho(index == 0);
@@ -155,14 +157,19 @@ bool WaitForYourPress(Game& game, const scenes::RoomPlan& first) {
                     ? "[Hummbox] Press Join by Code on the main menu to join room " + first.code + "."
                     : "[Hummbox] Press a room button on the main menu to make the party's room.");
   multiplayer::SessionManager& session = party.session(0);
+  long frames = 0;
+  auto inRoom = [&] {
+    return session.IsInSession() && !session.IsSessionBusy() && me.scenes().ActiveSceneName() == scenes::kGameSceneName;
+  };
   party.WaitReal(
       [&] {
-        return !ui::Screen::Of(me).windowOpen() || me.app().quitRequested() ||
-               (session.IsInSession() && !session.IsSessionBusy() &&
-                me.scenes().ActiveSceneName() == scenes::kGameSceneName);
+        ++frames;
+        return inRoom() || !ui::Screen::Of(me).windowOpen() || me.app().quitRequested() ||
+               (game.options.frames > 0 && frames >= game.options.frames);
       },
       24 * 3600);
-  return session.IsInSession() && !session.IsSessionBusy();
+  game.endedInMenu = !inRoom();
+  return !game.endedInMenu;
 }
 
 // Your device enters the room (creates it, joins it by code, or quick-plays) — headless through
@@ -414,6 +421,6 @@ int main(int argc, char** argv) {
   }
   Game game;
   game.options = *options;
-  if (!SetUp(game)) return 1;
+  if (!SetUp(game)) return game.endedInMenu ? ShutDown(game, 0) : 1;
   return ShutDown(game, Loop(game));
 }

@@ -115,7 +115,10 @@ TEST(LocalParty, AJoinerWithAWrongCodeIsToldWhyAndStaysInTheMenu) {
   std::string wrong = party.session(0).SessionCode() == "ZZZZZZ" ? "YYYYYY" : "ZZZZZZ";
   EXPECT_FALSE(party.EnterRoom(1, {.kind = RoomPlan::Kind::JoinByCode, .code = wrong}));
   EXPECT_FALSE(party.session(1).IsInSession());
-  EXPECT_TRUE(party.session(1).LastJoinError().has_value());
+  ASSERT_TRUE(party.session(1).LastJoinError().has_value());
+  EXPECT_EQ(party.entryReport(1).problem, *party.session(1).LastJoinError());
+  EXPECT_TRUE(party.dev(1).log().Contains("[PartyBot] JoinSessionButton did not get into a room: " +
+                                          *party.session(1).LastJoinError()));
   EXPECT_FALSE(party.core(1).IsRunning());
   EXPECT_EQ(party.dev(1).scenes().ActiveSceneName(), "MainMenu");
   // The right code still lets it in.
