@@ -188,7 +188,13 @@ std::int32_t SessionManager::MaxPlayers() const {
 }
 
 std::int32_t SessionManager::PlayerCount() const {
-  return currentSession_ ? currentSession_->PlayerCount() : 0;
+  if (!currentSession_) return 0;
+  // The room's snapshot is the service's answer at create or join time; who came and went since
+  // then the networking layer lists, on the host and on every member alike.
+  auto* net = device().FindService<net::NetCore>();
+  if (net && net->IsConnected() && !net->ConnectedIds().empty())
+    return static_cast<std::int32_t>(net->ConnectedIds().size());
+  return currentSession_->PlayerCount();
 }
 
 sessions::RoomCreateOptions SessionManager::CreateOptions(const std::string& name, std::int32_t capacity,

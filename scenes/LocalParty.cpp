@@ -5,6 +5,7 @@
 
 #include "match/ImitorUIManager.h"
 #include "platform/net/NetObject.h"
+#include "platform/overlays/PermissionDialogView.h"
 #include "platform/sessions/OnlineServices.h"
 #include "scenes/GameScene.h"
 #include "scenes/MainMenuScene.h"
@@ -50,6 +51,7 @@ void LocalParty::AddDevice(std::size_t index) {
   if (!config_.startScreen) d.scenes().LoadSceneNow(std::string(kMainMenuSceneName));
   profiles_.push_back(profile::PlayerDataManager::Instance());
   sessions_.push_back(multiplayer::SessionManager::Instance());
+  entryReports_.emplace_back();
 
   net::NetCore& net = net::NetCore::Install(d);
   net.Config().version = multiplayer::SessionManager::MultiplayerVersionCode;
@@ -175,10 +177,22 @@ bool LocalParty::StartWithPlayers() {
 }
 
 bool LocalParty::EnterRoom(std::size_t i, const RoomPlan& plan, double realSeconds) {
-  engine::Task<std::shared_ptr<sessions::Room>> entering =
-      On(i, [&] { return PartyRoomCalls::Enter(session(i), plan); });
-  if (!WaitReal([&] { return entering.IsCompleted(); }, realSeconds)) return false;
-  return entering.IsCompletedSuccessfully() && entering.Result() != nullptr;
+  engine::Device& d = dev(i);
+  // The microphone's system dialog needs its view for a press to answer it.
+  On(i, [&] {
+    if (!d.FindObjectOfType<overlays::PermissionDialogView>(true)) overlays::PermissionDialogView::Install(d);
+  });
+  MenuRoomEntry entry(d, plan);
+  MenuRoomEntry::Progress progress = MenuRoomEntry::Progress::Pending;
+  WaitReal(
+      [&] {
+        progress = On(i, [&] { return entry.Step(); });
+        return progress != MenuRoomEntry::Progress::Pending;
+      },
+      realSeconds);
+  if (progress == MenuRoomEntry::Progress::Pending) On(i, [&] { entry.GiveUp(); });
+  entryReports_.at(i) = entry.report();
+  return progress == MenuRoomEntry::Progress::InRoom;
 }
 
 bool LocalParty::GatherInRoom(const RoomPlan& first, double realSeconds) {

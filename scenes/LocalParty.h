@@ -19,7 +19,7 @@
 //
 // Needs: platform/engine (Party), platform/net (NetCore, loopback transport), match, profile,
 // multiplayer (SessionManager), server/embedded, scenes/GameScene, scenes/StartScene,
-// scenes/PartyRoomCalls.
+// scenes/MenuRoomEntry, platform/overlays (the system dialog's view).
 #pragma once
 
 #include <cstdint>
@@ -39,7 +39,7 @@
 #include "platform/net/LoopbackTransport.h"
 #include "platform/net/NetCore.h"
 #include "profile/PlayerDataManager.h"
-#include "scenes/PartyRoomCalls.h"
+#include "scenes/MenuRoomEntry.h"
 #include "server/embedded/InstallEmbedded.h"
 
 namespace hummbox::scenes {
@@ -111,11 +111,14 @@ class LocalParty {
   int SpawnPlayers();
   // StartAll, SpawnPlayers, then until every device sees every player initialized.
   bool StartWithPlayers();
-  // Through rooms, as players come together: device i enters a room as `plan` says, by the room
-  // controller's own operations (PartyRoomCalls), over the room client its online services hold
-  // (which starts its networking); true once it stands in "Game" with its player object. Bounded
-  // by `realSeconds` of real time, as a room client over HTTP answers in real time.
+  // Through rooms, as players come together: device i enters a room as `plan` says, through the
+  // main menu's room buttons on its own screen (MenuRoomEntry; the system dialog's view is
+  // installed first when the device has none), over the room client its online services hold
+  // (which starts its networking); true once it stands in "Game" in the room. Bounded by
+  // `realSeconds` of real time, as a room client over HTTP answers in real time.
   bool EnterRoom(std::size_t i, const RoomPlan& plan, double realSeconds = 30);
+  // What device i's last EnterRoom pressed, and why it failed if it did.
+  const RoomEntryReport& entryReport(std::size_t i) const { return entryReports_.at(i); }
   // The whole party through rooms: device 0 enters by `first`, then each other device in turn
   // joins by device 0's code (quick play when `first` is quick play); then until every device
   // sees every player initialized.
@@ -150,6 +153,7 @@ class LocalParty {
   std::vector<std::shared_ptr<net::LoopbackTransport>> transports_;
   std::vector<profile::PlayerDataManager*> profiles_;
   std::vector<multiplayer::SessionManager*> sessions_;
+  std::vector<RoomEntryReport> entryReports_;
 };
 
 }  // namespace hummbox::scenes

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "multiplayer/KeepAboveKeyboard.h"
 #include "platform/engine/Device.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/RectTransform.h"
@@ -55,6 +56,10 @@ multiplayer::SessionUIManager* BuildRoomPanel(GameObject* parent, GameObject* ca
   panel->m_SessionCodeInput = Field(rooms, "SessionCodeInput", "Room code", {-230, -350}, {420, 100});
   panel->m_JoinSessionButton =
       FeltButton(rooms, "JoinSessionButton", "Join by Code", kGreen, kTop, {220, -350}, {440, 100}, 46);
+
+  // With an on-screen keyboard up, the panel slides clear of it while one of its fields is typed in.
+  rooms->AddComponent<multiplayer::KeepAboveKeyboard>()->inputFields = {panel->m_SessionCodeInput,
+                                                                        panel->m_MaxPlayersInput};
 
   GameObject* status = Box(parent, "RoomStatus", {0.12f, 0.13f, 0.19f, 1}, kCenter, {0, -92}, {960, 104});
   panel->m_StatusGameObject = status;

@@ -1,7 +1,7 @@
 // RoomPanel: the designer data of the main menu's room panel — the quick play button, the
 // capacity field with the create-room button, the code field with the join button, the status
 // line under them, and the microphone pop-up over the whole menu — wired into one
-// SessionUIManager on the panel.
+// SessionUIManager on the panel. The panel keeps its two fields above an on-screen keyboard.
 //
 // The objects the bots and tests press keep these names: "QuickPlayButton",
 // "CreateSessionButton", "JoinSessionButton", "MaxPlayersInput", "SessionCodeInput",
@@ -10,7 +10,7 @@
 //
 //   scenes::BuildRoomPanel(mainPanel, canvas);
 //
-// Needs: multiplayer (SessionUIManager), platform/ui, scenes/ScreenKit, scenes/SettingsControls.
+// Needs: multiplayer (SessionUIManager, KeepAboveKeyboard), platform/ui, scenes/ScreenKit, scenes/SettingsControls.
 #pragma once
 
 #include "multiplayer/SessionUIManager.h"

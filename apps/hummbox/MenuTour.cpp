@@ -5,6 +5,7 @@
 #include "platform/ads/AdsSdk.h"
 #include "platform/engine/Log.h"
 #include "platform/permission/Permissions.h"
+#include "platform/ui/InputField.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/UiDriver.h"
 #include "shell/AdsManager.h"
@@ -71,6 +72,25 @@ bool ShootInterstitial(scenes::LocalParty& party, const std::filesystem::path& f
   return ok;
 }
 
+// On a touch screen: the room panel lifted above the on-screen keyboard while a code is typed
+// into its code field; the edit is given up again after the shot.
+bool ShootRoomPanelKeyboard(scenes::LocalParty& party, const std::filesystem::path& folder) {
+  engine::Device& me = party.dev(0);
+  if (party.On(0, [&] { return ui::Screen::Of(me).config().touchKeyboardHeight; }) <= 0) return true;
+  if (!party.On(0, [&] { return ui::UiDriver(me).Type("SessionCodeInput", "K3X9QA", false); })) {
+    me.log().Error("[Hummbox] Could not type into SessionCodeInput");
+    return false;
+  }
+  for (int i = 0; i < 60; ++i) party.StepFrame();  // the keyboard rises, the panel glides up
+  bool ok = Shoot(party, folder, "room-panel-keyboard");
+  party.On(0, [&] {
+    ui::Screen::Of(me).KeyDown(ui::Key::Return);
+    if (auto* field = ui::UiDriver(me).Find("SessionCodeInput")->GetComponent<ui::InputField>()) field->SetText("");
+  });
+  for (int i = 0; i < 60; ++i) party.StepFrame();
+  return ok;
+}
+
 // The room panel idle, with the microphone pop-up and the system dialog a first press brings
 // (allowed here), with a press's error text, and with a room status in progress.
 bool ShootRoomPanel(scenes::LocalParty& party, const std::filesystem::path& folder) {
@@ -86,7 +106,7 @@ bool ShootRoomPanel(scenes::LocalParty& party, const std::filesystem::path& fold
   for (int i = 0; i < 5; ++i) party.StepFrame();
   ok = Shoot(party, folder, "room-panel-status") && ok;
   party.On(0, [&] { session.ReportSessionStatus("", false); });
-  return ok;
+  return ShootRoomPanelKeyboard(party, folder) && ok;
 }
 
 // Frames enough for a glide to end.

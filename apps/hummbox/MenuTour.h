@@ -18,7 +18,8 @@ namespace hummbox::app {
 // The start screen as it shows now, as `name`.png; false when it could not be written.
 bool ShootStartScreen(scenes::LocalParty& party, const std::filesystem::path& folder, const char* name = "start");
 // The menu, the daily rewards (pop-up, a claimable day, then the claimed day waiting), then each
-// panel opened from it and closed again, then the room panel's states and the microphone pop-up;
+// panel opened from it and closed again, then the room panel's states and the microphone pop-up
+// (and, on a touch screen, the panel above the keyboard while a code is typed);
 // false when a shot or click failed.
 bool ShootMenu(scenes::LocalParty& party, const std::filesystem::path& folder);
 

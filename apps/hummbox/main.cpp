@@ -3,9 +3,11 @@
 // Each device opens on its start screen and, once its start-up chain is done, the main menu.
 // The party then comes together through a room of the backend, as players' phones would: your
 // device (the first) creates a private room (or quick-plays), and the bots — devices of their
-// own, each signed in with its own profile — join it by its code through the room controller's
-// operations; the room client brings their networking up over the backend's relay. With --host
-// or --join the room is on a shared --server, so players on several machines meet in it.
+// own, each signed in with its own profile and a screen of its own — join it by its code through
+// the main menu's room buttons, pressed as a player would; the room client brings their
+// networking up over the backend's relay. In a window you press your device's buttons yourself;
+// headless, your device's bot does. With --host or --join the room is on a shared --server, so
+// players on several machines meet in it.
 //
 // You play on the first device (a window, the speakers and the microphone, when the machine has
 // them) through the game's screens and press start, exit or restart yourself; bots sing sounds
@@ -46,8 +48,11 @@
 #include "platform/overlays/PermissionDialogView.h"
 #include "platform/overlays/ReviewDialogView.h"
 #include "platform/settings/ServiceSettings.h"
+#include "platform/ui/InputField.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/UiDriver.h"
 #include "profile/PlayerDataManager.h"
+#include "scenes/GameScene.h"
 #include "scenes/LocalParty.h"
 #include "scenes/PartyBot.h"
 
@@ -84,15 +89,17 @@ bool HasMicrophone() {
 
 struct Game {
   app::Options options;
-  bool window = false;      // the player's device has a window
-  bool human = false;       // a person plays on device 1 (only where there is a window to play in)
-  bool microphone = false;  // ... with the machine's microphone
+  bool window = false;                         // the player's device has a window
+  bool human = false;                          // a person plays on device 1 (only where there is a window to play in)
+  bool microphone = false;                     // ... with the machine's microphone
   std::unique_ptr<app::OnlineBackend> online;  // outlives the party that uses it
   std::unique_ptr<scenes::LocalParty> party;
   std::unique_ptr<app::ScreenTour> tour;
+  // The run ended in the menu (the window closed, the frames were spent) before you pressed into a room.
+  bool endedInMenu = false;
 };
 
-// Audio for every device, the screen for the player's own, a bot for every other seat.
+// Audio and a screen for every device (the player's own may be a window), a bot for every other seat.
 void SetUpDevice(Game& game, engine::Device& d, std::size_t index) {
   game.online->Install(d);
   d.log().SetEcho(index == 0);
@@ -103,18 +110,20 @@ void SetUpDevice(Game& game, engine::Device& d, std::size_t index) {
     if (game.microphone) ac.capture = audio::AudioConfig::Capture::Sdl;
   }
   audio::AudioSystem::Install(d, ac);
+  ui::ScreenConfig sc;
+  sc.mode = index == 0 && game.window ? ui::ScreenMode::Window : ui::ScreenMode::Headless;
+  sc.width = game.options.width;
+  sc.height = game.options.height;
+  sc.title = "Hummbox";
+  if (index == 0 && game.options.touch) sc.touchKeyboardHeight = 0.4f * static_cast<float>(sc.height);
+  d.AddService<ui::Screen>(d, sc);
+  engine::DeviceScope scope(d);
+  // Every player presses the menu's room buttons on a screen of its own and answers the
+  // microphone's system dialog there.
+  overlays::PermissionDialogView::Install(d);
   if (index == 0) {
-    ui::ScreenConfig sc;
-    sc.mode = game.window ? ui::ScreenMode::Window : ui::ScreenMode::Headless;
-    sc.width = game.options.width;
-    sc.height = game.options.height;
-    sc.title = "Hummbox";
-    if (game.options.touch) sc.touchKeyboardHeight = 0.4f * static_cast<float>(sc.height);
-    d.AddService<ui::Screen>(d, sc);
-    engine::DeviceScope scope(d);
     overlays::FigureStage::Install(d);
     overlays::HouseAdView::Install(d);
-    overlays::PermissionDialogView::Install(d);
     overlays::ReviewDialogView::Install(d);  // the store's review dialog, for the review prompt
     if (game.options.touch) overlays::KeyboardAreaView::Install(d);
     if (game.window) d.app().SetUrlOpener([&d](const std::string& url) { engine::OpenWithDesktop(url, d.log()); });
@@ -122,8 +131,50 @@ void SetUpDevice(Game& game, engine::Device& d, std::size_t index) {
   if (index > 0 || !game.human) scenes::PartyBot::Install(d, index, game.options.seed);
 }
 
-// Your device enters the room (creates it, joins it by code, or quick-plays), then every bot
-// joins it one by one; a --host also says the code and waits for the other machines' players.
+// What device i pressed on its way into the room, for the log of this machine.
+void LogPresses(Game& game, std::size_t i) {
+  scenes::LocalParty& party = *game.party;
+  if (i == 0) return;  // the first device's log is this machine's already
+  for (const std::string& step : party.entryReport(i).steps)
+    party.dev(0).log().Info(engine::text::Format("[Hummbox] Device {0}: {1}.", static_cast<int>(i) + 1, step));
+}
+
+// In a window the person at your device presses a room button of the main menu (the code of
+// --join and the party's size stand in the fields); true once the device is in the room.
+bool WaitForYourPress(Game& game, const scenes::RoomPlan& first) {
+  scenes::LocalParty& party = *game.party;
+  engine::Device& me = party.dev(0);
+  party.On(0, [&] {
+    ui::UiDriver ui(me);
+    auto fill = [&](const char* name, const std::string& text) {
+      engine::GameObject* g = ui.Find(name);
+      if (auto* field = g ? g->GetComponent<ui::InputField>() : nullptr) field->SetText(text);
+    };
+    if (first.kind == scenes::RoomPlan::Kind::JoinByCode) fill("SessionCodeInput", first.code);
+    fill("MaxPlayersInput", std::to_string(first.capacity));
+  });
+  me.log().Info(first.kind == scenes::RoomPlan::Kind::JoinByCode
+                    ? "[Hummbox] Press Join by Code on the main menu to join room " + first.code + "."
+                    : "[Hummbox] Press a room button on the main menu to make the party's room.");
+  multiplayer::SessionManager& session = party.session(0);
+  long frames = 0;
+  auto inRoom = [&] {
+    return session.IsInSession() && !session.IsSessionBusy() && me.scenes().ActiveSceneName() == scenes::kGameSceneName;
+  };
+  party.WaitReal(
+      [&] {
+        ++frames;
+        return inRoom() || !ui::Screen::Of(me).windowOpen() || me.app().quitRequested() ||
+               (game.options.frames > 0 && frames >= game.options.frames);
+      },
+      24 * 3600);
+  game.endedInMenu = !inRoom();
+  return !game.endedInMenu;
+}
+
+// Your device enters the room (creates it, joins it by code, or quick-plays) — headless through
+// its buttons as a bot, in a window by your own press — then every bot joins it one by one
+// through its buttons; a --host also says the code and waits for the other machines' players.
 bool GatherInRoom(Game& game) {
   const app::Options& o = game.options;
   scenes::LocalParty& party = *game.party;
@@ -131,13 +182,20 @@ bool GatherInRoom(Game& game) {
   scenes::RoomPlan first{.kind = scenes::RoomPlan::Kind::CreatePrivate, .capacity = 4};
   if (!o.join.empty()) first = {.kind = scenes::RoomPlan::Kind::JoinByCode, .code = o.join};
   if (o.quickPlay) first = {.kind = scenes::RoomPlan::Kind::QuickPlay};
-  if (!o.host && o.join.empty() && !o.quickPlay) first.capacity = static_cast<std::int32_t>(party.size());
+  if (!o.host && o.join.empty() && !o.quickPlay)
+    first.capacity = std::clamp(static_cast<std::int32_t>(party.size()), 2, 4);
   auto failed = [&](std::size_t i) {
-    me.log().Error(engine::text::Format("[Hummbox] Device {0} did not get into the room: {1}", static_cast<int>(i) + 1,
-                                        party.session(i).LastJoinError().value_or("no answer in time")));
+    const std::string& why = party.entryReport(i).problem;
+    me.log().Error(
+        engine::text::Format("[Hummbox] Device {0} did not get into the room: {1}", static_cast<int>(i) + 1,
+                             why.empty() ? party.session(i).LastJoinError().value_or("no answer in time") : why));
     return false;
   };
-  if (!party.EnterRoom(0, first, kRoomSeconds)) return failed(0);
+  if (game.human) {
+    if (!WaitForYourPress(game, first)) return false;
+  } else if (!party.EnterRoom(0, first, kRoomSeconds)) {
+    return failed(0);
+  }
   const std::string code = party.session(0).SessionCode();
   me.log().Info(
       engine::text::Format("[Hummbox] In room {0} ({1}).", code, party.session(0).IsHost() ? "host" : "joined"));
@@ -148,8 +206,11 @@ bool GatherInRoom(Game& game) {
   }
   scenes::RoomPlan others{.kind = scenes::RoomPlan::Kind::JoinByCode, .code = code};
   if (o.quickPlay) others = first;
-  for (std::size_t i = 1; i < party.size(); ++i)
-    if (!party.EnterRoom(i, others, kRoomSeconds)) return failed(i);
+  for (std::size_t i = 1; i < party.size(); ++i) {
+    bool in = party.EnterRoom(i, others, kRoomSeconds);
+    LogPresses(game, i);
+    if (!in) return failed(i);
+  }
   if (!party.session(0).IsHost()) return true;
   // The host waits for everyone it expects (a person at the window starts when it likes).
   std::size_t expected = static_cast<std::size_t>(app::PlayersToWaitFor(o));
@@ -360,6 +421,6 @@ int main(int argc, char** argv) {
   }
   Game game;
   game.options = *options;
-  if (!SetUp(game)) return 1;
+  if (!SetUp(game)) return game.endedInMenu ? ShutDown(game, 0) : 1;
   return ShutDown(game, Loop(game));
 }

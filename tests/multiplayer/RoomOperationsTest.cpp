@@ -1,8 +1,9 @@
 // Room operations of the room controller on a local party over the in-process backend: the status
 // texts of create, join by code and quick play (joined, created, retried, failed), the gate, the
 // players spawned through the pending queue, the readiness deadline, a peer of another protocol
-// version, a leave cancelling an operation, the lock against late joiners, a member that loses its
-// host, and a controller destroyed while its lock, unlock or leave waits on the service.
+// version, the player count following joins and leaves, a leave cancelling an operation, the lock
+// against late joiners, a member that loses its host, and a controller destroyed while its lock,
+// unlock or leave waits on the service.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -90,6 +91,24 @@ TEST_F(RoomOperations, CreateAndJoinByCodeBringEveryoneIntoTheGameWithTheirPlaye
   EXPECT_EQ(again.Result(), nullptr);
   EXPECT_TRUE(TakeStatuses(1).empty());
   EXPECT_FALSE(session(1).LastJoinError().has_value());
+}
+
+TEST_F(RoomOperations, ThePlayerCountFollowsJoinsAndLeavesOnTheHostAndOnAMember) {
+  ASSERT_NE(Create(0), nullptr) << session(0).LastJoinError().value_or("");
+  EXPECT_EQ(session(0).PlayerCount(), 1);
+  const std::string code = session(0).SessionCode();
+  auto counts = [&](int host, int member) {
+    return party.Run([&] { return session(0).PlayerCount() == host && session(1).PlayerCount() == member; }, 5);
+  };
+  ASSERT_NE(Join(1, code), nullptr) << session(1).LastJoinError().value_or("");
+  EXPECT_TRUE(counts(2, 2)) << session(0).PlayerCount() << " " << session(1).PlayerCount();
+  ASSERT_NE(Join(2, code), nullptr) << session(2).LastJoinError().value_or("");
+  EXPECT_TRUE(counts(3, 3)) << session(0).PlayerCount() << " " << session(1).PlayerCount();
+
+  engine::Task<void> leaving = party.On(2, [&] { return session(2).LeaveSession(); });
+  ASSERT_TRUE(party.WaitReal([&] { return leaving.IsCompleted(); }, 10));
+  EXPECT_TRUE(counts(2, 2)) << session(0).PlayerCount() << " " << session(1).PlayerCount();
+  EXPECT_EQ(session(2).PlayerCount(), 0) << "outside a room";
 }
 
 TEST_F(RoomOperations, AFailedOperationLeavesNothingBehindAndKeepsItsText) {

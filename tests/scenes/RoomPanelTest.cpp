@@ -1,7 +1,8 @@
 // The main menu's room buttons clicked through the real pointer path on a local party over the
 // in-process backend: quick play from two devices meets in one room, a private room made with
 // a typed capacity is joined by its code typed in lower case, and a first press without
-// microphone access goes through the pop-up and the system dialog into the room.
+// microphone access goes through the pop-up and the system dialog into the room; on a touch screen
+// the panel rises above the on-screen keyboard while its code field is typed in.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "platform/overlays/PermissionDialogView.h"
 #include "platform/permission/Permissions.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/UiDriver.h"
 #include "scenes/LocalParty.h"
@@ -98,6 +100,40 @@ TEST_F(RoomButtons, APrivateRoomWithATypedCapacityIsJoinedByItsCodeInLowerCase) 
   ASSERT_TRUE(InRoom(1)) << party.session(1).LastJoinError().value_or("");
   EXPECT_EQ(party.session(1).SessionCode(), code);
   EXPECT_TRUE(party.Run([&] { return party.player(0, party.id(1)) != nullptr; }, 5));
+}
+
+TEST(RoomPanelKeyboard, TheCodeFieldStaysAboveATallOnScreenKeyboardWhileItIsTypedIn) {
+  // A keyboard three quarters of the screen high would cover the fields where the panel rests.
+  LocalParty party({.players = 1, .setUpDevice = [](engine::Device& d, std::size_t) {
+                      ui::ScreenConfig config;
+                      config.touchKeyboardHeight = 0.75f * static_cast<float>(config.height);
+                      d.AddService<ui::Screen>(d, config);
+                    }});
+  ASSERT_TRUE(party.WaitInitialized());
+  engine::Device& d = party.dev(0);
+  ui::UiDriver driver(d);
+  auto fieldRect = [&] {
+    return party.On(0, [&] {
+      driver.screen().UpdateLayout();
+      return ui::RectTransform::Of(*driver.Find("SessionCodeInput")).ScreenRect();
+    });
+  };
+  for (int i = 0; i < 3; ++i) party.StepFrame();
+  if (party.On(0, [&] { return driver.IsVisible("DailyRewardPopup"); }))
+    party.On(0, [&] { driver.Click("DailyRewardPopupCloseButton"); });
+  for (int i = 0; i < 30; ++i) party.StepFrame();
+  const ui::Rect resting = fieldRect();
+  const float keyboardTop = 0.75f * static_cast<float>(driver.screen().config().height);
+  ASSERT_LT(resting.yMin(), keyboardTop) << "the keyboard would cover the field at rest";
+
+  ASSERT_TRUE(party.On(0, [&] { return driver.Type("SessionCodeInput", "K3X9", false); }));
+  for (int i = 0; i < 90; ++i) party.StepFrame();
+  EXPECT_TRUE(party.On(0, [&] { return driver.screen().keyboardVisible(); }));
+  EXPECT_GE(fieldRect().yMin(), keyboardTop) << "the field is clear of the keyboard";
+
+  party.On(0, [&] { driver.screen().KeyDown(ui::Key::Return); });
+  for (int i = 0; i < 90; ++i) party.StepFrame();
+  EXPECT_NEAR(fieldRect().yMin(), resting.yMin(), 1.0f) << "back at rest once the keyboard is down";
 }
 
 }  // namespace
