@@ -366,10 +366,12 @@ int Loop(Game& game) {
     }
     if (game.window && !screen.windowOpen()) return 0;
     if (me.app().quitRequested()) return 0;
-    // The shared clock follows real time: each frame steps by the real time since the last.
-    if (!o.fast)
+    // The shared clock follows real time: each frame steps by the real time since the last, at
+    // the frame rate your device's screens ask for (the menu's 120, say).
+    if (!o.fast) {
+      pacer.SetFrameRate(me.app().targetFrameRate());
       party.party().SetFrameStep(std::clamp(pacer.Wait(), 1.0 / 240, 0.1));
-    else if (sharedServer)
+    } else if (sharedServer)
       party.party().SetFrameStep(std::clamp(kSharedFastPace * pacer.Wait(), 1.0 / 240, 0.1));
     else
       std::this_thread::sleep_for(std::chrono::microseconds(500));
