@@ -229,26 +229,21 @@ void SessionUIManager::LogRoomReached(const std::string& what, const sessions::R
                       std::to_string(room.MaxPlayers()));
 }
 
-engine::Task<void> SessionUIManager::ExecuteQuickPlay() {
-  if (m_IsBusy) co_return;
-  SessionManager* session = SessionManager::Instance();
+engine::Task<void> SessionUIManager::AwaitRoomOperation(RoomOperation start, std::string working,
+                                                        std::string failed, bool showThrownMessage,
+                                                        ReachedText reached) {
   engine::Device& device = this->device();
-  if (!session) {
-    device.log().Error("SessionManager.Instance is null.");
-    SetStatus(kNoSessionManager, false);
-    co_return;
-  }
   std::weak_ptr<engine::LifeToken> life = LifeWeak();
   SetBusy(true);
-  SetStatus("Searching for public rooms...", true);
+  SetStatus(working, true);
   std::exception_ptr failure;
   try {
-    std::shared_ptr<sessions::Room> room = co_await session->JoinRandomPublicSession();
+    std::shared_ptr<sessions::Room> room = co_await start();
     if (IsGone(life)) co_return;
     if (!room) {
-      SetStatus(GetSessionError("Could not join or create a public room."), false);
+      SetStatus(GetSessionError(failed), false);
     } else {
-      LogRoomReached(room->IsHost() ? "Created public room!" : "Joined public room!", *room);
+      LogRoomReached(reached(*room), *room);
       SetStatus("", false);
     }
   } catch (...) {
@@ -256,55 +251,53 @@ engine::Task<void> SessionUIManager::ExecuteQuickPlay() {
   }
   if (failure) device.log().Error(engine::DescribeException(failure));
   if (IsGone(life)) co_return;
-  if (failure) SetStatus(GetSessionError(engine::MessageOf(failure)), false);
+  if (failure) SetStatus(GetSessionError(showThrownMessage ? engine::MessageOf(failure) : failed), false);
   SetBusy(false);
+}
+
+SessionManager* SessionUIManager::RoomController() {
+  SessionManager* session = SessionManager::Instance();
+  if (!session) {
+    device().log().Error("SessionManager.Instance is null.");
+    SetStatus(kNoSessionManager, false);
+  }
+  return session;
+}
+
+engine::Task<void> SessionUIManager::ExecuteQuickPlay() {
+  if (m_IsBusy) co_return;
+  SessionManager* session = RoomController();
+  if (!session) co_return;
+  // Named, not written inside the co_await (see WaitCondition in platform/engine/Routine.h).
+  RoomOperation start = [session] { return session->JoinRandomPublicSession(); };
+  ReachedText reached = [](const sessions::Room& room) {
+    return std::string(room.IsHost() ? "Created public room!" : "Joined public room!");
+  };
+  co_await AwaitRoomOperation(std::move(start), "Searching for public rooms...",
+                              "Could not join or create a public room.", true, std::move(reached));
 }
 
 engine::Task<void> SessionUIManager::ExecuteCreateSession() {
   if (m_IsBusy) co_return;
-  SessionManager* session = SessionManager::Instance();
-  engine::Device& device = this->device();
-  if (!session) {
-    device.log().Error("SessionManager.Instance is null.");
-    SetStatus(kNoSessionManager, false);
-    co_return;
-  }
+  SessionManager* session = RoomController();
+  if (!session) co_return;
   std::int32_t maxPlayers = 0;
   if (!TryGetMaxPlayers(maxPlayers)) co_return;
-  std::weak_ptr<engine::LifeToken> life = LifeWeak();
-  SetBusy(true);
-  SetStatus("Creating room...", true);
-  std::exception_ptr failure;
-  try {
-    std::shared_ptr<sessions::Room> room = co_await session->CreateSession(m_SessionName, maxPlayers, true);
-    if (IsGone(life)) co_return;
-    if (!room) {
-      SetStatus(GetSessionError("Failed to create private room."), false);
-    } else {
-      LogRoomReached("Session created!", *room);
-      SetStatus("", false);
-    }
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) device.log().Error(engine::DescribeException(failure));
-  if (IsGone(life)) co_return;
-  if (failure) SetStatus(GetSessionError("Failed to create private room."), false);
-  SetBusy(false);
+  RoomOperation start = [session, name = m_SessionName, maxPlayers] {
+    return session->CreateSession(name, maxPlayers, true);
+  };
+  ReachedText reached = [](const sessions::Room&) { return std::string("Session created!"); };
+  co_await AwaitRoomOperation(std::move(start), "Creating room...", "Failed to create private room.", false,
+                              std::move(reached));
 }
 
 engine::Task<void> SessionUIManager::ExecuteJoinSession() {
   if (m_IsBusy) co_return;
-  SessionManager* session = SessionManager::Instance();
-  engine::Device& device = this->device();
-  if (!session) {
-    device.log().Error("SessionManager.Instance is null.");
-    SetStatus(kNoSessionManager, false);
-    co_return;
-  }
+  SessionManager* session = RoomController();
+  if (!session) co_return;
   ui::InputField* field = m_SessionCodeInput.Get();
   if (!field) {
-    device.log().Error("Session Code Input is not assigned.");
+    device().log().Error("Session Code Input is not assigned.");
     SetStatus("Session code input is missing.", false);
     co_return;
   }
@@ -313,26 +306,10 @@ engine::Task<void> SessionUIManager::ExecuteJoinSession() {
     SetStatus("Enter a session code.", false);
     co_return;
   }
-  std::weak_ptr<engine::LifeToken> life = LifeWeak();
-  SetBusy(true);
-  SetStatus("Joining session " + code + "...", true);
-  std::exception_ptr failure;
-  try {
-    std::shared_ptr<sessions::Room> room = co_await session->JoinSessionByCode(code);
-    if (IsGone(life)) co_return;
-    if (!room) {
-      SetStatus(GetSessionError("Failed to join session."), false);
-    } else {
-      LogRoomReached("Joined session!", *room);
-      SetStatus("", false);
-    }
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) device.log().Error(engine::DescribeException(failure));
-  if (IsGone(life)) co_return;
-  if (failure) SetStatus(GetSessionError("Failed to join session."), false);
-  SetBusy(false);
+  RoomOperation start = [session, code] { return session->JoinSessionByCode(code); };
+  ReachedText reached = [](const sessions::Room&) { return std::string("Joined session!"); };
+  co_await AwaitRoomOperation(std::move(start), "Joining session " + code + "...", "Failed to join session.", false,
+                              std::move(reached));
 }
 
 std::string SessionUIManager::GetSessionError(const std::string& fallback) const {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +73,15 @@ class SessionUIManager : public engine::Component {
   void OnCreateSessionClicked();
   void OnJoinSessionClicked();
   engine::Task<void> RunRoomButtonAsync(Step action, bool allowAd);
+  using RoomOperation = std::function<engine::Task<std::shared_ptr<sessions::Room>>()>;
+  using ReachedText = std::function<std::string(const sessions::Room&)>;
+  // One room operation under the busy flag: its working text, then the room reached (logged) or
+  // the failure's text — the room controller's, else `failed` (for a thrown failure its own
+  // message when `showThrownMessage`).
+  engine::Task<void> AwaitRoomOperation(RoomOperation start, std::string working, std::string failed,
+                                        bool showThrownMessage, ReachedText reached);
+  // The room controller, or none (logged and shown).
+  SessionManager* RoomController();
   engine::Task<void> ExecuteQuickPlay();
   engine::Task<void> ExecuteCreateSession();
   engine::Task<void> ExecuteJoinSession();
