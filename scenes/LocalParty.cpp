@@ -165,14 +165,7 @@ bool LocalParty::StartWithPlayers() {
   if (!StartAll()) return false;
   SpawnPlayers();
   return Run(
-      [&] {
-        for (std::size_t i = 0; i < size(); ++i)
-          for (net::ClientId clientId : core(0).ConnectedIds()) {
-            match::ImitorPlayer* p = player(i, clientId);
-            if (!p || !p->IsInitialized()) return false;
-          }
-        return true;
-      },
+      [&] { return EveryPlayerInitialized(); },
       config_.joinSeconds);
 }
 
@@ -205,16 +198,18 @@ bool LocalParty::GatherInRoom(const RoomPlan& first, double realSeconds) {
   return WaitPlayersReady(realSeconds);
 }
 
+bool LocalParty::EveryPlayerInitialized() {
+  for (std::size_t i = 0; i < size(); ++i)
+    for (net::ClientId clientId : core(0).ConnectedIds()) {
+      match::ImitorPlayer* p = player(i, clientId);
+      if (!p || !p->IsInitialized()) return false;
+    }
+  return true;
+}
+
 bool LocalParty::WaitPlayersReady(double realSeconds) {
   return WaitReal(
-      [&] {
-        for (std::size_t i = 0; i < size(); ++i)
-          for (net::ClientId clientId : core(0).ConnectedIds()) {
-            match::ImitorPlayer* p = player(i, clientId);
-            if (!p || !p->IsInitialized()) return false;
-          }
-        return true;
-      },
+      [&] { return EveryPlayerInitialized(); },
       realSeconds);
 }
 

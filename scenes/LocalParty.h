@@ -144,6 +144,8 @@ class LocalParty {
 
  private:
   void AddDevice(std::size_t index);
+  // Every device sees every connected client's player object initialized.
+  bool EveryPlayerInitialized();
 
   LocalPartyConfig config_;
   engine::Party party_;
