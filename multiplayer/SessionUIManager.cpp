@@ -172,7 +172,7 @@ engine::Task<void> SessionUIManager::RunRoomButtonAsync(Step action, bool allowA
     }
     if (goOn) {
       bool granted = co_await EnsureMicrophoneAccess();
-      goOn = granted && !IsGone(life);
+      goOn = granted && !IsGone(life, this);
     }
     if (goOn) {
       SetBusy(true);
@@ -187,7 +187,7 @@ engine::Task<void> SessionUIManager::RunRoomButtonAsync(Step action, bool allowA
         });
         engine::Task<bool> closed = completion.GetTask();
         bool shown = co_await closed;
-        if (IsGone(life)) {
+        if (IsGone(life, this)) {
           goOn = false;
         } else {
           m_AdCompletion.reset();
@@ -199,7 +199,7 @@ engine::Task<void> SessionUIManager::RunRoomButtonAsync(Step action, bool allowA
         }
       }
     }
-    if (goOn && !IsGone(life) && isActiveAndEnabled()) {
+    if (goOn && !IsGone(life, this) && isActiveAndEnabled()) {
       SetBusy(false);
       co_await (this->*action)();
     }
@@ -209,7 +209,7 @@ engine::Task<void> SessionUIManager::RunRoomButtonAsync(Step action, bool allowA
   // Whichever way the press ended, a game paused for its advertisement runs again.
   if (adAsked) device.time().SetTimeScale(1);
   if (failure) device.log().Error(engine::DescribeException(failure));
-  if (IsGone(life)) co_return;
+  if (IsGone(life, this)) co_return;
   if (failure) SetStatus(engine::MessageOf(failure), false);
   m_RoomActionPending = false;
   SetBusy(false);
@@ -239,7 +239,7 @@ engine::Task<void> SessionUIManager::AwaitRoomOperation(RoomOperation start, std
   std::exception_ptr failure;
   try {
     std::shared_ptr<sessions::Room> room = co_await start();
-    if (IsGone(life)) co_return;
+    if (IsGone(life, this)) co_return;
     if (!room) {
       SetStatus(GetSessionError(failed), false);
     } else {
@@ -250,7 +250,7 @@ engine::Task<void> SessionUIManager::AwaitRoomOperation(RoomOperation start, std
     failure = std::current_exception();
   }
   if (failure) device.log().Error(engine::DescribeException(failure));
-  if (IsGone(life)) co_return;
+  if (IsGone(life, this)) co_return;
   if (failure) SetStatus(GetSessionError(showThrownMessage ? engine::MessageOf(failure) : failed), false);
   SetBusy(false);
 }
@@ -456,7 +456,7 @@ engine::Task<bool> SessionUIManager::EnsureMicrophoneAccess() {
   SetInteractable(m_EnableMicrophoneButton, true);
   engine::Task<bool> answer = source.GetTask();
   bool granted = co_await answer;
-  if (IsGone(life)) co_return false;
+  if (IsGone(life, this)) co_return false;
   m_MicrophonePermissionResultSource.reset();
   SetBusy(false);
   if (granted) {
@@ -486,7 +486,7 @@ void SessionUIManager::OnEnableMicrophoneClicked() {
   SetInteractable(m_EnableMicrophoneButton, false);
   std::weak_ptr<engine::LifeToken> life = LifeWeak();
   microphone->RequestMicrophoneAccess([this, life](bool granted) {
-    if (IsGone(life)) return;
+    if (IsGone(life, this)) return;
     m_MicrophoneRequestInProgress = false;
     if (granted) {
       HidePopup();

@@ -98,8 +98,11 @@ class SessionUIManager : public engine::Component {
   void UnregisterButtonEvents();
   void InitializeUI();
   void LogRoomReached(const std::string& what, const sessions::Room& room) const;
-  // True once this panel is destroyed (safe to ask with the token taken before an await).
-  bool IsGone(const std::weak_ptr<engine::LifeToken>& life) const { return life.expired() || m_Destroyed; }
+  // True once the panel is destroyed (asked with the token taken before an await). Static, so
+  // that nothing of a freed panel is read before its token says it lives.
+  static bool IsGone(const std::weak_ptr<engine::LifeToken>& life, const SessionUIManager* panel) {
+    return life.expired() || panel->m_Destroyed;
+  }
 
   // The microphone pop-up.
   engine::Task<bool> EnsureMicrophoneAccess();

@@ -208,7 +208,7 @@ void Relay::OnHello(net::PeerHandle peer, Conn& conn, const RelayFrame& hello) {
   Allocation& room = allocations_[admission->roomId];
   if (admission->isHost && room.host) return End(peer, kRefused);  // one host link per room
   if (!admission->isHost) {
-    for (auto& [id, other] : room.members)
+    for (auto [id, other] : room.members)  // copies: the entry is erased below
       if (conns_.count(other) && conns_[other].playerId == admission->playerId) {
         // The same player again: its older link goes quietly, its seat stays.
         room.members.erase(id);
