@@ -384,10 +384,12 @@ int ShutDown(Game& game, int code) {
   engine::Device& me = party.dev(0);
   // Quitting saves what is not saved yet; give those saves a moment to land.
   for (std::size_t i = 0; i < party.size(); ++i) party.On(i, [&] { party.dev(i).NotifyQuit(); });
+  // ... and a room call on its way (a leave as the host went) a moment to be answered, so no
+  // request is still out when the devices go.
   party.WaitReal(
       [&] {
         for (std::size_t i = 0; i < party.size(); ++i)
-          if (party.profile(i).HasUnsavedChanges()) return false;
+          if (party.profile(i).HasUnsavedChanges() || party.session(i).IsSessionBusy()) return false;
         return true;
       },
       5);
