@@ -224,13 +224,18 @@ class EnetTransport::Io {
     // A packet charged to another connection (still here) counts against that one's cap, and it
     // is that one that is ended when it passes: one peer's flood cannot cost the link it goes to.
     auto payer = c.payer && c.payer != c.peer ? peers.find(c.payer) : peers.end();
+    bool payerGone = c.payer && c.payer != c.peer && payer == peers.end();
     PeerHandle culprit = payer != peers.end() ? c.payer : c.peer;
     SendCounter& counter = payer != peers.end() ? *payer->second.charged : *it->second.sending;
     std::size_t n = c.data.size();
     // The link cannot take more: end it rather than hold without bound or lose a reliable message.
     if (n > config.maxPacketBytes) return Drop(c.peer, Reason::MessageLimit);
-    if (counter.bytes + n > config.maxQueuedBytes || (server && *sendingTotal + n > config.maxTotalQueuedBytes))
+    if (counter.bytes + n > config.maxQueuedBytes || (server && *sendingTotal + n > config.maxTotalQueuedBytes)) {
+      // What is left of a connection already gone (often one ended at its own cap, its last
+      // packets still on their way here) is dropped when the link has no room, not the link.
+      if (payerGone) return;
       return Drop(culprit, Reason::MessageLimit);
+    }
     ENetPacket* packet = enet_packet_create(c.data.data(), n, ENET_PACKET_FLAG_RELIABLE);
     if (!packet) return Drop(culprit, Reason::MessageLimit);
     packet->userData = new PacketTag{it->second.sending, payer != peers.end() ? payer->second.charged : nullptr,

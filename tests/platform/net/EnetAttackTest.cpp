@@ -319,5 +319,40 @@ TEST(EnetAttack, BytesSentForAnotherConnectionAreChargedToIt) {
   EXPECT_EQ(told->reason, "Message limit exceeded.");
 }
 
+// What a connection already gone sent for another (its last packets, still on their way when it
+// was ended) goes while the other link has room and is dropped beyond it: that link stays.
+TEST(EnetAttack, BytesLeftByAGoneConnectionDoNotEndTheLinkTheyGoTo) {
+  EnetTransport host(SmallQueues());
+  ASSERT_TRUE(host.StartServer());
+  RawClient slow(host.BoundPort(), true, 1000);  // acknowledges nothing once connected
+  ASSERT_TRUE(Until(
+      slow, [&] { return slow.connected; }, 5));
+  auto payer = LooseClient(host.BoundPort());
+  ASSERT_TRUE(payer->StartClient());
+  std::vector<PeerHandle> peers;
+  auto deadline = Clock::now() + std::chrono::seconds(5);
+  TransportEvent ev;
+  while (peers.size() < 2 && Clock::now() < deadline) {
+    if (host.Poll(ev) && IsConnect(ev)) peers.push_back(ev.peer);
+    slow.Service(1);
+  }
+  ASSERT_EQ(peers.size(), 2u);
+  PeerHandle slowPeer = peers[0], gonePeer = peers[1];
+  host.DisconnectPeer(gonePeer);
+  ASSERT_TRUE(AwaitEvent(*payer, IsEnd, 3));
+  std::optional<TransportEvent> cut;
+  for (int i = 0; i < 200 && !cut; ++i) {
+    host.SendFor(slowPeer, std::vector<std::uint8_t>(20000, 5), gonePeer);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!cut && host.Poll(ev))
+      if (IsEnd(ev) && ev.peer == slowPeer) cut = ev;
+  }
+  EXPECT_FALSE(cut) << cut->reason;
+  EXPECT_GT(host.QueueOf(slowPeer).sendingBytes, 0u);
+  EXPECT_LE(host.QueueOf(slowPeer).sendingBytes, SmallQueues().maxQueuedBytes);
+  host.Send(slowPeer, {1, 2, 3});  // and it still takes its own traffic
+  EXPECT_FALSE(AwaitEvent(host, [&](const TransportEvent& e) { return IsEnd(e) && e.peer == slowPeer; }, 0.3));
+}
+
 }  // namespace
 }  // namespace hummbox::net::test
