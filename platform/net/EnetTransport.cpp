@@ -76,12 +76,6 @@ std::string ReasonOf(enet_uint32 data) {
   return std::string(ToString(static_cast<Reason>(data - kReasonBase)));
 }
 
-ENetAddress LoopbackAny() {
-  ENetAddress a{};
-  enet_address_set_host_ip(&a, "127.0.0.1");
-  return a;
-}
-
 }  // namespace
 
 bool EnetConfig::Validate(std::string& error) const {
@@ -111,6 +105,7 @@ class EnetTransport::Io {
   ~Io() {
     stop = true;
     if (thread.joinable()) thread.join();
+    sealed.reset();                     // leaves the socket before it closes
     if (host) enet_host_destroy(host);  // frees queued packets, so before the counters go
   }
 
@@ -464,7 +459,7 @@ class EnetTransport::Io {
       RunCommands();
       // Drain what is ready, then wait briefly on the sockets: servicing without pause is what
       // keeps acknowledgements and the send window moving.
-      int got = enet_host_service(host, &ev, sealed ? 0 : 1);
+      int got = enet_host_service(host, &ev, 1);
       while (got > 0) {
         HandleEvent(ev);
         got = enet_host_check_events(host, &ev);
@@ -483,10 +478,8 @@ class EnetTransport::Io {
       sendingTotalSeen = *sendingTotal;
       if (closing && (peers.empty() || Clock::now() > closeDeadline)) {
         enet_host_flush(host);
-        if (sealed) sealed->Pump();
         break;
       }
-      if (sealed) sealed->Wait(host->socket, 1);
     }
     finished = true;
   }
@@ -511,10 +504,7 @@ bool EnetTransport::Start(bool server) {
 
   auto io = std::make_unique<Io>(config_);
   io->server = server;
-  // Sealed, ENet speaks only to the lanes on 127.0.0.1; the public socket is the seal's.
-  ENetAddress enetBind = config_.sealed ? LoopbackAny() : address;
-  ENetHost* host =
-      enet_host_create(server || config_.sealed ? &enetBind : nullptr, server ? config_.maxClients : 1, 1, 0, 0);
+  ENetHost* host = enet_host_create(server ? &address : nullptr, server ? config_.maxClients : 1, 1, 0, 0);
   if (!host) return false;
   io->host = host;
   // ENet drops a datagram of a packet above its own cap without a word, and the sender resends
@@ -526,31 +516,19 @@ bool EnetTransport::Start(bool server) {
   // kernel drops datagrams under a round's takes, and each drop waits out a resend.
   enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
   enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
-  ENetAddress inner{};
-  enet_socket_get_address(host->socket, &inner);
-  if (config_.sealed) {
-    ENetAddress loopback = LoopbackAny();
-    inner.host = loopback.host;
+  if (config_.sealed)
     io->sealed = std::make_unique<SealedSocket>(
         SealedSocketLimits{.maxLanes = config_.maxClients * 2,
                            .maxPending = std::max<std::size_t>(2, config_.maxClients / 2),
                            .pendingSeconds = config_.helloSeconds,
                            .idleSeconds = config_.timeoutSeconds});
-  }
   if (server) {
-    if (io->sealed) {
-      if (!io->sealed->Listen(address, inner)) return false;
-      boundPort_ = io->sealed->BoundPort();
-    } else {
-      boundPort_ = inner.port;
-    }
+    if (io->sealed && !io->sealed->Listen(host->socket)) return false;
+    ENetAddress bound{};
+    if (enet_socket_get_address(host->socket, &bound) == 0) boundPort_ = bound.port;
   } else {
+    if (io->sealed && !io->sealed->Connect(host->socket, address)) return false;
     ENetAddress target = address;
-    if (io->sealed) {
-      auto lane = io->sealed->Connect(address, inner);
-      if (!lane) return false;
-      target = *lane;
-    }
     ENetPeer* peer = enet_host_connect(host, &target, 1, 0);
     if (!peer) return false;
     auto ms = static_cast<enet_uint32>(config_.connectTimeoutSeconds * 1000);

@@ -15,18 +15,15 @@ RawClient::RawClient(std::uint16_t port, bool sealed, enet_uint32 incomingBandwi
   ENetAddress remote{};
   enet_address_set_host_ip(&remote, "127.0.0.1");
   remote.port = port;
-  ENetAddress target = remote;
   if (sealed) {
-    ENetAddress inner{};
-    enet_socket_get_address(host_->socket, &inner);
-    inner.host = local.host;
     sealed_ = std::make_unique<net::SealedSocket>();
-    target = *sealed_->Connect(remote, inner);
+    sealed_->Connect(host_->socket, remote);
   }
-  peer_ = enet_host_connect(host_, &target, 1, 0);
+  peer_ = enet_host_connect(host_, &remote, 1, 0);
 }
 
 RawClient::~RawClient() {
+  sealed_.reset();  // leaves the socket before it closes
   enet_host_destroy(host_);
 }
 
@@ -42,12 +39,8 @@ void RawClient::Service(int ms) {
         enet_packet_destroy(ev.packet);
       }
     }
-    if (sealed_) {
-      sealed_->Pump();
-      sealed_->Wait(host_->socket, 1);
-    } else {
-      enet_host_service(host_, nullptr, 1);
-    }
+    if (sealed_) sealed_->Pump();
+    enet_host_service(host_, nullptr, 1);
   } while (std::chrono::steady_clock::now() < end);
 }
 
