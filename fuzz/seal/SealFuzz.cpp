@@ -71,6 +71,7 @@ struct Party {
   int ReachesHost(std::span<const std::uint8_t> plain) {
     ENetBuffer b{const_cast<std::uint8_t*>(plain.data()), plain.size()};
     client.Send(hostAddress, &b, 1);
+    client.Pump();
     return Read(host);
   }
 };

@@ -459,7 +459,7 @@ class EnetTransport::Io {
       RunCommands();
       // Drain what is ready, then wait briefly on the sockets: servicing without pause is what
       // keeps acknowledgements and the send window moving.
-      int got = enet_host_service(host, &ev, 1);
+      int got = enet_host_service(host, &ev, sealed ? 0 : 1);
       while (got > 0) {
         HandleEvent(ev);
         got = enet_host_check_events(host, &ev);
@@ -472,13 +472,18 @@ class EnetTransport::Io {
       ReapHalfOpen();
       CapResends();
       if (sealed) {
-        sealed->Pump();
+        sealed->Pump();  // what this round sealed leaves now, before the wait
         droppedSeen = sealed->Dropped();
       }
       sendingTotalSeen = *sendingTotal;
       if (closing && (peers.empty() || Clock::now() > closeDeadline)) {
         enet_host_flush(host);
+        if (sealed) sealed->Pump();
         break;
+      }
+      if (sealed) {
+        enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE | ENET_SOCKET_WAIT_INTERRUPT;
+        enet_socket_wait(host->socket, &wait, 1);
       }
     }
     finished = true;

@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 #include <sodium.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -43,7 +44,15 @@ struct SealedSocket::Lane {
   Clock::time_point since;
 };
 
-SealedSocket::SealedSocket(SealedSocketLimits limits) : limits_(limits) {
+struct SealedSocket::Outgoing {
+  std::array<std::array<std::uint8_t, kMaxDatagramBytes>, kSendBatch> datagrams{};
+  std::array<sockaddr_in, kSendBatch> to{};
+  std::array<iovec, kSendBatch> parts{};
+  std::array<mmsghdr, kSendBatch> messages{};
+  std::size_t count = 0;
+};
+
+SealedSocket::SealedSocket(SealedSocketLimits limits) : limits_(limits), out_(std::make_unique<Outgoing>()) {
   randombytes_buf(cookieSecret_.data(), cookieSecret_.size());  // KeyExchange has started libsodium
 }
 
@@ -103,6 +112,7 @@ void SealedSocket::SendHello() {
 
 void SealedSocket::Pump() {
   if (socket_ == ENET_SOCKET_NULL) return;
+  Flush();
   if (!server_ && !lanes_.empty() && !lanes_.begin()->second->seal && Clock::now() >= nextHello_) SendHello();
   Expire();
 }
@@ -115,10 +125,39 @@ int SealedSocket::Send(const ENetAddress& to, const ENetBuffer* buffers, std::si
     std::memcpy(plain_.data() + size, buffers[i].data, buffers[i].dataLength);
     size += buffers[i].dataLength;
   }
+  if (failed_) return -1;
   auto it = lanes_.find(KeyOf(to));
   if (it == lanes_.end() || !it->second->seal) return static_cast<int>(size);
-  std::size_t sealed = it->second->seal->SealInto(std::span(plain_.data(), size), out_);
-  return SendTo(to, std::span(out_.data(), sealed));
+  Outgoing& out = *out_;
+  std::size_t i = out.count++;
+  std::size_t sealed = it->second->seal->SealInto(std::span(plain_.data(), size), out.datagrams[i]);
+  out.to[i] = SocketAddress(to);
+  out.parts[i] = {out.datagrams[i].data(), sealed};
+  out.messages[i] = {};
+  out.messages[i].msg_hdr.msg_name = &out.to[i];
+  out.messages[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+  out.messages[i].msg_hdr.msg_iov = &out.parts[i];
+  out.messages[i].msg_hdr.msg_iovlen = 1;
+  if (out.count == kSendBatch) Flush();
+  return static_cast<int>(sealed);
+}
+
+void SealedSocket::Flush() {
+  Outgoing& out = *out_;
+  std::size_t sent = 0;
+  while (sent < out.count) {
+    int n = sendmmsg(socket_, out.messages.data() + sent, static_cast<unsigned>(out.count - sent), MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+      continue;
+    }
+    // A full buffer loses the rest, as the network would; anything else is the socket failing,
+    // which the next Send tells ENet. Either way that datagram is passed over.
+    if (n < 0 && errno != EWOULDBLOCK && errno != EAGAIN && errno != ENOBUFS) failed_ = true;
+    if (n < 0 && (errno == EWOULDBLOCK || errno == EAGAIN)) break;
+    ++sent;
+  }
+  out.count = 0;
 }
 
 int SealedSocket::Receive(ENetAddress& from, ENetBuffer* buffers, std::size_t count) {

@@ -62,13 +62,16 @@ class SealedSocket {
   // ENet's datagrams flow once the exchange is done.
   bool Connect(ENetSocket socket, const ENetAddress& remote);
 
-  // Resends the client's hello while no reply has come, and ends silent lanes.
+  // Sends what Send has gathered, resends the client's hello while no reply has come, and ends
+  // silent lanes. Called after each servicing of the ENet host, before it waits.
   void Pump();
   // Ends the lane of the remote end at `remote` (its peer has gone).
   void CloseLane(const ENetAddress& remote);
 
-  // ENet's datagram to `to`, sealed and sent (as enet_socket_send answers). Nothing leaves for
-  // an end without keys; ENet is told it went, and resends as for a lost datagram.
+  // ENet's datagram to `to`, sealed and gathered with others into one system call (sent when
+  // the batch is full or by Pump), as enet_socket_send answers: -1 once the socket has failed.
+  // Nothing leaves for an end without keys; ENet is told it went, and resends as for a lost
+  // datagram.
   int Send(const ENetAddress& to, const ENetBuffer* buffers, std::size_t count);
   // The next datagram for ENet, opened, into `buffers` (as enet_socket_receive answers); what
   // does not open is dropped, and the key exchange answered, on the way.
@@ -97,6 +100,7 @@ class SealedSocket {
   Lane* NewLane(const ENetAddress& remote);
   void SendHello();
   int SendTo(const ENetAddress& to, std::span<const std::uint8_t> bytes);
+  void Flush();
   CookieBytes Cookie(const ENetAddress& from, const PublicKey& clientKey, std::uint64_t bucket) const;
   void Expire();
 
@@ -111,7 +115,10 @@ class SealedSocket {
   Clock::time_point nextHello_{};
   std::uint64_t dropped_ = 0;
   std::array<std::uint8_t, kMaxDatagramBytes + 1> in_{};  // one more, to tell a larger datagram
-  std::array<std::uint8_t, kMaxDatagramBytes> out_{};
+  static constexpr std::size_t kSendBatch = 32;
+  struct Outgoing;
+  std::unique_ptr<Outgoing> out_;  // sealed datagrams waiting for Flush
+  bool failed_ = false;            // a send failed for another reason than a full buffer
   std::array<std::uint8_t, ENET_PROTOCOL_MAXIMUM_MTU> plain_{};
 };
 

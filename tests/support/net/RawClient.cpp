@@ -39,8 +39,13 @@ void RawClient::Service(int ms) {
         enet_packet_destroy(ev.packet);
       }
     }
-    if (sealed_) sealed_->Pump();
-    enet_host_service(host_, nullptr, 1);
+    if (sealed_) {
+      sealed_->Pump();  // sends what the servicing sealed
+      enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
+      enet_socket_wait(host_->socket, &wait, 1);
+    } else {
+      enet_host_service(host_, nullptr, 1);
+    }
   } while (std::chrono::steady_clock::now() < end);
 }
 
