@@ -533,8 +533,7 @@ bool EnetTransport::Start(bool server) {
     if (enet_socket_get_address(host->socket, &bound) == 0) boundPort_ = bound.port;
   } else {
     if (io->sealed && !io->sealed->Connect(host->socket, address)) return false;
-    ENetAddress target = address;
-    ENetPeer* peer = enet_host_connect(host, &target, 1, 0);
+    ENetPeer* peer = enet_host_connect(host, &address, 1, 0);
     if (!peer) return false;
     auto ms = static_cast<enet_uint32>(config_.connectTimeoutSeconds * 1000);
     enet_peer_timeout(peer, 0, ms, ms);

@@ -63,8 +63,6 @@ SealedSocket::~SealedSocket() {
 bool SealedSocket::Attach(ENetSocket socket) {
   if (socket == ENET_SOCKET_NULL || socket_ != ENET_SOCKET_NULL || !SealSocket(socket, *this)) return false;
   socket_ = socket;
-  ENetAddress bound{};
-  if (enet_socket_get_address(socket_, &bound) == 0) boundPort_ = bound.port;
   return true;
 }
 

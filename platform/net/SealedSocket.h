@@ -77,7 +77,6 @@ class SealedSocket {
   // does not open is dropped, and the key exchange answered, on the way.
   int Receive(ENetAddress& from, ENetBuffer* buffers, std::size_t count);
 
-  std::uint16_t BoundPort() const { return boundPort_; }
   std::size_t LaneCount() const { return lanes_.size(); }
   std::uint64_t Dropped() const { return dropped_; }  // datagrams refused
 
@@ -107,7 +106,6 @@ class SealedSocket {
   SealedSocketLimits limits_;
   bool server_ = false;
   ENetSocket socket_ = ENET_SOCKET_NULL;
-  std::uint16_t boundPort_ = 0;
   KeyExchange exchange_;
   std::array<std::uint8_t, 32> cookieSecret_{};  // host
   CookieBytes cookie_{};                         // client: the host's last challenge
