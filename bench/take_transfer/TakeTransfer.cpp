@@ -38,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -434,17 +435,14 @@ void Flood(std::uint16_t port, const std::atomic<bool>& stop) {
     net::protocol::AppendMessage(frame, net::protocol::Msg::Ping, ping.data());
   std::vector<std::uint8_t> pings = frame.Take();
   while (!stop) {
-    ENetAddress local{}, remote{}, inner{};
+    ENetAddress local{}, remote{};
     enet_address_set_host_ip(&local, "127.0.0.1");
     enet_address_set_host_ip(&remote, "127.0.0.1");
     remote.port = port;
     ENetHost* host = enet_host_create(&local, 1, 1, 0, 0);
     if (!host) return;
-    enet_socket_get_address(host->socket, &inner);
-    inner.host = local.host;
-    net::SealedSocket sealed;
-    auto lane = sealed.Connect(remote, inner);
-    ENetPeer* peer = lane ? enet_host_connect(host, &*lane, 1, 0) : nullptr;
+    auto sealed = std::make_unique<net::SealedSocket>();
+    ENetPeer* peer = sealed->Connect(host->socket, remote) ? enet_host_connect(host, &remote, 1, 0) : nullptr;
     bool connected = false, gone = !peer;
     auto until = Clock::now() + std::chrono::seconds(2);
     while (!stop && !gone && Clock::now() < until) {
@@ -460,9 +458,9 @@ void Flood(std::uint16_t port, const std::atomic<bool>& stop) {
       }
       if (connected && !gone && peer->reliableDataInTransit < (1u << 20))
         enet_peer_send(peer, 0, enet_packet_create(pings.data(), pings.size(), ENET_PACKET_FLAG_RELIABLE));
-      sealed.Pump();
-      sealed.Wait(host->socket, 0);
+      sealed->Pump();
     }
+    sealed.reset();  // leaves the socket before it closes
     enet_host_destroy(host);
   }
 }

@@ -76,12 +76,6 @@ std::string ReasonOf(enet_uint32 data) {
   return std::string(ToString(static_cast<Reason>(data - kReasonBase)));
 }
 
-ENetAddress LoopbackAny() {
-  ENetAddress a{};
-  enet_address_set_host_ip(&a, "127.0.0.1");
-  return a;
-}
-
 }  // namespace
 
 bool EnetConfig::Validate(std::string& error) const {
@@ -111,6 +105,7 @@ class EnetTransport::Io {
   ~Io() {
     stop = true;
     if (thread.joinable()) thread.join();
+    sealed.reset();                     // leaves the socket before it closes
     if (host) enet_host_destroy(host);  // frees queued packets, so before the counters go
   }
 
@@ -224,13 +219,18 @@ class EnetTransport::Io {
     // A packet charged to another connection (still here) counts against that one's cap, and it
     // is that one that is ended when it passes: one peer's flood cannot cost the link it goes to.
     auto payer = c.payer && c.payer != c.peer ? peers.find(c.payer) : peers.end();
+    bool payerGone = c.payer && c.payer != c.peer && payer == peers.end();
     PeerHandle culprit = payer != peers.end() ? c.payer : c.peer;
     SendCounter& counter = payer != peers.end() ? *payer->second.charged : *it->second.sending;
     std::size_t n = c.data.size();
     // The link cannot take more: end it rather than hold without bound or lose a reliable message.
     if (n > config.maxPacketBytes) return Drop(c.peer, Reason::MessageLimit);
-    if (counter.bytes + n > config.maxQueuedBytes || (server && *sendingTotal + n > config.maxTotalQueuedBytes))
+    if (counter.bytes + n > config.maxQueuedBytes || (server && *sendingTotal + n > config.maxTotalQueuedBytes)) {
+      // What is left of a connection already gone (often one ended at its own cap, its last
+      // packets still on their way here) is dropped when the link has no room, not the link.
+      if (payerGone) return;
       return Drop(culprit, Reason::MessageLimit);
+    }
     ENetPacket* packet = enet_packet_create(c.data.data(), n, ENET_PACKET_FLAG_RELIABLE);
     if (!packet) return Drop(culprit, Reason::MessageLimit);
     packet->userData = new PacketTag{it->second.sending, payer != peers.end() ? payer->second.charged : nullptr,
@@ -472,7 +472,7 @@ class EnetTransport::Io {
       ReapHalfOpen();
       CapResends();
       if (sealed) {
-        sealed->Pump();
+        sealed->Pump();  // what this round sealed leaves now, before the wait
         droppedSeen = sealed->Dropped();
       }
       sendingTotalSeen = *sendingTotal;
@@ -481,7 +481,10 @@ class EnetTransport::Io {
         if (sealed) sealed->Pump();
         break;
       }
-      if (sealed) sealed->Wait(host->socket, 1);
+      if (sealed) {
+        enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE | ENET_SOCKET_WAIT_INTERRUPT;
+        enet_socket_wait(host->socket, &wait, 1);
+      }
     }
     finished = true;
   }
@@ -506,10 +509,7 @@ bool EnetTransport::Start(bool server) {
 
   auto io = std::make_unique<Io>(config_);
   io->server = server;
-  // Sealed, ENet speaks only to the lanes on 127.0.0.1; the public socket is the seal's.
-  ENetAddress enetBind = config_.sealed ? LoopbackAny() : address;
-  ENetHost* host =
-      enet_host_create(server || config_.sealed ? &enetBind : nullptr, server ? config_.maxClients : 1, 1, 0, 0);
+  ENetHost* host = enet_host_create(server ? &address : nullptr, server ? config_.maxClients : 1, 1, 0, 0);
   if (!host) return false;
   io->host = host;
   // ENet drops a datagram of a packet above its own cap without a word, and the sender resends
@@ -521,32 +521,19 @@ bool EnetTransport::Start(bool server) {
   // kernel drops datagrams under a round's takes, and each drop waits out a resend.
   enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
   enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
-  ENetAddress inner{};
-  enet_socket_get_address(host->socket, &inner);
-  if (config_.sealed) {
-    ENetAddress loopback = LoopbackAny();
-    inner.host = loopback.host;
+  if (config_.sealed)
     io->sealed = std::make_unique<SealedSocket>(
         SealedSocketLimits{.maxLanes = config_.maxClients * 2,
                            .maxPending = std::max<std::size_t>(2, config_.maxClients / 2),
                            .pendingSeconds = config_.helloSeconds,
                            .idleSeconds = config_.timeoutSeconds});
-  }
   if (server) {
-    if (io->sealed) {
-      if (!io->sealed->Listen(address, inner)) return false;
-      boundPort_ = io->sealed->BoundPort();
-    } else {
-      boundPort_ = inner.port;
-    }
+    if (io->sealed && !io->sealed->Listen(host->socket)) return false;
+    ENetAddress bound{};
+    if (enet_socket_get_address(host->socket, &bound) == 0) boundPort_ = bound.port;
   } else {
-    ENetAddress target = address;
-    if (io->sealed) {
-      auto lane = io->sealed->Connect(address, inner);
-      if (!lane) return false;
-      target = *lane;
-    }
-    ENetPeer* peer = enet_host_connect(host, &target, 1, 0);
+    if (io->sealed && !io->sealed->Connect(host->socket, address)) return false;
+    ENetPeer* peer = enet_host_connect(host, &address, 1, 0);
     if (!peer) return false;
     auto ms = static_cast<enet_uint32>(config_.connectTimeoutSeconds * 1000);
     enet_peer_timeout(peer, 0, ms, ms);

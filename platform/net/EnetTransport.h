@@ -74,7 +74,8 @@ class EnetTransport final : public Transport {
   void Send(PeerHandle peer, std::vector<std::uint8_t> packet) override;
   void SendToAll(std::vector<std::uint8_t> packet) override;
   // Sends to `peer` what is `payer`'s traffic: it counts against payer's queue cap, and payer is
-  // ended when it passes. A payer already gone charges nobody (the packet still goes).
+  // ended when it passes. A payer already gone charges nobody: the packet still goes while
+  // `peer`'s link has room, and is dropped (not the link) when it has none.
   void SendFor(PeerHandle peer, std::vector<std::uint8_t> packet, PeerHandle payer);
   bool Poll(TransportEvent& out) override;
   void DisconnectPeer(PeerHandle peer) override;

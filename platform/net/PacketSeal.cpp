@@ -16,32 +16,43 @@ std::array<std::uint8_t, crypto_aead_chacha20poly1305_IETF_NPUBBYTES> Nonce(std:
 }  // namespace
 
 std::vector<std::uint8_t> PacketSeal::Seal(std::span<const std::uint8_t> plain) {
-  std::uint64_t sequence = nextSend_++;
   std::vector<std::uint8_t> out(kOverhead + plain.size());
+  out.resize(SealInto(plain, out));
+  return out;
+}
+
+std::size_t PacketSeal::SealInto(std::span<const std::uint8_t> plain, std::span<std::uint8_t> out) {
+  std::uint64_t sequence = nextSend_++;
   out[0] = kKind;
   for (int i = 0; i < 8; ++i) out[1 + i] = static_cast<std::uint8_t>(sequence >> (8 * i));
   auto nonce = Nonce(sequence);
   unsigned long long written = 0;
   crypto_aead_chacha20poly1305_ietf_encrypt(out.data() + 9, &written, plain.data(), plain.size(), out.data(), 9,
                                             nullptr, nonce.data(), keys_.send.data());
-  out.resize(9 + written);
-  return out;
+  return 9 + static_cast<std::size_t>(written);
 }
 
 std::optional<std::vector<std::uint8_t>> PacketSeal::Open(std::span<const std::uint8_t> sealed) {
-  if (sealed.size() < kOverhead || sealed[0] != kKind) return std::nullopt;
+  if (sealed.size() < kOverhead) return std::nullopt;
+  std::vector<std::uint8_t> plain(sealed.size() - kOverhead);
+  std::optional<std::size_t> n = OpenInto(sealed, plain);
+  if (!n) return std::nullopt;
+  plain.resize(*n);
+  return plain;
+}
+
+std::optional<std::size_t> PacketSeal::OpenInto(std::span<const std::uint8_t> sealed, std::span<std::uint8_t> out) {
+  if (sealed.size() < kOverhead || sealed[0] != kKind || out.size() < sealed.size() - kOverhead) return std::nullopt;
   std::uint64_t sequence = 0;
   for (int i = 0; i < 8; ++i) sequence |= static_cast<std::uint64_t>(sealed[1 + i]) << (8 * i);
   if (!Fresh(sequence)) return std::nullopt;
-  std::vector<std::uint8_t> plain(sealed.size() - kOverhead);
   auto nonce = Nonce(sequence);
   unsigned long long written = 0;
-  if (crypto_aead_chacha20poly1305_ietf_decrypt(plain.data(), &written, nullptr, sealed.data() + 9, sealed.size() - 9,
+  if (crypto_aead_chacha20poly1305_ietf_decrypt(out.data(), &written, nullptr, sealed.data() + 9, sealed.size() - 9,
                                                 sealed.data(), 9, nonce.data(), keys_.receive.data()) != 0)
     return std::nullopt;
-  plain.resize(written);
   Remember(sequence);
-  return plain;
+  return static_cast<std::size_t>(written);
 }
 
 bool PacketSeal::Fresh(std::uint64_t sequence) const {

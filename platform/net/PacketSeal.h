@@ -35,6 +35,12 @@ class PacketSeal {
   // The plain datagram, or nothing when it is not authentic or is a replay.
   std::optional<std::vector<std::uint8_t>> Open(std::span<const std::uint8_t> sealed);
 
+  // The same without allocating: Seal writes into `out` (at least plain + kOverhead bytes) and
+  // answers the sealed size; Open writes the plain datagram into `out` and answers its size, or
+  // nothing as above and when `out` cannot hold it.
+  std::size_t SealInto(std::span<const std::uint8_t> plain, std::span<std::uint8_t> out);
+  std::optional<std::size_t> OpenInto(std::span<const std::uint8_t> sealed, std::span<std::uint8_t> out);
+
  private:
   bool Fresh(std::uint64_t sequence) const;
   void Remember(std::uint64_t sequence);

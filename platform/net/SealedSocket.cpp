@@ -1,10 +1,15 @@
 #include "platform/net/SealedSocket.h"
 
-#include <poll.h>
+#include <netinet/in.h>
 #include <sodium.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include "platform/net/EnetSocketShim.h"
 
 namespace hummbox::net {
 namespace {
@@ -18,97 +23,76 @@ constexpr std::size_t kReplyBytes = 1 + 32;
 constexpr std::size_t kCookieAt = 2 + 32;
 constexpr std::size_t kChallengeBytes = 1 + 16;  // u8 kind and the cookie
 constexpr double kCookieSeconds = 10;            // a cookie holds for one to two of these
-constexpr int kBatch = 256;                      // datagrams read from one socket per Pump
+constexpr int kBatch = 256;                      // datagrams dropped or answered per Receive
 
-ENetSocket OpenSocket(const ENetAddress& bind) {
-  ENetSocket s = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
-  if (s == ENET_SOCKET_NULL) return s;
-  enet_socket_set_option(s, ENET_SOCKOPT_NONBLOCK, 1);
-  enet_socket_set_option(s, ENET_SOCKOPT_RCVBUF, 1 << 20);
-  enet_socket_set_option(s, ENET_SOCKOPT_SNDBUF, 1 << 20);
-  if (enet_socket_bind(s, &bind) != 0) {
-    enet_socket_destroy(s);
-    return ENET_SOCKET_NULL;
-  }
+sockaddr_in SocketAddress(const ENetAddress& a) {
+  sockaddr_in s{};
+  s.sin_family = AF_INET;
+  s.sin_addr.s_addr = a.host;
+  s.sin_port = htons(a.port);
   return s;
-}
-
-ENetAddress Loopback() {
-  ENetAddress a{};
-  enet_address_set_host_ip(&a, "127.0.0.1");
-  a.port = 0;
-  return a;
-}
-
-void SendTo(ENetSocket s, const ENetAddress& to, std::span<const std::uint8_t> bytes) {
-  ENetBuffer b{};
-  b.data = const_cast<std::uint8_t*>(bytes.data());
-  b.dataLength = bytes.size();
-  enet_socket_send(s, &to, &b, 1);
-}
-
-bool Same(const ENetAddress& a, const ENetAddress& b) {
-  return a.host == b.host && a.port == b.port;
 }
 
 }  // namespace
 
 struct SealedSocket::Lane {
   ENetAddress remote{};
-  ENetSocket socket = ENET_SOCKET_NULL;
-  ENetAddress local{};
   PublicKey clientKey{};
   std::optional<PacketSeal> seal;  // none on a client until the reply has come
   std::vector<std::uint8_t> reply;
   bool established = false;  // host: a sealed datagram has opened
   Clock::time_point since;
-
-  ~Lane() {
-    if (socket != ENET_SOCKET_NULL) enet_socket_destroy(socket);
-  }
 };
 
-SealedSocket::SealedSocket(SealedSocketLimits limits) : limits_(limits), buffer_(ENET_PROTOCOL_MAXIMUM_MTU + 64) {
+struct SealedSocket::Outgoing {
+  std::array<std::array<std::uint8_t, kMaxDatagramBytes>, kSendBatch> datagrams{};
+  std::array<sockaddr_in, kSendBatch> to{};
+  std::array<iovec, kSendBatch> parts{};
+  std::array<mmsghdr, kSendBatch> messages{};
+  std::size_t count = 0;
+};
+
+SealedSocket::SealedSocket(SealedSocketLimits limits) : limits_(limits), out_(std::make_unique<Outgoing>()) {
   randombytes_buf(cookieSecret_.data(), cookieSecret_.size());  // KeyExchange has started libsodium
 }
 
 SealedSocket::~SealedSocket() {
-  lanes_.clear();
-  if (public_ != ENET_SOCKET_NULL) enet_socket_destroy(public_);
+  if (socket_ != ENET_SOCKET_NULL) UnsealSocket(socket_);
 }
 
-bool SealedSocket::Listen(const ENetAddress& bind, const ENetAddress& inner) {
-  server_ = true;
-  inner_ = inner;
-  public_ = OpenSocket(bind);
-  if (public_ == ENET_SOCKET_NULL) return false;
-  ENetAddress bound{};
-  if (enet_socket_get_address(public_, &bound) == 0) boundPort_ = bound.port;
+bool SealedSocket::Attach(ENetSocket socket) {
+  if (socket == ENET_SOCKET_NULL || socket_ != ENET_SOCKET_NULL || !SealSocket(socket, *this)) return false;
+  socket_ = socket;
   return true;
 }
 
-std::optional<ENetAddress> SealedSocket::Connect(const ENetAddress& remote, const ENetAddress& inner) {
+bool SealedSocket::Listen(ENetSocket socket) {
+  server_ = true;
+  return Attach(socket);
+}
+
+bool SealedSocket::Connect(ENetSocket socket, const ENetAddress& remote) {
   server_ = false;
-  inner_ = inner;
-  ENetAddress any{};
-  any.host = ENET_HOST_ANY;
-  public_ = OpenSocket(any);
-  if (public_ == ENET_SOCKET_NULL) return std::nullopt;
-  Lane* lane = NewLane(remote);
-  if (!lane) return std::nullopt;
+  if (!Attach(socket) || !NewLane(remote)) return false;
   SendHello();
-  return lane->local;
+  return true;
 }
 
 SealedSocket::Lane* SealedSocket::NewLane(const ENetAddress& remote) {
   auto lane = std::make_unique<Lane>();
   lane->remote = remote;
-  lane->socket = OpenSocket(Loopback());
-  if (lane->socket == ENET_SOCKET_NULL || enet_socket_get_address(lane->socket, &lane->local) != 0) return nullptr;
   lane->since = Clock::now();
   Lane* out = lane.get();
   lanes_[KeyOf(remote)] = std::move(lane);
   return out;
+}
+
+int SealedSocket::SendTo(const ENetAddress& to, std::span<const std::uint8_t> bytes) {
+  sockaddr_in address = SocketAddress(to);
+  ssize_t n = sendto(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address),
+                     sizeof address);
+  if (n >= 0) return static_cast<int>(n);
+  return errno == EWOULDBLOCK || errno == EAGAIN ? 0 : -1;
 }
 
 void SealedSocket::SendHello() {
@@ -119,49 +103,118 @@ void SealedSocket::SendHello() {
   hello[1] = kVersion;
   std::copy(exchange_.Public().begin(), exchange_.Public().end(), hello.begin() + 2);
   std::copy(cookie_.begin(), cookie_.end(), hello.begin() + kCookieAt);
-  SendTo(public_, lane.remote, hello);
+  SendTo(lane.remote, hello);
   nextHello_ =
       Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limits_.helloSeconds));
 }
 
 void SealedSocket::Pump() {
-  if (public_ == ENET_SOCKET_NULL) return;
-  for (int i = 0; i < kBatch; ++i) {
-    ENetAddress from{};
-    ENetBuffer b{buffer_.data(), buffer_.size()};
-    int n = enet_socket_receive(public_, &from, &b, 1);
-    if (n <= 0) break;
-    FromNetwork(from, std::span(buffer_.data(), static_cast<std::size_t>(n)));
-  }
-  for (auto& [key, lane] : lanes_) FromEnet(*lane);
+  if (socket_ == ENET_SOCKET_NULL) return;
+  Flush();
   if (!server_ && !lanes_.empty() && !lanes_.begin()->second->seal && Clock::now() >= nextHello_) SendHello();
   Expire();
 }
 
-void SealedSocket::FromNetwork(const ENetAddress& from, std::span<const std::uint8_t> datagram) {
-  if (datagram.empty()) return;
-  if (datagram[0] == kHello && server_) return HostHello(from, datagram);
+int SealedSocket::Send(const ENetAddress& to, const ENetBuffer* buffers, std::size_t count) {
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (buffers[i].dataLength > plain_.size() - size) return -1;  // ENet never builds one this large
+    if (buffers[i].dataLength == 0) continue;
+    std::memcpy(plain_.data() + size, buffers[i].data, buffers[i].dataLength);
+    size += buffers[i].dataLength;
+  }
+  if (failed_) return -1;
+  auto it = lanes_.find(KeyOf(to));
+  if (it == lanes_.end() || !it->second->seal) return static_cast<int>(size);
+  Outgoing& out = *out_;
+  std::size_t i = out.count++;
+  std::size_t sealed = it->second->seal->SealInto(std::span(plain_.data(), size), out.datagrams[i]);
+  out.to[i] = SocketAddress(to);
+  out.parts[i] = {out.datagrams[i].data(), sealed};
+  out.messages[i] = {};
+  out.messages[i].msg_hdr.msg_name = &out.to[i];
+  out.messages[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+  out.messages[i].msg_hdr.msg_iov = &out.parts[i];
+  out.messages[i].msg_hdr.msg_iovlen = 1;
+  if (out.count == kSendBatch) Flush();
+  return static_cast<int>(sealed);
+}
+
+void SealedSocket::Flush() {
+  Outgoing& out = *out_;
+  std::size_t sent = 0;
+  while (sent < out.count) {
+    int n = sendmmsg(socket_, out.messages.data() + sent, static_cast<unsigned>(out.count - sent), MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+      continue;
+    }
+    // A full buffer loses the rest, as the network would; anything else is the socket failing,
+    // which the next Send tells ENet. Either way that datagram is passed over.
+    if (n < 0 && errno != EWOULDBLOCK && errno != EAGAIN && errno != ENOBUFS) failed_ = true;
+    if (n < 0 && (errno == EWOULDBLOCK || errno == EAGAIN)) break;
+    ++sent;
+  }
+  out.count = 0;
+}
+
+int SealedSocket::Receive(ENetAddress& from, ENetBuffer* buffers, std::size_t count) {
+  if (count == 0) return 0;
+  std::span<std::uint8_t> plain(static_cast<std::uint8_t*>(buffers[0].data), buffers[0].dataLength);
+  for (int i = 0; i < kBatch; ++i) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    // MSG_TRUNC answers a datagram's whole size, so one larger than any sealed one is told and dropped.
+    ssize_t n = recvfrom(socket_, in_.data(), in_.size(), MSG_TRUNC, reinterpret_cast<sockaddr*>(&address), &length);
+    if (n < 0) return errno == EWOULDBLOCK || errno == EAGAIN ? 0 : -1;
+    if (static_cast<std::size_t>(n) > kMaxDatagramBytes || address.sin_family != AF_INET) {
+      ++dropped_;
+      continue;
+    }
+    from.host = address.sin_addr.s_addr;
+    from.port = ntohs(address.sin_port);
+    if (auto opened = FromNetwork(from, std::span(in_.data(), static_cast<std::size_t>(n)), plain))
+      return static_cast<int>(*opened);
+  }
+  return 0;
+}
+
+std::optional<std::size_t> SealedSocket::FromNetwork(const ENetAddress& from, std::span<const std::uint8_t> datagram,
+                                                     std::span<std::uint8_t> plain) {
+  if (datagram.empty()) {
+    ++dropped_;
+    return std::nullopt;
+  }
+  if (datagram[0] == kHello && server_) {
+    HostHello(from, datagram);
+    return std::nullopt;
+  }
   auto it = lanes_.find(KeyOf(from));
   if (it == lanes_.end()) {
     ++dropped_;
-    return;
+    return std::nullopt;
   }
   Lane& lane = *it->second;
-  if (datagram[0] == kReply && !server_) return ClientReply(datagram);
-  if (datagram[0] == kChallenge && !server_) {
-    if (lane.seal || datagram.size() != kChallengeBytes) return;
-    std::copy_n(datagram.begin() + 1, cookie_.size(), cookie_.begin());
-    return SendHello();
+  if (datagram[0] == kReply && !server_) {
+    ClientReply(datagram);
+    return std::nullopt;
   }
-  std::optional<std::vector<std::uint8_t>> plain;
-  if (lane.seal) plain = lane.seal->Open(datagram);
-  if (!plain) {
+  if (datagram[0] == kChallenge && !server_) {
+    if (!lane.seal && datagram.size() == kChallengeBytes) {
+      std::copy_n(datagram.begin() + 1, cookie_.size(), cookie_.begin());
+      SendHello();
+    }
+    return std::nullopt;
+  }
+  std::optional<std::size_t> opened;
+  if (lane.seal) opened = lane.seal->OpenInto(datagram, plain);
+  if (!opened) {
     ++dropped_;
-    return;
+    return std::nullopt;
   }
   lane.established = true;
   lane.since = Clock::now();
-  SendTo(lane.socket, inner_, *plain);
+  return opened;
 }
 
 void SealedSocket::HostHello(const ENetAddress& from, std::span<const std::uint8_t> datagram) {
@@ -175,7 +228,7 @@ void SealedSocket::HostHello(const ENetAddress& from, std::span<const std::uint8
     // The same hello again (its reply was lost): the same reply. Another key for a lane in use
     // is someone else speaking with this address: ignored.
     if (it->second->clientKey == clientKey)
-      SendTo(public_, from, it->second->reply);
+      SendTo(from, it->second->reply);
     else
       ++dropped_;
     return;
@@ -191,7 +244,7 @@ void SealedSocket::HostHello(const ENetAddress& from, std::span<const std::uint8
     challenge[0] = kChallenge;
     auto cookie = Cookie(from, clientKey, bucket);
     std::copy(cookie.begin(), cookie.end(), challenge.begin() + 1);
-    SendTo(public_, from, challenge);
+    SendTo(from, challenge);
     return;
   }
   std::size_t pending = std::count_if(lanes_.begin(), lanes_.end(), [](auto& l) { return !l.second->established; });
@@ -211,7 +264,7 @@ void SealedSocket::HostHello(const ENetAddress& from, std::span<const std::uint8
   lane->reply.assign(kReplyBytes, 0);
   lane->reply[0] = kReply;
   std::copy(exchange_.Public().begin(), exchange_.Public().end(), lane->reply.begin() + 1);
-  SendTo(public_, from, lane->reply);
+  SendTo(from, lane->reply);
 }
 
 SealedSocket::CookieBytes SealedSocket::Cookie(const ENetAddress& from, const PublicKey& clientKey,
@@ -237,37 +290,9 @@ void SealedSocket::ClientReply(std::span<const std::uint8_t> datagram) {
   }
 }
 
-void SealedSocket::FromEnet(Lane& lane) {
-  for (int i = 0; i < kBatch; ++i) {
-    ENetAddress from{};
-    ENetBuffer b{buffer_.data(), buffer_.size()};
-    int n = enet_socket_receive(lane.socket, &from, &b, 1);
-    if (n <= 0) return;
-    // Only ENet's own socket may speak on a lane, and nothing leaves before the keys are there.
-    if (!Same(from, inner_) || !lane.seal) continue;
-    SendTo(public_, lane.remote, lane.seal->Seal(std::span(buffer_.data(), static_cast<std::size_t>(n))));
-  }
-}
-
-void SealedSocket::Wait(ENetSocket alsoWatch, int ms) {
-  std::vector<pollfd> fds;
-  fds.reserve(lanes_.size() + 2);
-  auto watch = [&](ENetSocket s) {
-    if (s != ENET_SOCKET_NULL) fds.push_back({s, POLLIN, 0});
-  };
-  watch(public_);
-  watch(alsoWatch);
-  for (auto& [key, lane] : lanes_) watch(lane->socket);
-  poll(fds.data(), fds.size(), ms);
-}
-
-void SealedSocket::CloseLane(const ENetAddress& laneAddress) {
+void SealedSocket::CloseLane(const ENetAddress& remote) {
   if (!server_) return;  // a client's one lane lives as long as the socket
-  for (auto it = lanes_.begin(); it != lanes_.end(); ++it)
-    if (Same(it->second->local, laneAddress)) {
-      lanes_.erase(it);
-      return;
-    }
+  lanes_.erase(KeyOf(remote));
 }
 
 void SealedSocket::Expire() {

@@ -1,8 +1,9 @@
-// SealedSocket: the thin layer between ENet and the network that seals every datagram. ENet
-// talks only to sockets on 127.0.0.1 (one "lane" per remote end); the public UDP socket carries
-// nothing but the key exchange and sealed datagrams (PacketSeal), and a datagram that does not
-// open with its sender's keys is dropped before ENet sees it, so an address and port alone
-// (a forged source) buy nothing.
+// SealedSocket: seals every datagram of one ENet socket. ENet sends and receives on the public
+// UDP socket itself, and EnetSocketShim hands each of its datagrams here on the way: what goes
+// out is sealed with its remote end's keys (PacketSeal), and what comes in reaches ENet only
+// when it opens with its sender's keys, so an address and port alone (a forged source) buy
+// nothing. Besides the sealed datagrams the socket carries nothing but the key exchange, which
+// is answered here and never reaches ENet:
 //
 //   client -> host   Hello      u8 0xA1 | u8 version | 32 B client public key | 16 B cookie
 //                               (zero at first) | zero padding to 96 B
@@ -11,15 +12,16 @@
 //   either way       sealed ENet datagram (PacketSeal)
 // Both answers are smaller than the hello, and the challenge keeps nothing on the host: the
 // cookie is a keyed hash of the address, the client's key and the time, so a hello from a
-// forged address never gets as far as a lane.
+// forged address never gets as far as a lane (the keys of one remote end).
 //
 // The host makes a lane on a hello only while fewer than `maxPending` lanes wait for their first
 // sealed datagram and fewer than `maxLanes` exist; a lane that stays silent for
-// `pendingSeconds` goes. Runs on one thread (EnetTransport's I/O thread); nothing here blocks
-// but Wait.
+// `pendingSeconds` goes. A datagram larger than a sealed one of ENet's largest is dropped
+// unread. Runs on one thread (the one servicing the ENet host); nothing here blocks.
 #pragma once
 
 #include <enet/enet.h>
+#include <enet/protocol.h>
 
 #include <array>
 #include <chrono>
@@ -27,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/net/KeyExchange.h"
@@ -47,26 +50,38 @@ class SealedSocket {
   using Clock = std::chrono::steady_clock;
 
   explicit SealedSocket(SealedSocketLimits limits = {});
+  // Leaves the socket plain; so before the socket is closed.
   ~SealedSocket();
   SealedSocket(const SealedSocket&) = delete;
   SealedSocket& operator=(const SealedSocket&) = delete;
 
-  // Host: listens on `bind` and hands what opens to ENet's socket at `inner`.
-  bool Listen(const ENetAddress& bind, const ENetAddress& inner);
-  // Client: the host is at `remote`, ENet's socket at `inner`; ENet connects to the address
-  // returned (the lane), and its datagrams flow once the exchange is done.
-  std::optional<ENetAddress> Connect(const ENetAddress& remote, const ENetAddress& inner);
+  // Host: seals ENet's `socket`, which listens for clients. False when sealing is not possible
+  // here (see SocketShimActive).
+  bool Listen(ENetSocket socket);
+  // Client: seals ENet's `socket`, whose host is at `remote` (ENet connects to `remote` too);
+  // ENet's datagrams flow once the exchange is done.
+  bool Connect(ENetSocket socket, const ENetAddress& remote);
 
-  // Moves what is waiting, both ways (a bounded amount per call), and ends silent lanes.
+  // Sends what Send has gathered, resends the client's hello while no reply has come, and ends
+  // silent lanes. Called after each servicing of the ENet host, before it waits.
   void Pump();
-  // Waits up to `ms` for any socket here or `alsoWatch` to become readable.
-  void Wait(ENetSocket alsoWatch, int ms);
-  // Ends the lane ENet knows at `laneAddress` (its peer has gone).
-  void CloseLane(const ENetAddress& laneAddress);
+  // Ends the lane of the remote end at `remote` (its peer has gone).
+  void CloseLane(const ENetAddress& remote);
 
-  std::uint16_t BoundPort() const { return boundPort_; }
+  // ENet's datagram to `to`, sealed and gathered with others into one system call (sent when
+  // the batch is full or by Pump), as enet_socket_send answers: -1 once the socket has failed.
+  // Nothing leaves for an end without keys; ENet is told it went, and resends as for a lost
+  // datagram.
+  int Send(const ENetAddress& to, const ENetBuffer* buffers, std::size_t count);
+  // The next datagram for ENet, opened, into `buffers` (as enet_socket_receive answers); what
+  // does not open is dropped, and the key exchange answered, on the way.
+  int Receive(ENetAddress& from, ENetBuffer* buffers, std::size_t count);
+
   std::size_t LaneCount() const { return lanes_.size(); }
   std::uint64_t Dropped() const { return dropped_; }  // datagrams refused
+
+  // The largest datagram read: one of ENet's largest, sealed.
+  static constexpr std::size_t kMaxDatagramBytes = ENET_PROTOCOL_MAXIMUM_MTU + PacketSeal::kOverhead;
 
  private:
   struct Lane;
@@ -75,27 +90,34 @@ class SealedSocket {
   using CookieBytes = std::array<std::uint8_t, kCookieBytes>;
   static Key KeyOf(const ENetAddress& a) { return (static_cast<Key>(a.host) << 16) | a.port; }
 
-  void FromNetwork(const ENetAddress& from, std::span<const std::uint8_t> datagram);
+  bool Attach(ENetSocket socket);
+  // The opened size of `datagram` in `plain`, or nothing (then it was dropped or answered here).
+  std::optional<std::size_t> FromNetwork(const ENetAddress& from, std::span<const std::uint8_t> datagram,
+                                         std::span<std::uint8_t> plain);
   void HostHello(const ENetAddress& from, std::span<const std::uint8_t> datagram);
   void ClientReply(std::span<const std::uint8_t> datagram);
-  void FromEnet(Lane& lane);
   Lane* NewLane(const ENetAddress& remote);
   void SendHello();
+  int SendTo(const ENetAddress& to, std::span<const std::uint8_t> bytes);
+  void Flush();
   CookieBytes Cookie(const ENetAddress& from, const PublicKey& clientKey, std::uint64_t bucket) const;
   void Expire();
 
   SealedSocketLimits limits_;
   bool server_ = false;
-  ENetSocket public_ = ENET_SOCKET_NULL;
-  ENetAddress inner_{};
-  std::uint16_t boundPort_ = 0;
+  ENetSocket socket_ = ENET_SOCKET_NULL;
   KeyExchange exchange_;
   std::array<std::uint8_t, 32> cookieSecret_{};  // host
   CookieBytes cookie_{};                         // client: the host's last challenge
   std::map<Key, std::unique_ptr<Lane>> lanes_;
   Clock::time_point nextHello_{};
   std::uint64_t dropped_ = 0;
-  std::vector<std::uint8_t> buffer_;
+  std::array<std::uint8_t, kMaxDatagramBytes + 1> in_{};  // one more, to tell a larger datagram
+  static constexpr std::size_t kSendBatch = 32;
+  struct Outgoing;
+  std::unique_ptr<Outgoing> out_;  // sealed datagrams waiting for Flush
+  bool failed_ = false;            // a send failed for another reason than a full buffer
+  std::array<std::uint8_t, ENET_PROTOCOL_MAXIMUM_MTU> plain_{};
 };
 
 }  // namespace hummbox::net

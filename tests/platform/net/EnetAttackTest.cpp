@@ -1,14 +1,19 @@
 // The ENet path under attack: floods, queues that must stay bounded, silent connects, forged
 // datagrams. Every loop here is bounded in count and in real time.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <thread>
 
+#include "platform/net/EnetSocketShim.h"
 #include "platform/net/EnetTransport.h"
 #include "platform/net/Protocol.h"
+#include "platform/net/SealedSocket.h"
 #include "tests/platform/net/NetFixture.h"
 #include "tests/support/net/ImpairingProxy.h"
 #include "tests/support/net/RawClient.h"
@@ -317,6 +322,99 @@ TEST(EnetAttack, BytesSentForAnotherConnectionAreChargedToIt) {
   auto told = AwaitEvent(*payer, IsEnd, 3);
   ASSERT_TRUE(told);
   EXPECT_EQ(told->reason, "Message limit exceeded.");
+}
+
+// What a connection already gone sent for another (its last packets, still on their way when it
+// was ended) goes while the other link has room and is dropped beyond it: that link stays.
+TEST(EnetAttack, BytesLeftByAGoneConnectionDoNotEndTheLinkTheyGoTo) {
+  EnetTransport host(SmallQueues());
+  ASSERT_TRUE(host.StartServer());
+  RawClient slow(host.BoundPort(), true, 1000);  // acknowledges nothing once connected
+  ASSERT_TRUE(Until(
+      slow, [&] { return slow.connected; }, 5));
+  auto payer = LooseClient(host.BoundPort());
+  ASSERT_TRUE(payer->StartClient());
+  std::vector<PeerHandle> peers;
+  auto deadline = Clock::now() + std::chrono::seconds(5);
+  TransportEvent ev;
+  while (peers.size() < 2 && Clock::now() < deadline) {
+    if (host.Poll(ev) && IsConnect(ev)) peers.push_back(ev.peer);
+    slow.Service(1);
+  }
+  ASSERT_EQ(peers.size(), 2u);
+  PeerHandle slowPeer = peers[0], gonePeer = peers[1];
+  host.DisconnectPeer(gonePeer);
+  ASSERT_TRUE(AwaitEvent(*payer, IsEnd, 3));
+  std::optional<TransportEvent> cut;
+  for (int i = 0; i < 200 && !cut; ++i) {
+    host.SendFor(slowPeer, std::vector<std::uint8_t>(20000, 5), gonePeer);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!cut && host.Poll(ev))
+      if (IsEnd(ev) && ev.peer == slowPeer) cut = ev;
+  }
+  EXPECT_FALSE(cut) << cut->reason;
+  EXPECT_GT(host.QueueOf(slowPeer).sendingBytes, 0u);
+  EXPECT_LE(host.QueueOf(slowPeer).sendingBytes, SmallQueues().maxQueuedBytes);
+  host.Send(slowPeer, {1, 2, 3});  // and it still takes its own traffic
+  EXPECT_FALSE(AwaitEvent(host, [&](const TransportEvent& e) { return IsEnd(e) && e.peer == slowPeer; }, 0.3));
+}
+
+// Sends `datagram` to 127.0.0.1:`port` from a socket of its own.
+void SendRaw(std::uint16_t port, const std::vector<std::uint8_t>& datagram) {
+  int s = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(s, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(port);
+  EXPECT_EQ(sendto(s, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to),
+            static_cast<ssize_t>(datagram.size()));
+  close(s);
+}
+
+// What reaches a host's port from a stranger and opens with no keys: each is dropped where the
+// seal reads it, and the host's socket and its connection go on (a datagram larger than any
+// sealed one would otherwise read as a failed socket and end them all).
+TEST(EnetAttack, DatagramsThatDoNotOpenAreDroppedAndTheLinkGoesOn) {
+  ASSERT_TRUE(SocketShimActive());
+  std::vector<std::uint8_t> plainConnect(52, 0);  // an ENet header and connect command, unsealed
+  plainConnect[2] = ENET_PROTOCOL_COMMAND_CONNECT | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE;
+  std::vector<std::uint8_t> sealedLooking(200, 0x11);
+  sealedLooking[0] = PacketSeal::kKind;
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> datagram;
+  } cases[] = {
+      {"empty", {}},
+      {"one byte", {PacketSeal::kKind}},
+      {"an unsealed ENet connect", plainConnect},
+      {"sealed-looking, no keys", sealedLooking},
+      {"the largest a seal reads", std::vector<std::uint8_t>(SealedSocket::kMaxDatagramBytes, PacketSeal::kKind)},
+      {"one byte more", std::vector<std::uint8_t>(SealedSocket::kMaxDatagramBytes + 1, PacketSeal::kKind)},
+      {"far larger", std::vector<std::uint8_t>(60000, PacketSeal::kKind)},
+  };
+  EnetTransport host(EnetConfig{.port = 0});
+  ASSERT_TRUE(host.StartServer());
+  auto client = LooseClient(host.BoundPort());
+  ASSERT_TRUE(client->StartClient());
+  ASSERT_TRUE(AwaitEvent(*client, IsConnect));
+  auto connected = AwaitEvent(host, IsConnect);
+  ASSERT_TRUE(connected);
+  for (std::uint8_t round = 0; const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::uint64_t droppedBefore = host.QueueStats().droppedDatagrams;
+    SendRaw(host.BoundPort(), c.datagram);
+    std::vector<std::uint8_t> packet(3000, ++round);
+    client->Send(kServerPeer, packet);
+    auto got = AwaitEvent(host, [](const TransportEvent& ev) { return ev.kind != TransportEvent::Kind::Connected; });
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->kind, TransportEvent::Kind::Received);
+    EXPECT_EQ(got->data, packet);
+    auto deadline = Clock::now() + std::chrono::seconds(2);
+    while (host.QueueStats().droppedDatagrams == droppedBefore && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GT(host.QueueStats().droppedDatagrams, droppedBefore);
+  }
 }
 
 }  // namespace

@@ -15,18 +15,15 @@ RawClient::RawClient(std::uint16_t port, bool sealed, enet_uint32 incomingBandwi
   ENetAddress remote{};
   enet_address_set_host_ip(&remote, "127.0.0.1");
   remote.port = port;
-  ENetAddress target = remote;
   if (sealed) {
-    ENetAddress inner{};
-    enet_socket_get_address(host_->socket, &inner);
-    inner.host = local.host;
     sealed_ = std::make_unique<net::SealedSocket>();
-    target = *sealed_->Connect(remote, inner);
+    sealed_->Connect(host_->socket, remote);
   }
-  peer_ = enet_host_connect(host_, &target, 1, 0);
+  peer_ = enet_host_connect(host_, &remote, 1, 0);
 }
 
 RawClient::~RawClient() {
+  sealed_.reset();  // leaves the socket before it closes
   enet_host_destroy(host_);
 }
 
@@ -43,8 +40,9 @@ void RawClient::Service(int ms) {
       }
     }
     if (sealed_) {
-      sealed_->Pump();
-      sealed_->Wait(host_->socket, 1);
+      sealed_->Pump();  // sends what the servicing sealed
+      enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
+      enet_socket_wait(host_->socket, &wait, 1);
     } else {
       enet_host_service(host_, nullptr, 1);
     }
