@@ -286,25 +286,40 @@ TEST(EnetAttack, APacketOverTheCapEndsItsSenderAndBothEndsSayWhy) {
   }
 }
 
+// A host with two links: `slow`, a client that acknowledges nothing once connected, and
+// `other`, an ordinary client; their peers as the host saw them connect.
+class EnetAttackTwoLinks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(host.StartServer());
+    slow = std::make_unique<RawClient>(host.BoundPort(), true, 1000);
+    ASSERT_TRUE(Until(
+        *slow, [&] { return slow->connected; }, 5));
+    other = LooseClient(host.BoundPort());
+    ASSERT_TRUE(other->StartClient());
+    std::vector<PeerHandle> peers;
+    auto deadline = Clock::now() + std::chrono::seconds(5);
+    TransportEvent ev;
+    while (peers.size() < 2 && Clock::now() < deadline) {
+      if (host.Poll(ev) && IsConnect(ev)) peers.push_back(ev.peer);
+      slow->Service(1);
+    }
+    ASSERT_EQ(peers.size(), 2u);
+    slowPeer = peers[0];
+    otherPeer = peers[1];
+  }
+
+  EnetTransport host{SmallQueues()};
+  std::unique_ptr<RawClient> slow;
+  std::unique_ptr<EnetTransport> other;
+  PeerHandle slowPeer{}, otherPeer{};
+};
+
 // What the host sends one connection for another is charged to that other one: past its cap,
 // the payer is ended and the connection the bytes went to stays.
-TEST(EnetAttack, BytesSentForAnotherConnectionAreChargedToIt) {
-  EnetTransport host(SmallQueues());
-  ASSERT_TRUE(host.StartServer());
-  RawClient slow(host.BoundPort(), true, 1000);  // acknowledges nothing once connected
-  ASSERT_TRUE(Until(
-      slow, [&] { return slow.connected; }, 5));
-  auto payer = LooseClient(host.BoundPort());
-  ASSERT_TRUE(payer->StartClient());
-  std::vector<PeerHandle> peers;
-  auto deadline = Clock::now() + std::chrono::seconds(5);
+TEST_F(EnetAttackTwoLinks, BytesSentForAnotherConnectionAreChargedToIt) {
+  PeerHandle payerPeer = otherPeer;
   TransportEvent ev;
-  while (peers.size() < 2 && Clock::now() < deadline) {
-    if (host.Poll(ev) && IsConnect(ev)) peers.push_back(ev.peer);
-    slow.Service(1);
-  }
-  ASSERT_EQ(peers.size(), 2u);
-  PeerHandle slowPeer = peers[0], payerPeer = peers[1];
   std::size_t most = 0;
   std::optional<TransportEvent> cut;
   for (int i = 0; i < 200 && !cut; ++i) {
@@ -319,32 +334,18 @@ TEST(EnetAttack, BytesSentForAnotherConnectionAreChargedToIt) {
   EXPECT_EQ(cut->reason, "Message limit exceeded.");
   EXPECT_LE(most, SmallQueues().maxQueuedBytes);
   EXPECT_GT(host.QueueOf(slowPeer).sendingBytes, 0u);  // its link still holds what it was sent
-  auto told = AwaitEvent(*payer, IsEnd, 3);
+  auto told = AwaitEvent(*other, IsEnd, 3);
   ASSERT_TRUE(told);
   EXPECT_EQ(told->reason, "Message limit exceeded.");
 }
 
 // What a connection already gone sent for another (its last packets, still on their way when it
 // was ended) goes while the other link has room and is dropped beyond it: that link stays.
-TEST(EnetAttack, BytesLeftByAGoneConnectionDoNotEndTheLinkTheyGoTo) {
-  EnetTransport host(SmallQueues());
-  ASSERT_TRUE(host.StartServer());
-  RawClient slow(host.BoundPort(), true, 1000);  // acknowledges nothing once connected
-  ASSERT_TRUE(Until(
-      slow, [&] { return slow.connected; }, 5));
-  auto payer = LooseClient(host.BoundPort());
-  ASSERT_TRUE(payer->StartClient());
-  std::vector<PeerHandle> peers;
-  auto deadline = Clock::now() + std::chrono::seconds(5);
+TEST_F(EnetAttackTwoLinks, BytesLeftByAGoneConnectionDoNotEndTheLinkTheyGoTo) {
+  PeerHandle gonePeer = otherPeer;
   TransportEvent ev;
-  while (peers.size() < 2 && Clock::now() < deadline) {
-    if (host.Poll(ev) && IsConnect(ev)) peers.push_back(ev.peer);
-    slow.Service(1);
-  }
-  ASSERT_EQ(peers.size(), 2u);
-  PeerHandle slowPeer = peers[0], gonePeer = peers[1];
   host.DisconnectPeer(gonePeer);
-  ASSERT_TRUE(AwaitEvent(*payer, IsEnd, 3));
+  ASSERT_TRUE(AwaitEvent(*other, IsEnd, 3));
   std::optional<TransportEvent> cut;
   for (int i = 0; i < 200 && !cut; ++i) {
     host.SendFor(slowPeer, std::vector<std::uint8_t>(20000, 5), gonePeer);
