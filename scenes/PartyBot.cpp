@@ -11,6 +11,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/FileMicrophone.h"
 #include "platform/engine/FileUtil.h"
+#include "scenes/GameScene.h"
 
 namespace hummbox::scenes {
 
@@ -65,8 +66,10 @@ bool PartyBot::Likes(std::uint32_t voteSeed, std::int32_t round, std::int32_t pe
 
 void PartyBot::Update() {
   engine::Device& d = device();
-  // A house ad is left as soon as it may be closed, as a player in a hurry would.
-  if (auto* sdk = d.FindService<ads::AdsSdk>(); sdk && sdk->OnScreen()) sdk->CloseAd();
+  // The match's house ad (on the way out) is left as soon as it may be closed, as a player in a
+  // hurry would; on the menu the room entry closes the ads its presses bring.
+  if (d.scenes().ActiveSceneName() == kGameSceneName)
+    if (auto* sdk = d.FindService<ads::AdsSdk>(); sdk && sdk->OnScreen()) sdk->CloseAd();
   // The objects of the loaded "Game" scene, looked up again only after a scene change.
   if (!voting_) voting_ = d.FindObjectOfType<match::ImitorVotingManager>();
   if (!controller_) controller_ = d.FindObjectOfType<match::ImitorGameManager>();

@@ -3,8 +3,9 @@
 // voice-like hum of its own with vibrato and breath — and, once it may vote, waits a moment as a
 // person would and then likes or dislikes the take. What it votes depends only on the party's
 // vote seed, the round and the performer's slot, so a party of the same seed gives the same board
-// however its players are spread over processes and machines. It closes a house ad on its
-// device as soon as the ad may close. It lives across scene loads.
+// however its players are spread over processes and machines. In the match it closes a house ad
+// on its device as soon as the ad may close (on the menu, scenes/MenuRoomEntry does). It lives
+// across scene loads.
 //
 //   scenes::PartyBot::Install(device, index, seed);   // after the device's audio is installed
 //
