@@ -64,8 +64,7 @@ void MenuRoomEntry::GiveUp() {
 
 bool MenuRoomEntry::Tap(ui::UiDriver& ui, const char* name, const std::string& what) {
   ui::ClickResult r = ui.Click(name);
-  // A button that hides or locks itself reads as not interactable once its click has run.
-  if (r == ui::ClickResult::Clicked || r == ui::ClickResult::NotInteractable) {
+  if (r == ui::ClickResult::Clicked) {
     Say(what);
     return true;
   }
