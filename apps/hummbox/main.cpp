@@ -89,8 +89,7 @@ bool HasMicrophone() {
 
 struct Game {
   app::Options options;
-  bool window = false;                         // the player's device has a window
-  bool human = false;                          // a person plays on device 1 (only where there is a window to play in)
+  bool window = false;                         // the player's device has a window, and a person plays on it
   bool microphone = false;                     // ... with the machine's microphone
   std::unique_ptr<app::OnlineBackend> online;  // outlives the party that uses it
   std::unique_ptr<scenes::LocalParty> party;
@@ -105,7 +104,7 @@ void SetUpDevice(Game& game, engine::Device& d, std::size_t index) {
   d.log().SetEcho(index == 0);
   settings::ServiceSettings::Of(d).AddFile(engine::FindAsset(settings::ServiceSettings::kFileName));
   audio::AudioConfig ac;
-  if (index == 0 && game.human) {
+  if (index == 0 && game.window) {
     ac.output = audio::AudioConfig::Output::Sdl;
     if (game.microphone) ac.capture = audio::AudioConfig::Capture::Sdl;
   }
@@ -128,7 +127,7 @@ void SetUpDevice(Game& game, engine::Device& d, std::size_t index) {
     if (game.options.touch) overlays::KeyboardAreaView::Install(d);
     if (game.window) d.app().SetUrlOpener([&d](const std::string& url) { engine::OpenWithDesktop(url, d.log()); });
   }
-  if (index > 0 || !game.human) scenes::PartyBot::Install(d, index, game.options.seed);
+  if (index > 0 || !game.window) scenes::PartyBot::Install(d, index, game.options.seed);
 }
 
 // What device i pressed on its way into the room, for the log of this machine.
@@ -191,7 +190,7 @@ bool GatherInRoom(Game& game) {
                              why.empty() ? party.session(i).LastJoinError().value_or("no answer in time") : why));
     return false;
   };
-  if (game.human) {
+  if (game.window) {
     if (!WaitForYourPress(game, first)) return false;
   } else if (!party.EnterRoom(0, first, kRoomSeconds)) {
     return failed(0);
@@ -214,9 +213,9 @@ bool GatherInRoom(Game& game) {
   if (!party.session(0).IsHost()) return true;
   // The host waits for everyone it expects (a person at the window starts when it likes).
   std::size_t expected = static_cast<std::size_t>(app::PlayersToWaitFor(o));
-  if (o.host && !game.human)
+  if (o.host && !game.window)
     me.log().Info(engine::text::Format("[Hummbox] Waiting for {0} players.", static_cast<int>(expected)));
-  if (!game.human && !party.WaitReal([&] { return party.core(0).ConnectedIds().size() >= expected; },
+  if (!game.window && !party.WaitReal([&] { return party.core(0).ConnectedIds().size() >= expected; },
                                      o.host ? kHostWaitSeconds : kRoomSeconds)) {
     me.log().Error("[Hummbox] The players did not all come.");
     return false;
@@ -231,9 +230,8 @@ bool GatherInRoom(Game& game) {
 bool SetUp(Game& game) {
   const app::Options& o = game.options;
   game.window = !o.headless && HasDisplay();
-  game.human = game.window;
   if (!game.window) game.options.fast = true;  // nobody is watching: play at machine speed
-  game.microphone = game.human && HasMicrophone();
+  game.microphone = game.window && HasMicrophone();
   try {
     game.online = std::make_unique<app::OnlineBackend>(o.server, o.caFile);
   } catch (const std::exception& e) {
@@ -254,7 +252,7 @@ bool SetUp(Game& game) {
   engine::Device& me = party.dev(0);
   me.log().Info(engine::text::Format("[Hummbox] {0} player(s) on this machine: {1}, {2}, microphone {3}.",
                                      config.players, game.window ? "window" : "headless",
-                                     game.human ? "you play on device 1" : "all bots",
+                                     game.window ? "you play on device 1" : "all bots",
                                      game.microphone ? "on" : "synthetic"));
   me.log().Info("[Hummbox] Online services: " + game.online->Describe() + ".");
 
@@ -272,7 +270,7 @@ bool SetUp(Game& game) {
   }
   if (!o.tour.empty() && !app::ShootMenu(party, o.tour)) return false;
   if (game.window) party.WaitReal([] { return false; }, kMenuSeconds);
-  bool yours = !o.data.empty() || game.human;  // the first device keeps its own profile
+  bool yours = !o.data.empty() || game.window;  // the first device keeps its own profile
   for (std::size_t i = 0; i < party.size(); ++i) {
     party.On(i, [&] {
       profile::PlayerDataManager& profile = party.profile(i);
@@ -330,7 +328,7 @@ int Loop(Game& game) {
   double startAt = party.party().clock().Now() + kLobbySeconds, endAt = -1;
   auto endRealAt = std::chrono::steady_clock::now();
   // A person at the window presses start; headless, the host's bot does once the lobby has shown.
-  bool started = game.human || !party.session(0).IsHost();
+  bool started = game.window || !party.session(0).IsHost();
   while (true) {
     party.StepFrame();
     ++frame;
