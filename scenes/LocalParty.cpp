@@ -190,9 +190,7 @@ bool LocalParty::EnterRoom(std::size_t i, const RoomPlan& plan, double realSecon
 
 bool LocalParty::GatherInRoom(const RoomPlan& first, double realSeconds) {
   if (!EnterRoom(0, first, realSeconds)) return false;
-  RoomPlan others = first;
-  if (first.kind != RoomPlan::Kind::QuickPlay)
-    others = {.kind = RoomPlan::Kind::JoinByCode, .code = session(0).SessionCode()};
+  const RoomPlan others = first.Following(session(0).SessionCode());
   for (std::size_t i = 1; i < size(); ++i)
     if (!EnterRoom(i, others, realSeconds)) return false;
   return WaitPlayersReady(realSeconds);

@@ -37,6 +37,13 @@ struct RoomPlan {
   Kind kind = Kind::CreatePrivate;
   std::string code;           // JoinByCode: the room's code
   std::int32_t capacity = 4;  // CreatePrivate: 2 to 4 players
+
+  // The plan of a device that follows one which entered room `roomCode` by this plan: quick play
+  // follows quick play, anything else joins by the code.
+  RoomPlan Following(const std::string& roomCode) const {
+    if (kind == Kind::QuickPlay) return *this;
+    return {.kind = Kind::JoinByCode, .code = roomCode};
+  }
 };
 
 // What one entry did, for the party's log: its presses in order, and why it failed (if it did).

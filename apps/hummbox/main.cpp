@@ -181,7 +181,7 @@ bool GatherInRoom(Game& game) {
   scenes::RoomPlan first{.kind = scenes::RoomPlan::Kind::CreatePrivate, .capacity = 4};
   if (!o.join.empty()) first = {.kind = scenes::RoomPlan::Kind::JoinByCode, .code = o.join};
   if (o.quickPlay) first = {.kind = scenes::RoomPlan::Kind::QuickPlay};
-  if (!o.host && o.join.empty() && !o.quickPlay)
+  if (first.kind == scenes::RoomPlan::Kind::CreatePrivate && !o.host)
     first.capacity = std::clamp(static_cast<std::int32_t>(party.size()), 2, 4);
   auto failed = [&](std::size_t i) {
     const std::string& why = party.entryReport(i).problem;
@@ -203,8 +203,7 @@ bool GatherInRoom(Game& game) {
     std::printf("Room code: %s\n", code.c_str());
     std::fflush(stdout);
   }
-  scenes::RoomPlan others{.kind = scenes::RoomPlan::Kind::JoinByCode, .code = code};
-  if (o.quickPlay) others = first;
+  const scenes::RoomPlan others = first.Following(code);
   for (std::size_t i = 1; i < party.size(); ++i) {
     bool in = party.EnterRoom(i, others, kRoomSeconds);
     LogPresses(game, i);
