@@ -84,7 +84,7 @@ void BuildMainMenuScene(engine::Device& device) {
   menu->m_BuyTicketsPanel =
       Panel(canvas, "BuyTicketsPanel", "Buy Tickets", menu->m_BuyTicketsCloseButton, ticketsBox, {920, 1300});
   BuildBuyTicketsPanel(ticketsBox);
-  BuildRewardedItemsSection(menu->m_BuyTicketsPanel.Get());
+  BuildRewardedItemsSection(ticketsBox);
   GameObject* storeBox = nullptr;
   menu->m_StorePanel = Panel(canvas, "StorePanel", "Store", menu->m_StoreCloseButton, storeBox);
   BuildStorePanel(storeBox);

@@ -27,9 +27,7 @@ constexpr Offer kOffers[] = {
 
 }  // namespace
 
-profile::RewardedAdsItemsManager* BuildRewardedItemsSection(GameObject* panel) {
-  GameObject* box = panel->Find("Box");
-  if (!box) box = panel;
+profile::RewardedAdsItemsManager* BuildRewardedItemsSection(GameObject* box) {
   GameObject* section = Box(box, "FreeTickets", kBox, kBottom, {0, 225}, {860, 250});
   Text(section, "Caption", "FREE TICKETS", 34, kMuted, kTop, {0, -14}, {600, 50});
   auto* manager = section->AddComponent<profile::RewardedAdsItemsManager>();

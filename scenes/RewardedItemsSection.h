@@ -3,7 +3,7 @@
 // ticket every 10 minutes, two every hour), wired into a RewardedAdsItemsManager. While an item
 // cools down its card is hidden and the slot says when to come back.
 //
-//   scenes::BuildRewardedItemsSection(menu->m_BuyTicketsPanel.Get());
+//   scenes::BuildRewardedItemsSection(ticketsBox);   // the tickets panel's box
 //
 // Needs: profile/RewardedAdsItemsManager, scenes/ScreenKit, scenes/SettingsControls (the
 // buttons' feel).
@@ -14,7 +14,7 @@
 
 namespace hummbox::scenes {
 
-// Builds the section at the bottom of the panel's box, over its close button.
-profile::RewardedAdsItemsManager* BuildRewardedItemsSection(engine::GameObject* panel);
+// Builds the section at the bottom of the panel's `box`, over its close button.
+profile::RewardedAdsItemsManager* BuildRewardedItemsSection(engine::GameObject* box);
 
 }  // namespace hummbox::scenes
