@@ -52,6 +52,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/UiDriver.h"
 #include "profile/PlayerDataManager.h"
+#include "scenes/GameAssets.h"
 #include "scenes/GameScene.h"
 #include "scenes/LocalParty.h"
 #include "scenes/PartyBot.h"
@@ -278,10 +279,11 @@ bool SetUp(Game& game) {
         return;
       }
       profile.SetPlayerName(engine::text::Format("Bot {0}", static_cast<int>(i) + (yours ? 0 : 1)));
-      // Everyone wears one of the four built-in figures, so the party is told apart at a glance.
-      static const char* const kSkins[] = {"Pabu", "Man2", "WoPabu", "Woman2"};
-      profile.AddOwnedSkin(kSkins[i % 4]);
-      profile.SetSelectedSkin(kSkins[i % 4]);
+      // Everyone wears one of the catalog's figures in turn, so the party is told apart at a glance.
+      const profile::SkinDatabase& skins = scenes::GameAssets::Of(party.dev(i)).skins();
+      const std::string skin = skins.Get(static_cast<std::int32_t>(i) % skins.Count())->SkinId();
+      profile.AddOwnedSkin(skin);
+      profile.SetSelectedSkin(skin);
     });
   }
   me.log().Info(engine::text::Format("[Hummbox] First player {0}: {1} tickets, {2} coins, wearing {3}.",
