@@ -131,11 +131,7 @@ void RewardedAdsItemsManager::OnItemClicked(RewardedAdItem& item) {
         engine::Device& device = engine::Device::Current();
         device.log().Info(kCompletedLine);
         device.time().SetTimeScale(1);
-        try {
-          shell::AnalyticsManager::LogRewardedAdShown("main_menu_scene");
-        } catch (const std::exception&) {
-          device.log().Info(shell::AnalyticsManager::LogFailedLine());
-        }
+        shell::AnalyticsManager::TryLog([] { shell::AnalyticsManager::LogRewardedAdShown("main_menu_scene"); });
         if (RewardedAdsItemsManager* me = self.Get()) me->OnRewardedAdCompleted();
       },
       [self] {
