@@ -75,11 +75,9 @@ bool ImitorFinalScorePlayerRow::SaveScore(engine::Device& device, std::int32_t s
     device.log().Warning("PlayerDataManager instance is null. Cannot save score.");
     return false;
   }
-  // In 64 bits: a full balance saturates instead of wrapping to a loss.
-  std::int64_t coins = static_cast<std::int64_t>(profile->PlayerCoins()) + std::max(0, score);
   try {
-    profile->SetPlayerCoins(
-        static_cast<std::int32_t>(std::min<std::int64_t>(coins, std::numeric_limits<std::int32_t>::max())));
+    // Added in 64 bits; the profile keeps the balance within 0..2147483647.
+    profile->SetPlayerCoins(std::int64_t{profile->PlayerCoins()} + std::max(0, score));
   } catch (const engine::InvalidOperationException& e) {
     device.log().Warning(std::string("Cannot save score: ") + e.what());
     return false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "multiplayer/AuthenticationManager.h"
 #include "platform/engine/Exceptions.h"
@@ -351,11 +352,13 @@ bool PlayerDataManager::SetSelectedSkin(std::string_view skinId) {
 bool PlayerDataManager::TryPurchaseSkin(std::string_view skinId, std::int32_t price) {
   EnsureReady();
   if (price < 0 || text::IsBlank(skinId)) return false;
-  // Owned as stored (trimmed) counts too: an id with spaces around it is never charged twice.
-  if (IsSkinOwned(skinId) || IsSkinOwned(text::Trim(skinId))) return true;
+  // Owned entries are kept trimmed, so the id is looked up as it would be stored: one with spaces
+  // around it is never charged twice.
+  std::string stored = text::Trim(skinId);
+  if (IsSkinOwned(stored)) return true;
   if (data_->PlayerCoins < price) return false;
   data_->PlayerCoins -= price;
-  data_->OwnedSkins.push_back(text::Trim(skinId));
+  data_->OwnedSkins.push_back(std::move(stored));
   Changed();
   CoinsChanged.Invoke(data_->PlayerCoins);
   OwnedSkinAdded.Invoke(std::string(skinId));
@@ -364,8 +367,10 @@ bool PlayerDataManager::TryPurchaseSkin(std::string_view skinId, std::int32_t pr
 
 bool PlayerDataManager::AddOwnedSkin(std::string_view skinId) {
   EnsureReady();
-  if (text::IsBlank(skinId) || IsSkinOwned(skinId) || IsSkinOwned(text::Trim(skinId))) return false;
-  data_->OwnedSkins.push_back(text::Trim(skinId));
+  if (text::IsBlank(skinId)) return false;
+  std::string stored = text::Trim(skinId);  // looked up as it would be stored, as in TryPurchaseSkin
+  if (IsSkinOwned(stored)) return false;
+  data_->OwnedSkins.push_back(std::move(stored));
   Changed();
   OwnedSkinAdded.Invoke(std::string(skinId));
   return true;

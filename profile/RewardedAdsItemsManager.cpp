@@ -1,7 +1,6 @@
 #include "profile/RewardedAdsItemsManager.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -11,6 +10,7 @@
 
 #include "platform/engine/Device.h"
 #include "platform/engine/Object.h"
+#include "platform/engine/Text.h"
 #include "profile/PlayerDataManager.h"
 #include "shell/AdsManager.h"
 #include "shell/AnalyticsManager.h"
@@ -20,10 +20,6 @@ namespace hummbox::profile {
 namespace {
 
 constexpr double kTicksPerSecond = 10'000'000.0;
-
-bool IsBlank(const std::string& s) {
-  return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c) != 0; });
-}
 
 // The cool-down's length in ticks: negative or not-a-number counts as 0, a huge one saturates.
 std::int64_t CooldownTicks(float seconds, std::int64_t now) {
@@ -57,7 +53,7 @@ std::int64_t RewardedAdsItemsManager::NowTicks() const {
 bool RewardedAdsItemsManager::ItemsAreValid() const {
   std::set<std::string> seen;
   for (const RewardedAdItem& item : rewardedAdItems) {
-    if (!item.itemObject || !item.itemButton || IsBlank(item.saveId)) return false;
+    if (!item.itemObject || !item.itemButton || engine::text::IsBlank(item.saveId)) return false;
     if (!seen.insert(item.saveId).second) return false;
   }
   return true;
@@ -131,11 +127,7 @@ void RewardedAdsItemsManager::OnItemClicked(RewardedAdItem& item) {
         engine::Device& device = engine::Device::Current();
         device.log().Info(kCompletedLine);
         device.time().SetTimeScale(1);
-        try {
-          shell::AnalyticsManager::LogRewardedAdShown("main_menu_scene");
-        } catch (const std::exception&) {
-          device.log().Info(shell::AnalyticsManager::LogFailedLine());
-        }
+        shell::AnalyticsManager::TryLog([] { shell::AnalyticsManager::LogRewardedAdShown("main_menu_scene"); });
         if (RewardedAdsItemsManager* me = self.Get()) me->OnRewardedAdCompleted();
       },
       [self] {

@@ -32,4 +32,12 @@ void AnalyticsManager::LogExitSession(const std::string& placement) {
 
 const char* AnalyticsManager::LogFailedLine() { return "[Analytics] The analytics event failed to log."; }
 
+void AnalyticsManager::TryLog(const std::function<void()>& log) {
+  try {
+    log();
+  } catch (...) {
+    engine::Device::Current().log().Info(LogFailedLine());
+  }
+}
+
 }  // namespace hummbox::shell

@@ -1,12 +1,13 @@
 // AnalyticsManager: the game's one door to the analytics sink — six static operations, each of
 // which logs one named event; three carry the screen it happened on as "placement".
 //
-// They do not catch failures of the sink: each caller wraps its call and, on a failure, logs
-// LogFailedLine() and goes on with its own work. A failed event is not retried.
+// They do not catch failures of the sink: a caller wraps its call in TryLog, which on a failure
+// logs LogFailedLine() and lets the caller go on with its own work. A failed event is not retried.
 //
 // Needs: platform/engine (Device), platform/analytics.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace hummbox::shell {
@@ -24,6 +25,8 @@ class AnalyticsManager {
 
   // The information line a caller logs when an event could not be logged.
   static const char* LogFailedLine();
+  // Runs `log`; when it throws, logs LogFailedLine() as an information line on the current device.
+  static void TryLog(const std::function<void()>& log);
 };
 
 }  // namespace hummbox::shell

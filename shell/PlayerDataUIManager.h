@@ -6,7 +6,6 @@
 // Needs: profile/PlayerDataManager, platform/ui (InputField, Label).
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "platform/engine/Component.h"

@@ -15,6 +15,8 @@
 #include "profile/DailyRewardsManager.h"
 #include "profile/PlayerDataManager.h"
 #include "server/embedded/InstallEmbedded.h"
+#include "tests/support/AppPhone.h"
+#include "tests/support/AppPhonesTest.h"
 
 namespace hummbox::profile {
 namespace {
@@ -24,19 +26,13 @@ constexpr std::int64_t kDay = 86400;
 constexpr const char* kSaveIncomplete = "Reward save incomplete. Press Retry; your reward will not be added twice.";
 constexpr const char* kLoadFailed = "Daily rewards could not load. Check your connection and press Retry.";
 
-// One run of the app on a phone: its device, online services, profile owner and reward manager.
-// Phones made with the same data folder sign in as the same player (a restart, or a second
-// device holding the same account).
-struct App {
+// One run of the app on a phone: its profile owner and reward manager.
+struct App : testing::AppPhone {
   App(engine::Party& party, const std::filesystem::path& folder,
       const std::shared_ptr<server::embedded::EmbeddedBackend>& backend, const std::string& name,
-      const std::function<void(DailyRewardsManager&)>& setUp = {}) {
-    engine::DeviceConfig config = party.Config(name);
-    config.dataFolder = folder;
-    device = &party.AddDevice(config);
+      const std::function<void(DailyRewardsManager&)>& setUp = {})
+      : AppPhone(party, folder, backend, name) {
     engine::DeviceScope scope(*device);
-    online = std::make_unique<server::embedded::EmbeddedClients>(
-        server::embedded::InstallEmbeddedServices(*device, backend));
     device->BeginConstruction();
     profile = device->CreateObject("PlayerDataManager")->AddComponent<PlayerDataManager>();
     rewards = device->CreateObject("DailyRewardsManager")->AddComponent<DailyRewardsManager>();
@@ -47,32 +43,23 @@ struct App {
     rewards->RewardClaimed.Subscribe([this](std::int32_t day) { events.push_back("claimed " + std::to_string(day)); });
     rewards->OperationFailed.Subscribe([this](const std::string& s) { events.push_back("failed: " + s); });
   }
-  template <class F>
-  decltype(auto) On(F&& f) {
-    engine::DeviceScope scope(*device);
-    return f();
-  }
-  server::embedded::ServiceHooks& cloud() { return online->cloud.Hooks(); }
 
-  engine::Device* device = nullptr;
-  std::unique_ptr<server::embedded::EmbeddedClients> online;
   PlayerDataManager* profile = nullptr;
   DailyRewardsManager* rewards = nullptr;
   int stateChanges = 0;
   std::vector<std::string> events;
 };
 
-class DailyRewardsTest : public ::testing::Test {
+class DailyRewardsTest : public testing::AppPhonesTest<App> {
  protected:
   static constexpr std::int64_t kStart = 1'800'000'000;
 
-  DailyRewardsTest() { party.wallClock()->SetUnixSeconds(kStart); }
+  DailyRewardsTest() : AppPhonesTest("daily-rewards") { party.wallClock()->SetUnixSeconds(kStart); }
 
   App& Launch(const std::string& stored = "", const std::function<void(DailyRewardsManager&)>& setUp = {},
               std::filesystem::path folder = {}) {
     if (folder.empty()) folder = home.path();
-    apps.push_back(std::make_unique<App>(party, folder, backend, "phone" + std::to_string(apps.size()), setUp));
-    App& app = *apps.back();
+    App& app = Start(folder, setUp);
     if (!stored.empty()) app.online->cloud.Seed(kWallet, stored);
     return app;
   }
@@ -83,7 +70,6 @@ class DailyRewardsTest : public ::testing::Test {
     app.cloud().ClearCalls();
     return app;
   }
-  void Quit(App& app) { party.RemoveDevice(*app.device); }
   bool Run(const std::function<bool()>& done, double seconds = 5) { return party.RunUntil(done, seconds); }
   // Claims through the manager and waits for the claim to end.
   void Claim(App& app) {
@@ -99,11 +85,6 @@ class DailyRewardsTest : public ::testing::Test {
   nlohmann::json Stored(App& app) {
     return nlohmann::json::parse(app.online->cloud.StoredText(kWallet).value_or("{}"));
   }
-
-  engine::Party party;
-  engine::TempFolder home{"daily-rewards"};
-  std::shared_ptr<server::embedded::EmbeddedBackend> backend = std::make_shared<server::embedded::EmbeddedBackend>();
-  std::vector<std::unique_ptr<App>> apps;
 };
 
 TEST(DailyReward, DescriptionsAndTheDefaultTable) {

@@ -15,10 +15,11 @@
 
 #include "match/ImitorFinalScorePlayerRow.h"
 #include "platform/engine/Party.h"
-#include "platform/engine/TempFolder.h"
 #include "profile/PlayerDataManager.h"
 #include "profile/RewardedAdsItemsManager.h"
 #include "server/embedded/InstallEmbedded.h"
+#include "tests/support/AppPhone.h"
+#include "tests/support/AppPhonesTest.h"
 
 namespace hummbox::profile {
 namespace {
@@ -47,32 +48,18 @@ std::string RecordOf(const Wallet& w) {
   return record.dump();
 }
 
-// One run of the app: its device, online services, profile owner and a rewarded-items screen.
-// Apps made with the same data folder sign in as the same player (a restart, or a second device
-// holding the same account).
-struct App {
+// One run of the app: its profile owner and a rewarded-items screen.
+struct App : testing::AppPhone {
   App(engine::Party& party, const std::filesystem::path& folder,
-      const std::shared_ptr<server::embedded::EmbeddedBackend>& backend, const std::string& name) {
-    engine::DeviceConfig config = party.Config(name);
-    config.dataFolder = folder;
-    device = &party.AddDevice(config);
+      const std::shared_ptr<server::embedded::EmbeddedBackend>& backend, const std::string& name)
+      : AppPhone(party, folder, backend, name) {
     engine::DeviceScope scope(*device);
-    online = std::make_unique<server::embedded::EmbeddedClients>(
-        server::embedded::InstallEmbeddedServices(*device, backend));
     profile = device->CreateObject("PlayerDataManager")->AddComponent<PlayerDataManager>();
     items = device->CreateObject("RewardedItems")->AddComponent<RewardedAdsItemsManager>();
     profile->CloudOperationFailed.Subscribe([this](const std::exception_ptr&) { ++failures; });
   }
-  template <class F>
-  decltype(auto) On(F&& f) {
-    engine::DeviceScope scope(*device);
-    return f();
-  }
-  server::embedded::ServiceHooks& cloud() { return online->cloud.Hooks(); }
   Wallet Held() const { return {profile->PlayerCoins(), profile->PlayerTickets(), profile->OwnedSkinIds()}; }
 
-  engine::Device* device = nullptr;
-  std::unique_ptr<server::embedded::EmbeddedClients> online;
   PlayerDataManager* profile = nullptr;
   RewardedAdsItemsManager* items = nullptr;
   int failures = 0;
@@ -107,11 +94,12 @@ std::vector<Grant> Grants() {
   };
 }
 
-class GrantDurabilityTest : public ::testing::Test {
+class GrantDurabilityTest : public testing::AppPhonesTest<App> {
  protected:
+  GrantDurabilityTest() : AppPhonesTest("grant-durability") {}
+
   App& Launch(const std::string& stored = "") {
-    apps.push_back(std::make_unique<App>(party, home.path(), backend, "phone" + std::to_string(apps.size())));
-    App& app = *apps.back();
+    App& app = Start(home.path());
     if (!stored.empty()) app.online->cloud.Seed(kWallet, stored);
     return app;
   }
@@ -122,7 +110,6 @@ class GrantDurabilityTest : public ::testing::Test {
     app.cloud().ClearCalls();
     return app;
   }
-  void Quit(App& app) { party.RemoveDevice(*app.device); }
   bool Run(const std::function<bool()>& done, double seconds = 10) { return party.RunUntil(done, seconds); }
   bool Settled(App& app) {
     return Run([&] { return !app.profile->HasUnsavedChanges() && app.cloud().HeldCount() == 0; });
@@ -144,11 +131,6 @@ class GrantDurabilityTest : public ::testing::Test {
     Quit(again);
     return held;
   }
-
-  engine::Party party;
-  engine::TempFolder home{"grant-durability"};
-  std::shared_ptr<server::embedded::EmbeddedBackend> backend = std::make_shared<server::embedded::EmbeddedBackend>();
-  std::vector<std::unique_ptr<App>> apps;
 };
 
 // The device keeps a change until the backend has confirmed it, and every save sends the whole
