@@ -98,12 +98,17 @@ class RelayTest : public ::testing::Test {
     ASSERT_EQ(Next(*m).kind, net::TransportEvent::Kind::Connected);
     ASSERT_EQ(Next(*h).kind, net::TransportEvent::Kind::Connected);
   }
-  // A bare ENet link that sends whatever the test gives it.
-  std::unique_ptr<net::EnetTransport> Raw() {
+  // A bare ENet link that sends whatever the test gives it; `unbounded`: its own caps let
+  // through what it is given.
+  std::unique_ptr<net::EnetTransport> Raw(bool unbounded = false) {
     net::EnetConfig c;
     c.address = "127.0.0.1";
     c.port = relay.port();
     c.connectTimeoutSeconds = 3;
+    if (unbounded) {
+      c.maxPacketBytes = 4 * 1024 * 1024;
+      c.maxQueuedBytes = c.maxTotalQueuedBytes = 256 * 1024 * 1024;
+    }
     auto t = std::make_unique<net::EnetTransport>(c);
     EXPECT_TRUE(t->StartClient());
     EXPECT_EQ(Next(*t).kind, net::TransportEvent::Kind::Connected);
@@ -112,15 +117,7 @@ class RelayTest : public ::testing::Test {
   static std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
   // A member's bare link, admitted with its grant, whose own caps let through what it is given.
   std::unique_ptr<net::EnetTransport> Unbounded(const rooms::RoomGrant& g) {
-    net::EnetConfig c;
-    c.address = "127.0.0.1";
-    c.port = relay.port();
-    c.connectTimeoutSeconds = 3;
-    c.maxPacketBytes = 4 * 1024 * 1024;
-    c.maxQueuedBytes = c.maxTotalQueuedBytes = 256 * 1024 * 1024;
-    auto t = std::make_unique<net::EnetTransport>(c);
-    EXPECT_TRUE(t->StartClient());
-    EXPECT_EQ(Next(*t).kind, net::TransportEvent::Kind::Connected);
+    auto t = Raw(true);
     RelayFrame hello;
     hello.type = RelayFrameType::Hello;
     hello.roomId = g.room.id;
