@@ -11,8 +11,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -25,6 +23,7 @@
 #include "server/http/ApiServer.h"
 #include "server/http/RoomRoutes.h"
 #include "server/rooms/OpenRoomStore.h"
+#include "server/rooms/RoomHeartbeat.h"
 #include "server/storage/OpenStorage.h"
 #include "server/webfolder/WebFolder.h"
 
@@ -149,20 +148,9 @@ int main(int argc, char** argv) {
       std::to_string(server.port()) + " with " + std::to_string(options.api.threads) + " threads");
 
   // The directory hears from this node while it lives; rooms of nodes that died go.
-  std::mutex beatMutex;
-  std::condition_variable beatWake;
-  bool beatStop = false;
-  std::thread heartbeat([&] {
-    std::unique_lock lock(beatMutex);
-    do {
-      try {
-        if (int gone = roomService.Heartbeat()) Log(std::to_string(gone) + " rooms of silent nodes dropped");
-      } catch (const std::exception& e) {
-        Log(std::string("cannot reach the room directory: ") + e.what());
-      }
-    } while (!beatWake.wait_for(lock, std::chrono::duration<double>(roomService.config().heartbeatSeconds),
-                                [&] { return beatStop; }));
-  });
+  rooms::RoomHeartbeat heartbeat(
+      roomService, {.dropped = [](int gone) { Log(std::to_string(gone) + " rooms of silent nodes dropped"); },
+                    .failed = [](const std::string& why) { Log("cannot reach the room directory: " + why); }});
   std::atomic<bool> signalled{false};
   std::thread watcher([&] {
     int signal = 0;
@@ -172,12 +160,7 @@ int main(int argc, char** argv) {
     server.Stop();
   });
   server.Run();
-  {
-    std::lock_guard lock(beatMutex);
-    beatStop = true;
-  }
-  beatWake.notify_all();
-  heartbeat.join();
+  heartbeat.Stop();
   if (relay) {
     relay->Stop();
     relayThread.join();

@@ -36,10 +36,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +52,7 @@
 #include "platform/sessions/HttpRoomService.h"
 #include "platform/sessions/InstallHttp.h"
 #include "platform/sessions/RelayTransport.h"
+#include "tests/server/support/ServerProcess.h"
 
 using namespace hummbox;
 using Clock = std::chrono::steady_clock;
@@ -503,66 +502,6 @@ std::vector<double> FloodedHostFrames() {
 
 // The relay of a real hummbox-server ------------------------------------------------------------
 
-// A hummbox-server child on loopback with its own data folder, until Stop.
-struct ServerChild {
-  pid_t pid = -1;
-  std::filesystem::path folder;
-  int port = 0;
-  std::string Log() const {
-    std::ifstream in(folder / "server.log");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-};
-
-ServerChild StartServer() {
-  ServerChild server;
-  std::string folder = (std::filesystem::temp_directory_path() / "take_transfer-XXXXXX").string();
-  if (!mkdtemp(folder.data())) return server;
-  server.folder = folder;
-  std::string log = (server.folder / "server.log").string(), data = (server.folder / "data").string();
-  server.pid = fork();
-  if (server.pid == 0) {
-    int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) _exit(127);
-    dup2(fd, 1);
-    dup2(fd, 2);
-    execl(HUMMBOX_SERVER_BINARY, "hummbox-server", "--host", "127.0.0.1", "--http-port", "0", "--relay-port", "0",
-          "--data", data.c_str(), "--no-request-log", "--signin-rate", "0", "--room-rate", "0",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  const std::string marker = "listening on http://127.0.0.1:";
-  auto until = Clock::now() + std::chrono::seconds(15);
-  while (server.pid > 0 && server.port == 0 && Clock::now() < until) {
-    std::string text = server.Log();
-    if (auto at = text.find(marker); at != std::string::npos && text.find(' ', at + marker.size()) != std::string::npos)
-      server.port = std::atoi(text.c_str() + at + marker.size());
-    else
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return server;
-}
-
-void StopServer(ServerChild& server) {
-  if (server.pid > 0) {
-    kill(server.pid, SIGTERM);
-    int status = 0;
-    auto until = Clock::now() + std::chrono::seconds(10);
-    while (waitpid(server.pid, &status, WNOHANG) == 0) {
-      if (Clock::now() > until) {
-        kill(server.pid, SIGKILL);
-        waitpid(server.pid, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-  std::error_code ec;
-  if (!server.folder.empty()) std::filesystem::remove_all(server.folder, ec);
-}
-
 // Steps the device until `task` ends (at most 20 s); whether it succeeded.
 template <class T>
 bool Settle(engine::Device& device, engine::Task<T>& task) {
@@ -624,21 +563,31 @@ Start RoomMember(int port, int codePipe) {
 
 // The round through the server's relay; the server's log is printed when it fails.
 double RunRelayPhase() {
-  ServerChild server = StartServer();
-  if (server.port == 0) {
-    std::printf("relay_transfer failed: hummbox-server did not start\n%s", server.Log().c_str());
-    StopServer(server);
-    return -1;
+  std::string folder = (std::filesystem::temp_directory_path() / "take_transfer-XXXXXX").string();
+  if (!mkdtemp(folder.data())) return -1;
+  double t = -1;
+  {
+    testing::ServerProcess server(HUMMBOX_SERVER_BINARY,
+                                  {"--relay-port", "0", "--data", folder + "/data", "--no-request-log",
+                                   "--signin-rate", "0", "--room-rate", "0"},
+                                  folder + "/server.log");
+    if (!server.Started()) {
+      std::printf("relay_transfer failed: hummbox-server did not start\n%s", server.Log().c_str());
+    } else {
+      int codes[2];
+      if (pipe(codes) == 0) {
+        phaseName = "relay_transfer";
+        t = RunPhase([&] { return RunEnetHost(RoomHost(server.port(), codes[1])); },
+                     [&](int me) { RunEnetClient(RoomMember(server.port(), codes[0]), me); });
+        close(codes[0]);
+        close(codes[1]);
+      }
+      if (t <= 0) std::printf("%s", server.Log().c_str());
+      server.Stop(10);  // one still running then is killed as `server` goes
+    }
   }
-  int codes[2];
-  if (pipe(codes) != 0) return -1;
-  phaseName = "relay_transfer";
-  double t = RunPhase([&] { return RunEnetHost(RoomHost(server.port, codes[1])); },
-                      [&](int me) { RunEnetClient(RoomMember(server.port, codes[0]), me); });
-  close(codes[0]);
-  close(codes[1]);
-  if (t <= 0) std::printf("%s", server.Log().c_str());
-  StopServer(server);
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
   return t;
 }
 

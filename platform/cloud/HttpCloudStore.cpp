@@ -23,9 +23,8 @@ std::string MessageOf(const json& body) {
 }  // namespace
 
 HttpCloudStore::HttpCloudStore(std::shared_ptr<http::HttpClient> http, std::string baseUrl, TokenSource token,
-                               int timeoutSeconds, std::string caFile)
-    : link_(std::make_shared<Link>(
-          Link{std::move(http), std::move(baseUrl), std::move(token), timeoutSeconds, std::move(caFile)})) {}
+                               int timeoutSeconds)
+    : link_(std::make_shared<Link>(Link{std::move(http), std::move(baseUrl), std::move(token), timeoutSeconds})) {}
 
 engine::Task<json> HttpCloudStore::Call(std::shared_ptr<Link> link, std::string path, std::string body) {
   http::HttpResponse answer;
@@ -38,7 +37,6 @@ engine::Task<json> HttpCloudStore::Call(std::shared_ptr<Link> link, std::string 
     request.headers = {{"Authorization", "Bearer " + session.token}, {"Content-Type", "application/json"}};
     request.body = body;
     request.timeoutSeconds = link->timeoutSeconds;
-    request.caFile = link->caFile;
     answer = co_await link->http->SendAsync(std::move(request));
     if (answer.status != 401) break;
   }

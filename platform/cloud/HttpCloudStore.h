@@ -28,7 +28,7 @@ using TokenSource = std::function<engine::Task<SessionToken>(bool renew)>;
 class HttpCloudStore final : public CloudStore {
  public:
   HttpCloudStore(std::shared_ptr<http::HttpClient> http, std::string baseUrl, TokenSource token,
-                 int timeoutSeconds = 15, std::string caFile = {});
+                 int timeoutSeconds = 15);
 
   engine::Task<CloudItems> LoadAsync(std::set<std::string> keys) override;
   engine::Task<void> SaveAsync(std::map<std::string, nlohmann::ordered_json> records) override;
@@ -39,7 +39,6 @@ class HttpCloudStore final : public CloudStore {
     std::string baseUrl;
     TokenSource token;
     int timeoutSeconds;
-    std::string caFile;  // trusted roots for HTTPS; empty: the system's
   };
   // The answer's JSON body for a 200; the mapped failure otherwise.
   static engine::Task<nlohmann::json> Call(std::shared_ptr<Link> link, std::string path, std::string body);

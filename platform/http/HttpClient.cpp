@@ -39,7 +39,7 @@ void GlobalInit() {
 
 }  // namespace
 
-HttpClient::HttpClient(engine::Device& device) : device_(device) {
+HttpClient::HttpClient(engine::Device& device, std::string caFile) : device_(device), caFile_(std::move(caFile)) {
   GlobalInit();
   multi_ = curl_multi_init();
   hook_ = device_.AddFrameHook(engine::FramePhase::Http, [this] { Poll(); });
@@ -122,7 +122,8 @@ engine::Task<HttpResponse> HttpClient::SendAsync(HttpRequest request) {
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!request.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, request.caFile.c_str());
+  const std::string& caFile = request.caFile.empty() ? caFile_ : request.caFile;
+  if (!caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, caFile.c_str());
   t->cap = request.maxBodyBytes;
   if (t->cap > 0) curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->cap));
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, Receive);

@@ -35,7 +35,7 @@ struct HttpRequest {
   std::string body;                // sent as it stands, with its length (any method but GET)
   int timeoutSeconds = 15;         // the whole request, at least 1
   int maxRedirects = 0;            // redirects followed (HTTPS to HTTPS only)
-  std::string caFile;              // PEM bundle of trusted roots; empty: the system's
+  std::string caFile;              // PEM bundle of trusted roots; empty: the client's (or the system's)
   std::filesystem::path bodyFile;  // set: the answer's body is written here (created or truncated)
   std::int64_t maxBodyBytes = 0;   // a longer body fails the request; 0: no cap
 };
@@ -51,7 +51,8 @@ struct HttpResponse {
 
 class HttpClient {
  public:
-  explicit HttpClient(engine::Device& device);
+  // `caFile`: the PEM bundle of trusted roots for every request that names none; empty: the system's.
+  explicit HttpClient(engine::Device& device, std::string caFile = {});
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
 
@@ -70,6 +71,7 @@ class HttpClient {
   void Poll();
 
   engine::Device& device_;
+  std::string caFile_;
   void* multi_ = nullptr;
   engine::Device::HookId hook_ = 0;
   std::map<void*, std::unique_ptr<Transfer>> transfers_;

@@ -117,14 +117,19 @@ class EnetTransport::Io {
   std::atomic<bool> stop{false};
   std::atomic<bool> finished{false};
 
-  mutable std::mutex mutex;  // guards commands, events and the received byte counts
+  // What waits for one live connection: its received bytes not yet polled, and (shared with its
+  // Peer, for QueueOf) its sending and charged counters.
+  struct Waiting {
+    std::size_t received = 0;
+    std::shared_ptr<SendCounter> sending, charged;
+  };
+
+  mutable std::mutex mutex;  // guards commands, events and what waits per connection
   std::condition_variable arrived;  // an event was queued
   std::deque<Command> commands;
   std::deque<TransportEvent> events;
-  std::map<PeerHandle, std::size_t> receivedBytes;
+  std::map<PeerHandle, Waiting> waiting;
   std::size_t receivedTotal = 0;
-  // Each live connection's sending and charged counters, for QueueOf.
-  std::map<PeerHandle, std::pair<std::shared_ptr<SendCounter>, std::shared_ptr<SendCounter>>> counters;
   static thread_local Io* current;  // the Io whose I/O thread this is (for ENet's intercept)
   std::atomic<std::size_t> sendingTotalSeen{0};
   std::atomic<std::uint64_t> droppedSeen{0};
@@ -137,19 +142,16 @@ class EnetTransport::Io {
   EnetPeerQueue QueueOf(PeerHandle peer) const {
     std::lock_guard lock(mutex);
     EnetPeerQueue q;
-    if (auto it = receivedBytes.find(peer); it != receivedBytes.end()) q.receivedBytes = it->second;
-    if (auto it = counters.find(peer); it != counters.end()) {
-      q.sendingBytes = it->second.first->bytes;
-      q.chargedBytes = it->second.second->bytes;
-    }
+    if (auto it = waiting.find(peer); it != waiting.end())
+      q = {it->second.received, it->second.sending->bytes, it->second.charged->bytes};
     return q;
   }
 
   // The game thread took `e`.
   void Taken(const TransportEvent& e) {
     if (e.kind != TransportEvent::Kind::Received) return;
-    auto it = receivedBytes.find(e.peer);
-    if (it != receivedBytes.end()) it->second -= e.data.size();
+    auto it = waiting.find(e.peer);
+    if (it != waiting.end()) it->second.received -= e.data.size();
     receivedTotal -= e.data.size();
   }
 
@@ -185,18 +187,13 @@ class EnetTransport::Io {
   }
 
   // What is still queued of a gone connection is counted in the total until it is polled.
-  void ForgetReceived(PeerHandle h) {
+  void ForgetWaiting(PeerHandle h) {
     std::lock_guard lock(mutex);
-    receivedBytes.erase(h);
+    waiting.erase(h);
   }
 
   void Forget(ENetPeer* p) {
     if (sealed) sealed->CloseLane(p->address);
-  }
-
-  void ForgetCounters(PeerHandle h) {
-    std::lock_guard lock(mutex);
-    counters.erase(h);
   }
 
   // Ends a connection at once, tells the game why, and tells the other end too: what was queued
@@ -208,8 +205,7 @@ class EnetTransport::Io {
     closedByUs.insert(h);
     enet_peer_disconnect(it->second.enet, ReasonCode(why));
     peers.erase(it);
-    ForgetReceived(h);
-    ForgetCounters(h);
+    ForgetWaiting(h);
     Push({TransportEvent::Kind::Disconnected, Reported(h), {}, std::string(ToString(why))});
   }
 
@@ -218,26 +214,26 @@ class EnetTransport::Io {
     if (it == peers.end()) return;
     // A packet charged to another connection (still here) counts against that one's cap, and it
     // is that one that is ended when it passes: one peer's flood cannot cost the link it goes to.
-    auto payer = c.payer && c.payer != c.peer ? peers.find(c.payer) : peers.end();
-    bool payerGone = c.payer && c.payer != c.peer && payer == peers.end();
-    PeerHandle culprit = payer != peers.end() ? c.payer : c.peer;
-    SendCounter& counter = payer != peers.end() ? *payer->second.charged : *it->second.sending;
+    bool forOther = c.payer && c.payer != c.peer;
+    auto payer = forOther ? peers.find(c.payer) : peers.end();
+    std::shared_ptr<SendCounter> charged = payer != peers.end() ? payer->second.charged : nullptr;
+    PeerHandle culprit = charged ? c.payer : c.peer;
+    SendCounter& counter = charged ? *charged : *it->second.sending;
     std::size_t n = c.data.size();
     // The link cannot take more: end it rather than hold without bound or lose a reliable message.
     if (n > config.maxPacketBytes) return Drop(c.peer, Reason::MessageLimit);
     if (counter.bytes + n > config.maxQueuedBytes || (server && *sendingTotal + n > config.maxTotalQueuedBytes)) {
       // What is left of a connection already gone (often one ended at its own cap, its last
       // packets still on their way here) is dropped when the link has no room, not the link.
-      if (payerGone) return;
+      if (forOther && !charged) return;
       return Drop(culprit, Reason::MessageLimit);
     }
     ENetPacket* packet = enet_packet_create(c.data.data(), n, ENET_PACKET_FLAG_RELIABLE);
     if (!packet) return Drop(culprit, Reason::MessageLimit);
-    packet->userData = new PacketTag{it->second.sending, payer != peers.end() ? payer->second.charged : nullptr,
-                                     sendingTotal, n};
+    packet->userData = new PacketTag{it->second.sending, charged, sendingTotal, n};
     packet->freeCallback = PacketFreed;
     it->second.sending->bytes += n;
-    if (payer != peers.end()) payer->second.charged->bytes += n;
+    if (charged) charged->bytes += n;
     *sendingTotal += n;
     if (enet_peer_send(it->second.enet, 0, packet) != 0) {
       enet_packet_destroy(packet);
@@ -298,8 +294,7 @@ class EnetTransport::Io {
                                  0);
     {
       std::lock_guard lock(mutex);
-      receivedBytes[h] = 0;
-      counters[h] = {peer.sending, peer.charged};
+      waiting[h] = {0, peer.sending, peer.charged};
     }
     Push({TransportEvent::Kind::Connected, h, {}, {}});
   }
@@ -310,7 +305,7 @@ class EnetTransport::Io {
     bool over = false;
     if (peers.count(h) && !closedByUs.count(h)) {
       std::lock_guard lock(mutex);
-      std::size_t& mine = receivedBytes[h];
+      std::size_t& mine = waiting[h].received;
       over = n > config.maxPacketBytes || mine + n > config.maxQueuedBytes ||
              (server && receivedTotal + n > config.maxTotalQueuedBytes);
       if (!over) {
@@ -331,10 +326,7 @@ class EnetTransport::Io {
     Forget(ev.peer);
     PeerHandle h = HandleOf(ev.peer);
     bool known = peers.erase(h) > 0;
-    if (known) {
-      ForgetReceived(h);
-      ForgetCounters(h);
-    }
+    if (known) ForgetWaiting(h);
     bool ours = closedByUs.erase(h) > 0;
     // A client whose connect attempt fails gets a disconnect for a peer it never had.
     if (!ours && (known || !server)) Push({TransportEvent::Kind::Disconnected, Reported(h), {}, ReasonOf(ev.data)});

@@ -44,12 +44,23 @@ struct SealedSocket::Lane {
   Clock::time_point since;
 };
 
+// Slot i's message always names its own address and datagram; a datagram only fills them in.
 struct SealedSocket::Outgoing {
   std::array<std::array<std::uint8_t, kMaxDatagramBytes>, kSendBatch> datagrams{};
   std::array<sockaddr_in, kSendBatch> to{};
   std::array<iovec, kSendBatch> parts{};
   std::array<mmsghdr, kSendBatch> messages{};
   std::size_t count = 0;
+
+  Outgoing() {
+    for (std::size_t i = 0; i < kSendBatch; ++i) {
+      parts[i].iov_base = datagrams[i].data();
+      messages[i].msg_hdr.msg_name = &to[i];
+      messages[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+      messages[i].msg_hdr.msg_iov = &parts[i];
+      messages[i].msg_hdr.msg_iovlen = 1;
+    }
+  }
 };
 
 SealedSocket::SealedSocket(SealedSocketLimits limits) : limits_(limits), out_(std::make_unique<Outgoing>()) {
@@ -116,6 +127,7 @@ void SealedSocket::Pump() {
 }
 
 int SealedSocket::Send(const ENetAddress& to, const ENetBuffer* buffers, std::size_t count) {
+  if (failed_) return -1;
   std::size_t size = 0;
   for (std::size_t i = 0; i < count; ++i) {
     if (buffers[i].dataLength > plain_.size() - size) return -1;  // ENet never builds one this large
@@ -123,19 +135,13 @@ int SealedSocket::Send(const ENetAddress& to, const ENetBuffer* buffers, std::si
     std::memcpy(plain_.data() + size, buffers[i].data, buffers[i].dataLength);
     size += buffers[i].dataLength;
   }
-  if (failed_) return -1;
   auto it = lanes_.find(KeyOf(to));
   if (it == lanes_.end() || !it->second->seal) return static_cast<int>(size);
   Outgoing& out = *out_;
   std::size_t i = out.count++;
   std::size_t sealed = it->second->seal->SealInto(std::span(plain_.data(), size), out.datagrams[i]);
   out.to[i] = SocketAddress(to);
-  out.parts[i] = {out.datagrams[i].data(), sealed};
-  out.messages[i] = {};
-  out.messages[i].msg_hdr.msg_name = &out.to[i];
-  out.messages[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
-  out.messages[i].msg_hdr.msg_iov = &out.parts[i];
-  out.messages[i].msg_hdr.msg_iovlen = 1;
+  out.parts[i].iov_len = sealed;
   if (out.count == kSendBatch) Flush();
   return static_cast<int>(sealed);
 }

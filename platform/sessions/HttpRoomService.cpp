@@ -47,10 +47,10 @@ class HttpRoom final : public Room {
 }  // namespace
 
 HttpRoomService::HttpRoomService(engine::Device& device, std::shared_ptr<http::HttpClient> http, std::string baseUrl,
-                                 cloud::TokenSource token, RelayConnector relay, int timeoutSeconds, std::string caFile)
+                                 cloud::TokenSource token, RelayConnector relay, int timeoutSeconds)
     : device_(device),
-      link_(std::make_shared<Link>(Link{std::move(http), std::move(baseUrl), std::move(token), std::move(relay),
-                                        timeoutSeconds, std::move(caFile)})) {}
+      link_(std::make_shared<Link>(
+          Link{std::move(http), std::move(baseUrl), std::move(token), std::move(relay), timeoutSeconds})) {}
 
 engine::Task<json> HttpRoomService::Call(std::shared_ptr<Link> link, std::string method, std::string path,
                                          std::string body, int extraSeconds) {
@@ -64,7 +64,6 @@ engine::Task<json> HttpRoomService::Call(std::shared_ptr<Link> link, std::string
     request.headers = {{"Authorization", "Bearer " + session.token}, {"Content-Type", "application/json"}};
     request.body = body;
     request.timeoutSeconds = link->timeoutSeconds + extraSeconds;
-    request.caFile = link->caFile;
     answer = co_await link->http->SendAsync(std::move(request));
     if (answer.status != 401) break;
   }

@@ -31,7 +31,7 @@ using RelayConnector = std::function<std::shared_ptr<net::Transport>(engine::Dev
 class HttpRoomService final : public RoomService {
  public:
   HttpRoomService(engine::Device& device, std::shared_ptr<http::HttpClient> http, std::string baseUrl,
-                  cloud::TokenSource token, RelayConnector relay, int timeoutSeconds = 10, std::string caFile = {});
+                  cloud::TokenSource token, RelayConnector relay, int timeoutSeconds = 10);
 
   engine::Task<std::shared_ptr<Room>> CreateAsync(RoomCreateOptions options) override;
   engine::Task<std::shared_ptr<Room>> JoinByCodeAsync(std::string code, RoomJoinOptions options) override;
@@ -48,7 +48,6 @@ class HttpRoomService final : public RoomService {
     cloud::TokenSource token;
     RelayConnector relay;
     int timeoutSeconds;
-    std::string caFile;  // trusted roots for HTTPS; empty: the system's
   };
   // The answer's JSON body for a 200; the mapped room failure otherwise.
   static engine::Task<nlohmann::json> Call(std::shared_ptr<Link> link, std::string method, std::string path,

@@ -39,7 +39,6 @@ engine::Task<HttpSignInService::Answer> HttpSignInService::Send(std::shared_ptr<
   request.method = std::move(method);
   request.url = a->config.baseUrl + path;
   request.timeoutSeconds = a->config.timeoutSeconds;
-  request.caFile = a->config.caFile;
   request.body = std::move(body);
   request.headers = {{"Content-Type", "application/json"}};
   if (withToken) request.headers.push_back({"Authorization", "Bearer " + a->token});

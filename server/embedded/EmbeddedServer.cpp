@@ -1,6 +1,5 @@
 #include "server/embedded/EmbeddedServer.h"
 
-#include <chrono>
 #include <stdexcept>
 
 namespace hummbox::server::embedded {
@@ -38,36 +37,20 @@ EmbeddedServer::EmbeddedServer(std::shared_ptr<EmbeddedBackend> backend, int thr
   backend_->Rooms().SetNode("127.0.0.1:" + std::to_string(relay_.port()));
   routes_.Mount([this](const http::Request& r) { return roomRoutes_.Handle(r); });
   relayThread_ = std::thread([this] { relay_.Run(); });
-  beatThread_ = std::thread([this] { Heartbeat(); });
+  // The room directory hears from this node while it lives, and rooms an earlier run left in a
+  // kept SQLite file (their relay died with it) go once their node has been silent long enough.
+  // A failed beat (the directory is this process's own file) is tried again on the next one.
+  heartbeat_.emplace(backend_->Rooms());
   thread_ = std::thread([this] { api_.Run(); });
 }
 
 EmbeddedServer::~EmbeddedServer() {
   api_.Stop();
   if (thread_.joinable()) thread_.join();
-  {
-    std::lock_guard lock(beatMutex_);
-    beatStop_ = true;
-  }
-  beatWake_.notify_all();
-  if (beatThread_.joinable()) beatThread_.join();
+  heartbeat_.reset();
   relay_.Stop();
   if (relayThread_.joinable()) relayThread_.join();
   backend_->Storage().Flush();
-}
-
-// The room directory hears from this node while it lives, and rooms an earlier run left in a
-// kept SQLite file (their relay died with it) go once their node has been silent long enough.
-void EmbeddedServer::Heartbeat() {
-  std::unique_lock lock(beatMutex_);
-  do {
-    try {
-      backend_->Rooms().Heartbeat();
-    } catch (const std::exception&) {
-      // The directory is this process's own file; the next beat tries again.
-    }
-  } while (!beatWake_.wait_for(lock, std::chrono::duration<double>(backend_->Rooms().config().heartbeatSeconds),
-                               [&] { return beatStop_; }));
 }
 
 std::string EmbeddedServer::Url() const {

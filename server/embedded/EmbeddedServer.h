@@ -6,12 +6,11 @@
 // the storage.
 //
 // Needs: server/embedded (EmbeddedBackend), server/http (Routes, RoomRoutes, ApiServer),
-// server/relay (Relay).
+// server/relay (Relay), server/rooms (RoomHeartbeat).
 #pragma once
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -20,6 +19,7 @@
 #include "server/http/RoomRoutes.h"
 #include "server/http/Routes.h"
 #include "server/relay/Relay.h"
+#include "server/rooms/RoomHeartbeat.h"
 
 namespace hummbox::server::embedded {
 
@@ -36,17 +36,13 @@ class EmbeddedServer {
   std::uint16_t RelayPort() const { return relay_.port(); }
 
  private:
-  void Heartbeat();
-
   std::shared_ptr<EmbeddedBackend> backend_;
   http::Routes routes_;
   http::RoomRoutes roomRoutes_;
   http::ApiServer api_;
   relay::Relay relay_;
-  std::thread thread_, relayThread_, beatThread_;
-  std::mutex beatMutex_;
-  std::condition_variable beatWake_;
-  bool beatStop_ = false;
+  std::thread thread_, relayThread_;
+  std::optional<rooms::RoomHeartbeat> heartbeat_;
 };
 
 }  // namespace hummbox::server::embedded

@@ -89,12 +89,26 @@ class RelayTest : public ::testing::Test {
     EXPECT_TRUE(t->Admitted());
     return t;
   }
-  // A bare ENet link that sends whatever the test gives it.
-  std::unique_ptr<net::EnetTransport> Raw() {
+  // The host link of `hostGrant`'s room, admitted, and `memberGrant`'s link, seated: each has
+  // heard its Connected.
+  void Seated(const rooms::RoomGrant& hostGrant, const rooms::RoomGrant& memberGrant,
+              std::unique_ptr<sessions::RelayTransport>& h, std::unique_ptr<sessions::RelayTransport>& m) {
+    h = Admitted(Link(hostGrant, true));
+    m = Link(memberGrant, false);
+    ASSERT_EQ(Next(*m).kind, net::TransportEvent::Kind::Connected);
+    ASSERT_EQ(Next(*h).kind, net::TransportEvent::Kind::Connected);
+  }
+  // A bare ENet link that sends whatever the test gives it; `unbounded`: its own caps let
+  // through what it is given.
+  std::unique_ptr<net::EnetTransport> Raw(bool unbounded = false) {
     net::EnetConfig c;
     c.address = "127.0.0.1";
     c.port = relay.port();
     c.connectTimeoutSeconds = 3;
+    if (unbounded) {
+      c.maxPacketBytes = 4 * 1024 * 1024;
+      c.maxQueuedBytes = c.maxTotalQueuedBytes = 256 * 1024 * 1024;
+    }
     auto t = std::make_unique<net::EnetTransport>(c);
     EXPECT_TRUE(t->StartClient());
     EXPECT_EQ(Next(*t).kind, net::TransportEvent::Kind::Connected);
@@ -103,15 +117,7 @@ class RelayTest : public ::testing::Test {
   static std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
   // A member's bare link, admitted with its grant, whose own caps let through what it is given.
   std::unique_ptr<net::EnetTransport> Unbounded(const rooms::RoomGrant& g) {
-    net::EnetConfig c;
-    c.address = "127.0.0.1";
-    c.port = relay.port();
-    c.connectTimeoutSeconds = 3;
-    c.maxPacketBytes = 4 * 1024 * 1024;
-    c.maxQueuedBytes = c.maxTotalQueuedBytes = 256 * 1024 * 1024;
-    auto t = std::make_unique<net::EnetTransport>(c);
-    EXPECT_TRUE(t->StartClient());
-    EXPECT_EQ(Next(*t).kind, net::TransportEvent::Kind::Connected);
+    auto t = Raw(true);
     RelayFrame hello;
     hello.type = RelayFrameType::Hello;
     hello.roomId = g.room.id;
@@ -245,17 +251,13 @@ TEST_F(RelayTest, NobodyGetsInWithoutTheRightTokenAndAMemberCannotPoseAsTheHost)
 }
 
 TEST_F(RelayTest, AMemberThatSendsAnOversizedMessageIsCutOffWithAReasonAndNobodyElseIs) {
-  auto h = Admitted(Link(host, true));
-  auto b = Link(bob, false);
-  ASSERT_EQ(Next(*b).kind, net::TransportEvent::Kind::Connected);
-  ASSERT_EQ(Next(*h).kind, net::TransportEvent::Kind::Connected);
+  std::unique_ptr<sessions::RelayTransport> h, b;
+  ASSERT_NO_FATAL_FAILURE(Seated(host, bob, h, b));
   // A second room, which must not notice.
   auto eve = OpenRoom("eve");
   auto fay = rooms.JoinByCode("fay", eve.room.code, {});
-  auto h2 = Admitted(Link(eve, true));
-  auto f = Link(fay, false);
-  ASSERT_EQ(Next(*f).kind, net::TransportEvent::Kind::Connected);
-  ASSERT_EQ(Next(*h2).kind, net::TransportEvent::Kind::Connected);
+  std::unique_ptr<sessions::RelayTransport> h2, f;
+  ASSERT_NO_FATAL_FAILURE(Seated(eve, fay, h2, f));
 
   // Dan's own end lets through what the relay's cap refuses.
   auto dan = rooms.JoinByCode("dan", host.room.code, {});
@@ -504,10 +506,8 @@ TEST_F(SmallQueueRelayTest, AMemberThatFloodsItsHostIsEndedWithTheReasonAndTheRo
   ASSERT_EQ(catSeat.kind, net::TransportEvent::Kind::Connected);
   auto eve = OpenRoom("eve");
   auto fay = rooms.JoinByCode("fay", eve.room.code, {});
-  auto h2 = Admitted(Link(eve, true));
-  auto f = Link(fay, false);
-  ASSERT_EQ(Next(*f).kind, net::TransportEvent::Kind::Connected);
-  ASSERT_EQ(Next(*h2).kind, net::TransportEvent::Kind::Connected);
+  std::unique_ptr<sessions::RelayTransport> h2, f;
+  ASSERT_NO_FATAL_FAILURE(Seated(eve, fay, h2, f));
 
   auto flooder = Unbounded(bob);
   auto bobSeat = Await(*h, [](const auto& ev) { return ev.kind == net::TransportEvent::Kind::Connected; });
@@ -553,10 +553,8 @@ TEST_F(SmallQueueRelayTest, AMessageLargerThanTheWholeQueueEndsItsSenderWithTheR
 }
 
 TEST_F(RelayTest, AGrantOlderThanTheLockGetsInOnlyForAPlayerWhoWasInTheRoom) {
-  auto h = Admitted(Link(host, true));
-  auto b = Link(bob, false);
-  ASSERT_EQ(Next(*b).kind, net::TransportEvent::Kind::Connected);
-  ASSERT_EQ(Next(*h).kind, net::TransportEvent::Kind::Connected);
+  std::unique_ptr<sessions::RelayTransport> h, b;
+  ASSERT_NO_FATAL_FAILURE(Seated(host, bob, h, b));
   sessions::RoomChanges lock;
   lock.isLocked = true;
   rooms.Save("ann", host.room.id, lock);
