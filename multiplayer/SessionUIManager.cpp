@@ -28,16 +28,6 @@ const char* const kMicLogPrefix = "[SessionUIManager] ";
 const char* const kNoSessionManager = "Session Manager not found.";
 const char* const kLeavingRoom = "Leaving room...";
 
-// Analytics never stops a press: a failed event is one information line.
-template <class F>
-void LogAnalytics(engine::Device& device, F&& log) {
-  try {
-    log();
-  } catch (...) {
-    device.log().Info(shell::AnalyticsManager::LogFailedLine());
-  }
-}
-
 // A decimal whole number: an optional sign and digits, within 32 bits.
 std::optional<std::int32_t> ParseWholeNumber(const std::string& text) {
   std::string_view digits = text;
@@ -135,17 +125,17 @@ void SessionUIManager::OnCapacityTyped(const std::string& text) {
 // Presses -------------------------------------------------------------------------------
 
 void SessionUIManager::OnQuickPlayClicked() {
-  LogAnalytics(device(), [] { shell::AnalyticsManager::LogQuickPlayButtonClicked(); });
+  shell::AnalyticsManager::TryLog(device(), [] { shell::AnalyticsManager::LogQuickPlayButtonClicked(); });
   engine::Forget(RunRoomButtonAsync(&SessionUIManager::ExecuteQuickPlay, true), "SessionUIManager");
 }
 
 void SessionUIManager::OnCreateSessionClicked() {
-  LogAnalytics(device(), [] { shell::AnalyticsManager::LogCreatePrivateRoom(); });
+  shell::AnalyticsManager::TryLog(device(), [] { shell::AnalyticsManager::LogCreatePrivateRoom(); });
   engine::Forget(RunRoomButtonAsync(&SessionUIManager::ExecuteCreateSession, true), "SessionUIManager");
 }
 
 void SessionUIManager::OnJoinSessionClicked() {
-  LogAnalytics(device(), [] { shell::AnalyticsManager::LogJoinPrivateRoom(); });
+  shell::AnalyticsManager::TryLog(device(), [] { shell::AnalyticsManager::LogJoinPrivateRoom(); });
   engine::Forget(RunRoomButtonAsync(&SessionUIManager::ExecuteJoinSession, false), "SessionUIManager");
 }
 
@@ -193,7 +183,7 @@ engine::Task<void> SessionUIManager::RunRoomButtonAsync(Step action, bool allowA
           m_AdCompletion.reset();
           goOn = shown;
           if (shown) {
-            LogAnalytics(device, [] { shell::AnalyticsManager::LogInterstitialAdShown("main_menu_scene"); });
+            shell::AnalyticsManager::TryLog(device, [] { shell::AnalyticsManager::LogInterstitialAdShown("main_menu_scene"); });
             device.time().SetTimeScale(1);
           }
         }
