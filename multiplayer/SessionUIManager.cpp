@@ -360,16 +360,19 @@ void SessionUIManager::SetBusy(bool busy) {
 void SessionUIManager::SetStatus(const std::string& text, bool persistent) {
   if (m_Destroyed) return;
   std::string message = text;
-  if (!m_ApplyingInitializationStatus) {
-    SessionManager* subscribed = m_SubscribedSessionManager.Get();
-    if (persistent && m_IsBusy) {
-      m_OperationStatus = message;
-      // While the start-up chain runs, its text is the one that says what the press waits for.
-      if (subscribed && subscribed->IsInitializing()) message = subscribed->InitializationStatus();
-    }
-    // A failed start-up explains why the press failed.
-    if (m_InitializationFailed && m_IsBusy && !persistent && subscribed) message = subscribed->InitializationStatus();
+  SessionManager* subscribed = m_SubscribedSessionManager.Get();
+  if (persistent && m_IsBusy) {
+    m_OperationStatus = message;
+    // While the start-up chain runs, its text is the one that says what the press waits for.
+    if (subscribed && subscribed->IsInitializing()) message = subscribed->InitializationStatus();
   }
+  // A failed start-up explains why the press failed.
+  if (m_InitializationFailed && m_IsBusy && !persistent && subscribed) message = subscribed->InitializationStatus();
+  ShowStatus(message, persistent);
+}
+
+void SessionUIManager::ShowStatus(const std::string& message, bool persistent) {
+  if (m_Destroyed) return;
   bool blank = engine::text::IsBlank(message);
   m_StatusHideAt = -1;
   if (!blank && !persistent) m_StatusHideAt = device().time().unscaledTime() + std::max(0.1f, m_ErrorDisplayDuration);
@@ -389,15 +392,10 @@ void SessionUIManager::HandleSessionStatus(const std::string& message, bool inPr
 void SessionUIManager::HandleInitializationStatus(const std::string& message, bool inProgress) {
   SessionManager* subscribed = m_SubscribedSessionManager.Get();
   m_InitializationFailed = inProgress ? false : !(subscribed && subscribed->IsInitialized());
-  struct Applying {
-    bool& flag;
-    explicit Applying(bool& f) : flag(f) { flag = true; }
-    ~Applying() { flag = false; }
-  } applying(m_ApplyingInitializationStatus);
   if (!inProgress && !m_InitializationFailed && m_IsBusy)
-    SetStatus(m_OperationStatus, true);  // the press's own text comes back
+    ShowStatus(m_OperationStatus, true);  // the press's own text comes back
   else
-    SetStatus(message, inProgress);
+    ShowStatus(message, inProgress);
 }
 
 void SessionUIManager::SubscribeToSessionManager() {
