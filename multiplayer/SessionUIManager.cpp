@@ -255,7 +255,6 @@ SessionManager* SessionUIManager::RoomController() {
 }
 
 engine::Task<void> SessionUIManager::ExecuteQuickPlay() {
-  if (m_IsBusy) co_return;
   SessionManager* session = RoomController();
   if (!session) co_return;
   // Named, not written inside the co_await (see WaitCondition in platform/engine/Routine.h).
@@ -268,7 +267,6 @@ engine::Task<void> SessionUIManager::ExecuteQuickPlay() {
 }
 
 engine::Task<void> SessionUIManager::ExecuteCreateSession() {
-  if (m_IsBusy) co_return;
   SessionManager* session = RoomController();
   if (!session) co_return;
   std::int32_t maxPlayers = 0;
@@ -282,7 +280,6 @@ engine::Task<void> SessionUIManager::ExecuteCreateSession() {
 }
 
 engine::Task<void> SessionUIManager::ExecuteJoinSession() {
-  if (m_IsBusy) co_return;
   SessionManager* session = RoomController();
   if (!session) co_return;
   ui::InputField* field = m_SessionCodeInput.Get();
