@@ -418,13 +418,18 @@ void SessionUIManager::UnsubscribeFromSessionManager() {
 
 // The microphone pop-up ------------------------------------------------------------------
 
-engine::Task<bool> SessionUIManager::EnsureMicrophoneAccess() {
+MicrophonePermissionManager* SessionUIManager::Microphone() {
   MicrophonePermissionManager* microphone = MicrophonePermissionManager::Instance();
   if (!microphone) {
     device().log().Error(std::string(kMicLogPrefix) + "MicrophonePermissionManager.Instance is null.");
     ShowMicrophonePermissionPopup();
-    co_return false;
   }
+  return microphone;
+}
+
+engine::Task<bool> SessionUIManager::EnsureMicrophoneAccess() {
+  MicrophonePermissionManager* microphone = Microphone();
+  if (!microphone) co_return false;
   if (microphone->IsMicrophoneAccessGranted()) co_return true;
   ShowMicrophonePermissionPopup();
   SetBusy(true);
@@ -455,12 +460,8 @@ engine::Task<bool> SessionUIManager::EnsureMicrophoneAccess() {
 
 void SessionUIManager::OnEnableMicrophoneClicked() {
   if (m_MicrophoneRequestInProgress) return;
-  MicrophonePermissionManager* microphone = MicrophonePermissionManager::Instance();
-  if (!microphone) {
-    device().log().Error(std::string(kMicLogPrefix) + "MicrophonePermissionManager.Instance is null.");
-    ShowMicrophonePermissionPopup();
-    return;
-  }
+  MicrophonePermissionManager* microphone = Microphone();
+  if (!microphone) return;
   if (microphone->IsMicrophoneAccessGranted()) {
     // Granted in the system settings meanwhile.
     HidePopup();

@@ -34,6 +34,7 @@ class Room;
 
 namespace hummbox::multiplayer {
 
+class MicrophonePermissionManager;
 class SessionManager;
 
 class SessionUIManager : public engine::Component {
@@ -109,6 +110,8 @@ class SessionUIManager : public engine::Component {
   }
 
   // The microphone pop-up.
+  // The microphone service, or none (logged, and the pop-up shown).
+  MicrophonePermissionManager* Microphone();
   engine::Task<bool> EnsureMicrophoneAccess();
   void ShowMicrophonePermissionPopup();
   // Hides the pop-up and unlocks the controls without ending a wait (the grant paths).
