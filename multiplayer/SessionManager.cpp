@@ -579,7 +579,6 @@ engine::Task<void> SessionManager::WaitForGameAsync() {
     ThrowIfCancelled();
     // A stopped layer cannot bring this device in either (a member's lost host is told above).
     if (!net || !currentSession_ || !net->IsRunning()) throw RoomUnavailableException("Room connection ended.");
-    RegisterNetworkCallbacks();
     if (!hostLoadStarted && currentSession_->IsHost() && net->IsServer()) {
       hostLoadStarted = true;
       if (device().scenes().ActiveSceneName() != m_GameSceneName) {
@@ -868,7 +867,6 @@ void SessionManager::HandleFatalHostSpawnError() {
 
 void SessionManager::Update() {
   if (Instance() != this || leaving_) return;
-  if (currentSession_ || Running(sessionOperation_)) RegisterNetworkCallbacks();
   SpawnPendingPlayers();
 }
 
