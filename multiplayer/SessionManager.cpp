@@ -514,12 +514,7 @@ void SessionManager::HandleClientDisconnected(net::ClientId clientId) {
   // A member hears of every peer that goes; only the end of its own link means the host is gone.
   // (The layer keeps the local id after it has stopped itself.)
   if (leaving_ || !net || net->IsServer() || clientId != net->LocalId()) return;
-  if (Running(sessionOperation_)) {
-    // The running attempt fails at its next check; quick play tries another room.
-    joinConnectionLost_ = true;
-    return;
-  }
-  device().log().Warning("[SessionManager] Lost the connection to the host.");
+  if (!Running(sessionOperation_)) device().log().Warning("[SessionManager] Lost the connection to the host.");
   HandleHostClosedRoom();
 }
 
@@ -527,6 +522,7 @@ void SessionManager::HandleHostClosedRoom() {
   auto* net = device().FindService<net::NetCore>();
   if (leaving_ || (net && net->IsServer())) return;
   if (Running(sessionOperation_)) {
+    // The running attempt fails at its next check; quick play tries another room.
     joinConnectionLost_ = true;
     return;
   }
