@@ -552,8 +552,6 @@ bool SessionManager::IsLocalPlayerReady() {
   if (!net || !net->IsConnected() || device().scenes().ActiveSceneName() != m_GameSceneName) return false;
   auto* manager = match::ImitorGameManager::Instance();
   if (!manager || !manager->IsSpawned()) return false;
-  // The host keeps asking for its own player object until it has one.
-  if (net->IsServer()) QueueSpawn(net->LocalId());
   if (net->IsServer() && !hostGameSceneLoaded_) return false;
   net::PeerInfo* local = net->LocalPeer();
   net::NetObject* object = local ? local->playerObject.Get() : nullptr;
@@ -585,7 +583,9 @@ engine::Task<void> SessionManager::WaitForGameAsync() {
           throw engine::InvalidOperationException(std::string("Network scene load failed: ") +
                                                   std::string(net::ToString(status)));
       } else {
+        // No load to finish: the host's own player object is asked for here.
         hostGameSceneLoaded_ = true;
+        QueueSpawn(net->LocalId());
       }
     }
     if (IsLocalPlayerReady()) co_return;
