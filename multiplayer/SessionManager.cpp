@@ -597,8 +597,8 @@ engine::Task<void> SessionManager::OpenCreatedRoomAsync(bool makePublic) {
   ThrowIfCancelled();
   std::shared_ptr<sessions::Room> room = currentSession_;
   auto* net = device().FindService<net::NetCore>();
-  bool ready = room && room->IsHost() && net && net->IsServer() && !net->IsShuttingDown() && hostGameSceneLoaded_ &&
-               IsLocalPlayerReady();
+  // On the host the readiness includes its own load of the game scene.
+  bool ready = room && room->IsHost() && net && net->IsServer() && !net->IsShuttingDown() && IsLocalPlayerReady();
   if (!ready) throw engine::InvalidOperationException("Host is not ready; room was not opened.");
   ReportSessionStatus(makePublic ? "Publishing public room..." : "Opening private room...", true);
   ThrowIfCancelled();
