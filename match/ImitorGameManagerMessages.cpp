@@ -256,11 +256,7 @@ engine::Task<void> ExitToMainMenu(engine::Device& device) {
   engine::Device* target = &device;
   ads->ShowInterstitialAds([target] {
     target->time().SetTimeScale(1);
-    try {
-      shell::AnalyticsManager::LogInterstitialAdShown(kExitPlacement);
-    } catch (...) {
-      target->log().Info(shell::AnalyticsManager::LogFailedLine());
-    }
+    shell::AnalyticsManager::TryLog(*target, [] { shell::AnalyticsManager::LogInterstitialAdShown(kExitPlacement); });
     LoadMainMenu(*target);
   });
 }

@@ -596,11 +596,7 @@ void ImitorUIManager::OnSureExitClicked() {
   exitConfirmed_ = true;
   SetInteractable(m_SureExit, false);
   // A failed analytics event must not stop the exit.
-  try {
-    shell::AnalyticsManager::LogExitSession("game_scene");
-  } catch (...) {
-    device().log().Info(shell::AnalyticsManager::LogFailedLine());
-  }
+  shell::AnalyticsManager::TryLog(device(), [] { shell::AnalyticsManager::LogExitSession("game_scene"); });
   gm->ExitGame();
 }
 

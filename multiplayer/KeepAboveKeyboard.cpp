@@ -39,7 +39,7 @@ bool KeepAboveKeyboard::IsListedInputFocused() const {
 float KeepAboveKeyboard::TargetOffset() {
   const ui::Screen& screen = ui::Screen::Of(device());
   if (!IsListedInputFocused() || !screen.keyboardVisible()) return 0;
-  corners = panel->GetWorldCorners();
+  const auto corners = panel->GetWorldCorners();
   float bottom = corners[0].y;
   for (const ui::Vec2& corner : corners) bottom = std::min(bottom, corner.y);
   float keyboard = screen.keyboardHeight();

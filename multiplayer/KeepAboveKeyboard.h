@@ -7,7 +7,6 @@
 // Needs: platform/ui (RectTransform, Canvas, InputField, Screen keyboard area), platform/engine.
 #pragma once
 
-#include <array>
 #include <vector>
 
 #include "platform/engine/Component.h"
@@ -40,7 +39,6 @@ class KeepAboveKeyboard : public engine::Component {
   ui::Vec2 originalPosition{};
   float currentOffset = 0;
   bool initialized = false;
-  std::array<ui::Vec2, 4> corners{};
 };
 
 }  // namespace hummbox::multiplayer

@@ -514,12 +514,7 @@ void SessionManager::HandleClientDisconnected(net::ClientId clientId) {
   // A member hears of every peer that goes; only the end of its own link means the host is gone.
   // (The layer keeps the local id after it has stopped itself.)
   if (leaving_ || !net || net->IsServer() || clientId != net->LocalId()) return;
-  if (Running(sessionOperation_)) {
-    // The running attempt fails at its next check; quick play tries another room.
-    joinConnectionLost_ = true;
-    return;
-  }
-  device().log().Warning("[SessionManager] Lost the connection to the host.");
+  if (!Running(sessionOperation_)) device().log().Warning("[SessionManager] Lost the connection to the host.");
   HandleHostClosedRoom();
 }
 
@@ -527,6 +522,7 @@ void SessionManager::HandleHostClosedRoom() {
   auto* net = device().FindService<net::NetCore>();
   if (leaving_ || (net && net->IsServer())) return;
   if (Running(sessionOperation_)) {
+    // The running attempt fails at its next check; quick play tries another room.
     joinConnectionLost_ = true;
     return;
   }
@@ -556,8 +552,6 @@ bool SessionManager::IsLocalPlayerReady() {
   if (!net || !net->IsConnected() || device().scenes().ActiveSceneName() != m_GameSceneName) return false;
   auto* manager = match::ImitorGameManager::Instance();
   if (!manager || !manager->IsSpawned()) return false;
-  // The host keeps asking for its own player object until it has one.
-  if (net->IsServer()) QueueSpawn(net->LocalId());
   if (net->IsServer() && !hostGameSceneLoaded_) return false;
   net::PeerInfo* local = net->LocalPeer();
   net::NetObject* object = local ? local->playerObject.Get() : nullptr;
@@ -579,7 +573,6 @@ engine::Task<void> SessionManager::WaitForGameAsync() {
     ThrowIfCancelled();
     // A stopped layer cannot bring this device in either (a member's lost host is told above).
     if (!net || !currentSession_ || !net->IsRunning()) throw RoomUnavailableException("Room connection ended.");
-    RegisterNetworkCallbacks();
     if (!hostLoadStarted && currentSession_->IsHost() && net->IsServer()) {
       hostLoadStarted = true;
       if (device().scenes().ActiveSceneName() != m_GameSceneName) {
@@ -590,7 +583,9 @@ engine::Task<void> SessionManager::WaitForGameAsync() {
           throw engine::InvalidOperationException(std::string("Network scene load failed: ") +
                                                   std::string(net::ToString(status)));
       } else {
+        // No load to finish: the host's own player object is asked for here.
         hostGameSceneLoaded_ = true;
+        QueueSpawn(net->LocalId());
       }
     }
     if (IsLocalPlayerReady()) co_return;
@@ -602,8 +597,8 @@ engine::Task<void> SessionManager::OpenCreatedRoomAsync(bool makePublic) {
   ThrowIfCancelled();
   std::shared_ptr<sessions::Room> room = currentSession_;
   auto* net = device().FindService<net::NetCore>();
-  bool ready = room && room->IsHost() && net && net->IsServer() && !net->IsShuttingDown() && hostGameSceneLoaded_ &&
-               IsLocalPlayerReady();
+  // On the host the readiness includes its own load of the game scene.
+  bool ready = room && room->IsHost() && net && net->IsServer() && !net->IsShuttingDown() && IsLocalPlayerReady();
   if (!ready) throw engine::InvalidOperationException("Host is not ready; room was not opened.");
   ReportSessionStatus(makePublic ? "Publishing public room..." : "Opening private room...", true);
   ThrowIfCancelled();
@@ -868,7 +863,6 @@ void SessionManager::HandleFatalHostSpawnError() {
 
 void SessionManager::Update() {
   if (Instance() != this || leaving_) return;
-  if (currentSession_ || Running(sessionOperation_)) RegisterNetworkCallbacks();
   SpawnPendingPlayers();
 }
 

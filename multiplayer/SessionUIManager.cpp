@@ -28,16 +28,6 @@ const char* const kMicLogPrefix = "[SessionUIManager] ";
 const char* const kNoSessionManager = "Session Manager not found.";
 const char* const kLeavingRoom = "Leaving room...";
 
-// Analytics never stops a press: a failed event is one information line.
-template <class F>
-void LogAnalytics(engine::Device& device, F&& log) {
-  try {
-    log();
-  } catch (...) {
-    device.log().Info(shell::AnalyticsManager::LogFailedLine());
-  }
-}
-
 // A decimal whole number: an optional sign and digits, within 32 bits.
 std::optional<std::int32_t> ParseWholeNumber(const std::string& text) {
   std::string_view digits = text;
@@ -135,17 +125,17 @@ void SessionUIManager::OnCapacityTyped(const std::string& text) {
 // Presses -------------------------------------------------------------------------------
 
 void SessionUIManager::OnQuickPlayClicked() {
-  LogAnalytics(device(), [] { shell::AnalyticsManager::LogQuickPlayButtonClicked(); });
+  shell::AnalyticsManager::TryLog(device(), [] { shell::AnalyticsManager::LogQuickPlayButtonClicked(); });
   engine::Forget(RunRoomButtonAsync(&SessionUIManager::ExecuteQuickPlay, true), "SessionUIManager");
 }
 
 void SessionUIManager::OnCreateSessionClicked() {
-  LogAnalytics(device(), [] { shell::AnalyticsManager::LogCreatePrivateRoom(); });
+  shell::AnalyticsManager::TryLog(device(), [] { shell::AnalyticsManager::LogCreatePrivateRoom(); });
   engine::Forget(RunRoomButtonAsync(&SessionUIManager::ExecuteCreateSession, true), "SessionUIManager");
 }
 
 void SessionUIManager::OnJoinSessionClicked() {
-  LogAnalytics(device(), [] { shell::AnalyticsManager::LogJoinPrivateRoom(); });
+  shell::AnalyticsManager::TryLog(device(), [] { shell::AnalyticsManager::LogJoinPrivateRoom(); });
   engine::Forget(RunRoomButtonAsync(&SessionUIManager::ExecuteJoinSession, false), "SessionUIManager");
 }
 
@@ -193,7 +183,7 @@ engine::Task<void> SessionUIManager::RunRoomButtonAsync(Step action, bool allowA
           m_AdCompletion.reset();
           goOn = shown;
           if (shown) {
-            LogAnalytics(device, [] { shell::AnalyticsManager::LogInterstitialAdShown("main_menu_scene"); });
+            shell::AnalyticsManager::TryLog(device, [] { shell::AnalyticsManager::LogInterstitialAdShown("main_menu_scene"); });
             device.time().SetTimeScale(1);
           }
         }
@@ -265,7 +255,6 @@ SessionManager* SessionUIManager::RoomController() {
 }
 
 engine::Task<void> SessionUIManager::ExecuteQuickPlay() {
-  if (m_IsBusy) co_return;
   SessionManager* session = RoomController();
   if (!session) co_return;
   // Named, not written inside the co_await (see WaitCondition in platform/engine/Routine.h).
@@ -278,7 +267,6 @@ engine::Task<void> SessionUIManager::ExecuteQuickPlay() {
 }
 
 engine::Task<void> SessionUIManager::ExecuteCreateSession() {
-  if (m_IsBusy) co_return;
   SessionManager* session = RoomController();
   if (!session) co_return;
   std::int32_t maxPlayers = 0;
@@ -292,7 +280,6 @@ engine::Task<void> SessionUIManager::ExecuteCreateSession() {
 }
 
 engine::Task<void> SessionUIManager::ExecuteJoinSession() {
-  if (m_IsBusy) co_return;
   SessionManager* session = RoomController();
   if (!session) co_return;
   ui::InputField* field = m_SessionCodeInput.Get();
@@ -370,16 +357,19 @@ void SessionUIManager::SetBusy(bool busy) {
 void SessionUIManager::SetStatus(const std::string& text, bool persistent) {
   if (m_Destroyed) return;
   std::string message = text;
-  if (!m_ApplyingInitializationStatus) {
-    SessionManager* subscribed = m_SubscribedSessionManager.Get();
-    if (persistent && m_IsBusy) {
-      m_OperationStatus = message;
-      // While the start-up chain runs, its text is the one that says what the press waits for.
-      if (subscribed && subscribed->IsInitializing()) message = subscribed->InitializationStatus();
-    }
-    // A failed start-up explains why the press failed.
-    if (m_InitializationFailed && m_IsBusy && !persistent && subscribed) message = subscribed->InitializationStatus();
+  SessionManager* subscribed = m_SubscribedSessionManager.Get();
+  if (persistent && m_IsBusy) {
+    m_OperationStatus = message;
+    // While the start-up chain runs, its text is the one that says what the press waits for.
+    if (subscribed && subscribed->IsInitializing()) message = subscribed->InitializationStatus();
   }
+  // A failed start-up explains why the press failed.
+  if (m_InitializationFailed && m_IsBusy && !persistent && subscribed) message = subscribed->InitializationStatus();
+  ShowStatus(message, persistent);
+}
+
+void SessionUIManager::ShowStatus(const std::string& message, bool persistent) {
+  if (m_Destroyed) return;
   bool blank = engine::text::IsBlank(message);
   m_StatusHideAt = -1;
   if (!blank && !persistent) m_StatusHideAt = device().time().unscaledTime() + std::max(0.1f, m_ErrorDisplayDuration);
@@ -399,15 +389,10 @@ void SessionUIManager::HandleSessionStatus(const std::string& message, bool inPr
 void SessionUIManager::HandleInitializationStatus(const std::string& message, bool inProgress) {
   SessionManager* subscribed = m_SubscribedSessionManager.Get();
   m_InitializationFailed = inProgress ? false : !(subscribed && subscribed->IsInitialized());
-  struct Applying {
-    bool& flag;
-    explicit Applying(bool& f) : flag(f) { flag = true; }
-    ~Applying() { flag = false; }
-  } applying(m_ApplyingInitializationStatus);
   if (!inProgress && !m_InitializationFailed && m_IsBusy)
-    SetStatus(m_OperationStatus, true);  // the press's own text comes back
+    ShowStatus(m_OperationStatus, true);  // the press's own text comes back
   else
-    SetStatus(message, inProgress);
+    ShowStatus(message, inProgress);
 }
 
 void SessionUIManager::SubscribeToSessionManager() {
@@ -433,13 +418,18 @@ void SessionUIManager::UnsubscribeFromSessionManager() {
 
 // The microphone pop-up ------------------------------------------------------------------
 
-engine::Task<bool> SessionUIManager::EnsureMicrophoneAccess() {
+MicrophonePermissionManager* SessionUIManager::Microphone() {
   MicrophonePermissionManager* microphone = MicrophonePermissionManager::Instance();
   if (!microphone) {
     device().log().Error(std::string(kMicLogPrefix) + "MicrophonePermissionManager.Instance is null.");
     ShowMicrophonePermissionPopup();
-    co_return false;
   }
+  return microphone;
+}
+
+engine::Task<bool> SessionUIManager::EnsureMicrophoneAccess() {
+  MicrophonePermissionManager* microphone = Microphone();
+  if (!microphone) co_return false;
   if (microphone->IsMicrophoneAccessGranted()) co_return true;
   ShowMicrophonePermissionPopup();
   SetBusy(true);
@@ -470,12 +460,8 @@ engine::Task<bool> SessionUIManager::EnsureMicrophoneAccess() {
 
 void SessionUIManager::OnEnableMicrophoneClicked() {
   if (m_MicrophoneRequestInProgress) return;
-  MicrophonePermissionManager* microphone = MicrophonePermissionManager::Instance();
-  if (!microphone) {
-    device().log().Error(std::string(kMicLogPrefix) + "MicrophonePermissionManager.Instance is null.");
-    ShowMicrophonePermissionPopup();
-    return;
-  }
+  MicrophonePermissionManager* microphone = Microphone();
+  if (!microphone) return;
   if (microphone->IsMicrophoneAccessGranted()) {
     // Granted in the system settings meanwhile.
     HidePopup();

@@ -34,6 +34,7 @@ class Room;
 
 namespace hummbox::multiplayer {
 
+class MicrophonePermissionManager;
 class SessionManager;
 
 class SessionUIManager : public engine::Component {
@@ -89,7 +90,11 @@ class SessionUIManager : public engine::Component {
   bool CheckTickets() const;
   std::string GetSessionError(const std::string& fallback) const;
   void SetBusy(bool busy);
+  // The status line with `message`, for a press that waits on the start-up chain its text
+  // instead (or, once the chain has failed, the chain's text for the press's failure).
   void SetStatus(const std::string& message, bool persistent);
+  // The status line with `message` as it is; a non-persistent text hides after a while.
+  void ShowStatus(const std::string& message, bool persistent);
   void HandleSessionStatus(const std::string& message, bool inProgress);
   void HandleInitializationStatus(const std::string& message, bool inProgress);
   void SubscribeToSessionManager();
@@ -105,6 +110,8 @@ class SessionUIManager : public engine::Component {
   }
 
   // The microphone pop-up.
+  // The microphone service, or none (logged, and the pop-up shown).
+  MicrophonePermissionManager* Microphone();
   engine::Task<bool> EnsureMicrophoneAccess();
   void ShowMicrophonePermissionPopup();
   // Hides the pop-up and unlocks the controls without ending a wait (the grant paths).
@@ -117,7 +124,6 @@ class SessionUIManager : public engine::Component {
   std::string m_OperationStatus;
   bool m_UIStarted = false;
   bool m_InitializationFailed = false;
-  bool m_ApplyingInitializationStatus = false;
   bool m_IsBusy = false;
   bool m_RoomActionPending = false;
   std::optional<engine::TaskCompletionSource<bool>> m_AdCompletion;

@@ -127,7 +127,7 @@ void RewardedAdsItemsManager::OnItemClicked(RewardedAdItem& item) {
         engine::Device& device = engine::Device::Current();
         device.log().Info(kCompletedLine);
         device.time().SetTimeScale(1);
-        shell::AnalyticsManager::TryLog([] { shell::AnalyticsManager::LogRewardedAdShown("main_menu_scene"); });
+        shell::AnalyticsManager::TryLog(device, [] { shell::AnalyticsManager::LogRewardedAdShown("main_menu_scene"); });
         if (RewardedAdsItemsManager* me = self.Get()) me->OnRewardedAdCompleted();
       },
       [self] {

@@ -2,6 +2,7 @@
 
 #include "platform/analytics/Analytics.h"
 #include "platform/engine/Device.h"
+#include "platform/engine/Log.h"
 
 namespace hummbox::shell {
 namespace {
@@ -32,11 +33,11 @@ void AnalyticsManager::LogExitSession(const std::string& placement) {
 
 const char* AnalyticsManager::LogFailedLine() { return "[Analytics] The analytics event failed to log."; }
 
-void AnalyticsManager::TryLog(const std::function<void()>& log) {
+void AnalyticsManager::TryLog(engine::Device& device, const std::function<void()>& log) {
   try {
     log();
   } catch (...) {
-    engine::Device::Current().log().Info(LogFailedLine());
+    device.log().Info(LogFailedLine());
   }
 }
 

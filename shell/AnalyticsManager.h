@@ -1,14 +1,19 @@
 // AnalyticsManager: the game's one door to the analytics sink — six static operations, each of
 // which logs one named event; three carry the screen it happened on as "placement".
 //
-// They do not catch failures of the sink: a caller wraps its call in TryLog, which on a failure
-// logs LogFailedLine() and lets the caller go on with its own work. A failed event is not retried.
+// They do not catch failures of the sink: a caller runs its call through TryLog, which on a
+// failure logs LogFailedLine() as information and returns, so the caller goes on with its own
+// work. A failed event is not retried.
 //
 // Needs: platform/engine (Device), platform/analytics.
 #pragma once
 
 #include <functional>
 #include <string>
+
+namespace hummbox::engine {
+class Device;
+}
 
 namespace hummbox::shell {
 
@@ -25,8 +30,8 @@ class AnalyticsManager {
 
   // The information line a caller logs when an event could not be logged.
   static const char* LogFailedLine();
-  // Runs `log`; when it throws, logs LogFailedLine() as an information line on the current device.
-  static void TryLog(const std::function<void()>& log);
+  // Runs `log` (one of the events above); a failure of it becomes LogFailedLine() in `device`'s log.
+  static void TryLog(engine::Device& device, const std::function<void()>& log);
 };
 
 }  // namespace hummbox::shell

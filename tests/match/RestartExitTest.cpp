@@ -162,10 +162,11 @@ TEST_F(RestartExit, TheExitShowsTheInterstitialWhenThereIsAFrontAndItsEventFailu
       }
       analytics::Analytics::Of(p.dev(i)).SetFailing(c.analyticsFails);
     });
-    if (c.front)
+    if (c.front) {
       ASSERT_TRUE(p.Run([&] {
         return p.On(i, [] { return shell::AdsManager::Instance()->interstitialAds()->IsInterstitialReady(); });
       }));
+    }
     ConfirmExit(p, i);
     ASSERT_TRUE(p.Run([&] { return p.dev(i).scenes().ActiveSceneName() == "MainMenu"; }));
     EXPECT_FALSE(p.core(i).IsRunning());

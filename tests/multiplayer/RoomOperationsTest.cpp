@@ -46,6 +46,18 @@ class RoomOperations : public ::testing::Test {
   Room QuickPlay(std::size_t i) {
     return Settle(i, party.On(i, [&] { return session(i).JoinRandomPublicSession(); }));
   }
+  // Device 0 creates a room and device 1 joins it by its code.
+  void CreateAndJoin(Room& room) {
+    room = Create(0);
+    ASSERT_NE(room, nullptr);
+    ASSERT_NE(Join(1, room->Code()), nullptr);
+  }
+  // The same, then the host may start the match.
+  void CreateJoinAndWaitUntilTheHostMayStart(Room& room) {
+    ASSERT_NO_FATAL_FAILURE(CreateAndJoin(room));
+    ASSERT_TRUE(
+        party.Run([&] { return party.On(0, [&] { return party.controller(0)->CanLocalPlayerStartGame(); }); }, 5));
+  }
   server::embedded::ServiceHooks& roomHooks(std::size_t i) { return party.online(i)->rooms.Hooks(); }
   std::vector<std::string> TakeStatuses(std::size_t i) { return std::exchange(statuses[i], {}); }
 
@@ -215,9 +227,8 @@ TEST_F(RoomOperations, ALockedRoomTurnsJoinersAwayUntilUnlocked) {
 }
 
 TEST_F(RoomOperations, ALockStandsAtOnceAndStaysWhenItsSaveFails) {
-  Room room = Create(0);
-  ASSERT_NE(room, nullptr);
-  ASSERT_NE(Join(1, room->Code()), nullptr);
+  Room room;
+  ASSERT_NO_FATAL_FAILURE(CreateAndJoin(room));
   // The save fails: the service still lists the room as open, but the host keeps its lock.
   roomHooks(0).FailNext("SaveRoom", 1);
   auto lock = party.On(0, [&] { return session(0).LockSessionForMatchAsync(); });
@@ -282,9 +293,8 @@ TEST_F(RoomOperations, AJoinerWhoseHostDropsItWhileJoiningFailsAndReturnsToTheMe
 }
 
 TEST_F(RoomOperations, WhenTheHostLeavesItsMembersReturnToTheMenu) {
-  Room room = Create(0);
-  ASSERT_NE(room, nullptr);
-  ASSERT_NE(Join(1, room->Code()), nullptr);
+  Room room;
+  ASSERT_NO_FATAL_FAILURE(CreateAndJoin(room));
   ASSERT_NE(Join(2, room->Code()), nullptr);
   auto leave = party.On(0, [&] { return session(0).LeaveSession(); });
   ASSERT_TRUE(party.WaitReal([&] { return leave.IsCompleted(); }, 5));
@@ -338,9 +348,8 @@ TEST_F(RoomOperations, APeerOfAnotherProtocolVersionIsRefusedAndTheJoinFails) {
 }
 
 TEST_F(RoomOperations, AHostClosedRoomIsLeftByMembersOnlyAndOnce) {
-  Room room = Create(0);
-  ASSERT_NE(room, nullptr);
-  ASSERT_NE(Join(1, room->Code()), nullptr);
+  Room room;
+  ASSERT_NO_FATAL_FAILURE(CreateAndJoin(room));
   party.On(0, [&] { session(0).HandleHostClosedRoom(); });
   party.Run([] { return false; }, 0.5);
   EXPECT_TRUE(session(0).IsInSession()) << "a host never leaves through this path";
@@ -358,11 +367,8 @@ TEST_F(RoomOperations, AHostClosedRoomIsLeftByMembersOnlyAndOnce) {
 }
 
 TEST_F(RoomOperations, TooFewLeftRightAfterTheLockReopensTheRoomOrLeavesWhenThatFails) {
-  Room room = Create(0);
-  ASSERT_NE(room, nullptr);
-  ASSERT_NE(Join(1, room->Code()), nullptr);
-  ASSERT_TRUE(
-      party.Run([&] { return party.On(0, [&] { return party.controller(0)->CanLocalPlayerStartGame(); }); }, 5));
+  Room room;
+  ASSERT_NO_FATAL_FAILURE(CreateJoinAndWaitUntilTheHostMayStart(room));
   // The lock's save is held while the member goes; the reopening's save then fails.
   roomHooks(0).HoldNext("SaveRoom");
   party.On(0, [&] { party.controller(0)->StartGame(); });
@@ -393,9 +399,8 @@ class RoomControllerDestroyed : public RoomOperations, public ::testing::WithPar
 
 TEST_P(RoomControllerDestroyed, ItsWaitingCallEndsAndNothingTouchesItAgain) {
   const Destruction& c = GetParam();
-  Room room = Create(0);
-  ASSERT_NE(room, nullptr);
-  ASSERT_NE(Join(1, room->Code()), nullptr);
+  Room room;
+  ASSERT_NO_FATAL_FAILURE(CreateAndJoin(room));
   if (std::string(c.name) == "Unlock") {
     auto lock = party.On(0, [&] { return session(0).LockSessionForMatchAsync(); });
     ASSERT_TRUE(party.WaitReal([&] { return lock.IsCompleted(); }, 5));
@@ -425,11 +430,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RoomOperations, TheMatchControllerOutlivesARoomControllerThatGoesDuringItsLockOrUnlock) {
-  Room room = Create(0);
-  ASSERT_NE(room, nullptr);
-  ASSERT_NE(Join(1, room->Code()), nullptr);
-  ASSERT_TRUE(
-      party.Run([&] { return party.On(0, [&] { return party.controller(0)->CanLocalPlayerStartGame(); }); }, 5));
+  Room room;
+  ASSERT_NO_FATAL_FAILURE(CreateJoinAndWaitUntilTheHostMayStart(room));
   // The start's lock waits on its save; the room controller goes meanwhile.
   roomHooks(0).HoldNext("SaveRoom");
   party.On(0, [&] { party.controller(0)->StartGame(); });
@@ -446,9 +448,8 @@ TEST_F(RoomOperations, TheMatchControllerOutlivesARoomControllerThatGoesDuringIt
 }
 
 TEST_F(RoomOperations, AHostThatLosesItsRelayLinkLeavesAndTheRoomIsGoneForEveryone) {
-  Room room = Create(0);
-  ASSERT_NE(room, nullptr);
-  ASSERT_NE(Join(1, room->Code()), nullptr);
+  Room room;
+  ASSERT_NO_FATAL_FAILURE(CreateAndJoin(room));
   ASSERT_TRUE(party.backend()->Relay().DropHost(room->Id()));
   for (std::size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
@@ -465,9 +466,8 @@ TEST_F(RoomOperations, AHostThatLosesItsRelayLinkLeavesAndTheRoomIsGoneForEveryo
 }
 
 TEST_F(RoomOperations, AHostWhoseDeleteFailsStillEndsTheRoomAndASecondLeaveDoesNothingMore) {
-  Room room = Create(0);
-  ASSERT_NE(room, nullptr);
-  ASSERT_NE(Join(1, room->Code()), nullptr);
+  Room room;
+  ASSERT_NO_FATAL_FAILURE(CreateAndJoin(room));
   roomHooks(0).FailNext("DeleteRoom", 1);
   auto leave = party.On(0, [&] { return session(0).LeaveSession(); });
   ASSERT_TRUE(party.WaitReal([&] { return leave.IsCompleted(); }, 5));
@@ -486,9 +486,8 @@ TEST_F(RoomOperations, AHostWhoseDeleteFailsStillEndsTheRoomAndASecondLeaveDoesN
 }
 
 TEST_F(RoomOperations, AnExitWhoseLeaveFailsStillStopsTheNetworkAndReachesTheMenu) {
-  Room room = Create(0);
-  ASSERT_NE(room, nullptr);
-  ASSERT_NE(Join(1, room->Code()), nullptr);
+  Room room;
+  ASSERT_NO_FATAL_FAILURE(CreateAndJoin(room));
   ASSERT_TRUE(party.Run([&] { return party.controller(1) && party.controller(1)->IsSpawned(); }, 5));
   // The member's leave waits on the service, and its room controller goes meanwhile.
   roomHooks(1).HoldNext("LeaveRoom");
