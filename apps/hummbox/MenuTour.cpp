@@ -29,7 +29,7 @@ bool Shoot(scenes::LocalParty& party, const std::filesystem::path& folder, const
 bool Click(scenes::LocalParty& party, const char* button) {
   ui::ClickResult r = party.On(0, [&] { return ui::UiDriver(party.dev(0)).Click(button); });
   for (int i = 0; i < 20; ++i) party.StepFrame();
-  if (r == ui::ClickResult::Clicked || r == ui::ClickResult::NotInteractable) return true;
+  if (r == ui::ClickResult::Clicked) return true;
   party.dev(0).log().Error(std::string("[Hummbox] Could not click ") + button + ": " + ui::ToString(r));
   return false;
 }
