@@ -53,6 +53,18 @@ sessions::RoomService& RoomsOf(engine::Device& device) {
   return sessions::OnlineServices::Of(device).Rooms();
 }
 
+// A template is a builder, so it is looked at in a built copy: under an inactive holder nothing
+// of it wakes, and the copy goes at once.
+bool IsNetworkedPlayerTemplate(engine::Device& device, const engine::Prefab* prefab) {
+  if (!prefab) return false;
+  engine::GameObject* holder = device.CreateObject("PlayerTemplateCheck");
+  holder->SetActive(false);
+  engine::GameObject* root = device.Instantiate(*prefab, holder);
+  bool usable = root && root->GetComponent<net::NetObject>() && root->GetComponent<match::ImitorPlayer>();
+  device.DestroyImmediate(holder);
+  return usable;
+}
+
 }  // namespace
 
 SessionManager* SessionManager::Instance() {
@@ -430,7 +442,7 @@ void SessionManager::ValidateNetworkConfiguration() {
     throw engine::InvalidOperationException("Switch the networking layer's scene sync on in every build.");
   if (!device().scenes().IsInBuild(m_GameSceneName) || !device().scenes().IsInBuild(m_MainMenuSceneName))
     throw engine::InvalidOperationException("Add Game and MainMenu scenes to the build scene list.");
-  if (!m_PlayerPrefab)
+  if (!IsNetworkedPlayerTemplate(device(), m_PlayerPrefab.get()))
     throw engine::InvalidOperationException("Set a player template with a NetObject and an ImitorPlayer.");
   net->Config().version = MultiplayerVersionCode;
 }

@@ -24,8 +24,11 @@ class RoomOperations : public ::testing::Test {
   explicit RoomOperations(int players = 3) : party({.players = players}) {
     for (std::size_t i = 0; i < party.size(); ++i) {
       statuses.emplace_back();
-      party.session(i).SessionStatusChanged.Subscribe(
-          [this, i](const std::string& text, bool) { statuses[i].push_back(text); });
+      searchTimes.emplace_back();
+      party.session(i).SessionStatusChanged.Subscribe([this, i](const std::string& text, bool) {
+        statuses[i].push_back(text);
+        if (text == "Searching for public rooms...") searchTimes[i].push_back(party.dev(i).time().RealtimeNow());
+      });
     }
   }
   void SetUp() override { ASSERT_TRUE(party.WaitInitialized()); }
@@ -63,9 +66,21 @@ class RoomOperations : public ::testing::Test {
 
   scenes::LocalParty party;
   std::vector<std::vector<std::string>> statuses;
+  // When (device i's real-time clock) each quick-play search began.
+  std::vector<std::vector<double>> searchTimes;
 };
 
 using Strings = std::vector<std::string>;
+
+// A player template built from `build`, named "Stranger": the networking layer was never told of
+// it, so even with both components it cannot be spawned.
+std::shared_ptr<const engine::Prefab> Stranger(std::function<void(engine::GameObject&)> build) {
+  return std::make_shared<const engine::Prefab>(engine::Prefab{"Stranger", std::move(build)});
+}
+void NetworkedPlayer(engine::GameObject& root) {
+  root.AddComponent<net::NetObject>();
+  root.AddComponent<match::ImitorPlayer>();
+}
 
 TEST_F(RoomOperations, CreateAndJoinByCodeBringEveryoneIntoTheGameWithTheirPlayers) {
   Room room = Create(0, "  Friday night  ", 3);
@@ -177,6 +192,11 @@ TEST_F(RoomOperations, QuickPlayRetriesServiceFailuresAndGivesUpAfterThreeAttemp
   EXPECT_NE(std::find(seen.begin(), seen.end(), "Room unavailable. Searching again (2/3)..."), seen.end());
   EXPECT_NE(std::find(seen.begin(), seen.end(), "Room unavailable. Searching again (3/3)..."), seen.end());
   EXPECT_EQ(seen.back(), "Room ready.");
+  // A refusing service is given more time before each new try: 1 s, then 2 s, plus a little.
+  const std::vector<double>& searches = searchTimes[0];
+  ASSERT_EQ(searches.size(), 3u);
+  EXPECT_GE(searches[1] - searches[0], 1.0);
+  EXPECT_GE(searches[2] - searches[1], 2.0);
   EXPECT_TRUE(party.dev(0).log().ContainsPrefix("[SessionManager] Quick Play attempt 1/3 failed: "));
   EXPECT_TRUE(party.dev(0).log().ContainsPrefix("[SessionManager] Quick Play attempt 2/3 failed: "));
 
@@ -186,6 +206,117 @@ TEST_F(RoomOperations, QuickPlayRetriesServiceFailuresAndGivesUpAfterThreeAttemp
   ASSERT_TRUE(session(1).LastJoinError().has_value());
   EXPECT_EQ(TakeStatuses(1).back(), *session(1).LastJoinError());
   EXPECT_FALSE(party.core(1).IsRunning());
+}
+
+TEST_F(RoomOperations, QuickPlayRetriesAReadinessTimeOutAfterAShortWait) {
+  // This device's own rooms never bring a match controller, so it never stands ready.
+  party.core(0).Scenes()->hooks.skipSceneObjects = true;
+  session(0).m_GameSceneReadyTimeout = 5;
+  EXPECT_EQ(QuickPlay(0), nullptr);
+  EXPECT_EQ(roomHooks(0).CountOf("MatchOrCreateRoom"), 3u);
+  EXPECT_TRUE(party.dev(0).log().ContainsPrefix(
+      "[SessionManager] Quick Play attempt 1/3 failed: Joined the room, but the network scene or the player"));
+  const std::vector<double>& searches = searchTimes[0];
+  ASSERT_EQ(searches.size(), 3u);
+  EXPECT_GE(searches[1] - searches[0], 5.0 + 0.15) << "the wait for readiness, then a pause before the next search";
+}
+
+TEST_F(RoomOperations, QuickPlayPassesOverARoomThatFailedAndMakesItsOwn) {
+  Room broken = QuickPlay(0);
+  ASSERT_NE(broken, nullptr);
+  // Whoever joins this room now is dropped by its host while joining.
+  session(0).m_PlayerPrefab = Stranger(NetworkedPlayer);
+  Room room = QuickPlay(1);
+  ASSERT_NE(room, nullptr) << session(1).LastJoinError().value_or("");
+  EXPECT_NE(room->Id(), broken->Id());
+  EXPECT_TRUE(session(1).IsHost());
+  EXPECT_EQ(roomHooks(1).CountOf("MatchOrCreateRoom"), 2u);
+  EXPECT_TRUE(
+      party.dev(1).log().Contains("[SessionManager] Quick Play attempt 1/3 failed: Host disconnected while joining."));
+}
+
+TEST_F(RoomOperations, AJoinByCodeIntoARoomOfAnotherSoundPackFailsAndLeavesIt) {
+  Room room = Create(0);
+  ASSERT_NE(room, nullptr);
+  // The host's sound pack differs from the joiner's: the sound indices would not agree.
+  auto save = party.On(0, [&] {
+    room->HostControls().SetProperty(SessionManager::VersionPropertyKey,
+                                     sessions::RoomProperty{session(0).VersionCodeText() + "pack-2",
+                                                            sessions::Visibility::Public, sessions::IndexSlot::Slot1});
+    return room->HostControls().SaveAsync();
+  });
+  ASSERT_TRUE(party.WaitReal([&] { return save.IsCompleted(); }, 5));
+  ASSERT_TRUE(save.IsCompletedSuccessfully());
+  EXPECT_EQ(Join(1, room->Code()), nullptr);
+  EXPECT_EQ(session(1).LastJoinError().value_or(""),
+            "Room version differs. All players need the same build and sound library.");
+  EXPECT_FALSE(party.core(1).IsRunning());
+  EXPECT_EQ(party.dev(1).scenes().ActiveSceneName(), "MainMenu");
+  EXPECT_TRUE(party.Run([&] { return party.core(0).ConnectedIds().size() == 1; }, 5));
+}
+
+TEST_F(RoomOperations, AJoinerWithoutAFreeSlotWaitsForOneAndGetsItsPlayerOnceAnotherLeaves) {
+  Room room;
+  ASSERT_NO_FATAL_FAILURE(CreateAndJoin(room));
+  // Only the two slots taken: the third joiner has to wait for one.
+  party.On(0, [&] { party.controller(0)->spawnPoints.resize(2); });
+  session(2).m_GameSceneReadyTimeout = 20;
+  auto join = party.On(2, [&] { return session(2).JoinSessionByCode(room->Code()); });
+  ASSERT_TRUE(party.Run([&] { return party.core(0).ConnectedIds().size() == 3; }, 5));
+  EXPECT_FALSE(party.Run([&] { return join.IsCompleted(); }, 2));
+  EXPECT_EQ(party.player(0, party.id(2)), nullptr);
+
+  party.On(1, [&] { session(1).LeaveSession(); });
+  ASSERT_NE(Settle(2, join), nullptr) << session(2).LastJoinError().value_or("");
+  ASSERT_NE(party.player(0, party.id(2)), nullptr);
+  EXPECT_EQ(party.player(0, party.id(2))->PlayerIndex(), 1) << "the slot the leaver freed";
+}
+
+TEST_F(RoomOperations, ARoomOperationChecksTheNetworkSetUpFirstAndChangesNothingWhenItFails) {
+  const std::string playerTemplate = "Set a player template with a NetObject and an ImitorPlayer.";
+  struct Case {
+    const char* what;
+    std::function<void(SessionManager&, net::NetCore&)> breakIt;
+    std::string error;
+  };
+  std::vector<Case> cases = {
+      {"scene sync off", [](SessionManager&, net::NetCore& n) { n.Config().sceneSync = false; },
+       "Switch the networking layer's scene sync on in every build."},
+      {"game scene not in the build", [](SessionManager& s, net::NetCore&) { s.m_GameSceneName = "Arena"; },
+       "Add Game and MainMenu scenes to the build scene list."},
+      {"menu scene not in the build", [](SessionManager& s, net::NetCore&) { s.m_MainMenuSceneName = "Lobby"; },
+       "Add Game and MainMenu scenes to the build scene list."},
+      {"no player template", [](SessionManager& s, net::NetCore&) { s.m_PlayerPrefab = nullptr; }, playerTemplate},
+      {"template without NetObject",
+       [](SessionManager& s, net::NetCore&) {
+         s.m_PlayerPrefab = Stranger([](engine::GameObject& root) { root.AddComponent<match::ImitorPlayer>(); });
+       },
+       playerTemplate},
+      {"template without ImitorPlayer",
+       [](SessionManager& s, net::NetCore&) {
+         s.m_PlayerPrefab = Stranger([](engine::GameObject& root) { root.AddComponent<net::NetObject>(); });
+       },
+       playerTemplate},
+  };
+  SessionManager& s = session(1);
+  net::NetCore& core = party.core(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const net::NetConfig before = core.Config();
+    const auto playerTemplateBefore = s.m_PlayerPrefab;
+    c.breakIt(s, core);
+    core.Config().version = 99;
+    EXPECT_EQ(Create(1), nullptr);
+    EXPECT_EQ(s.LastJoinError().value_or(""), c.error);
+    EXPECT_EQ(roomHooks(1).CountOf("CreateRoom"), 0u) << "no room is made";
+    EXPECT_EQ(core.Config().version, 99) << "nothing is changed";
+    EXPECT_EQ(party.dev(1).FindObjectByName("Stranger"), nullptr) << "the template looked at is gone";
+    core.Config() = before;
+    s.m_GameSceneName = "Game";
+    s.m_MainMenuSceneName = "MainMenu";
+    s.m_PlayerPrefab = playerTemplateBefore;
+  }
+  EXPECT_NE(Create(1), nullptr) << s.LastJoinError().value_or("");
 }
 
 TEST_F(RoomOperations, ALeaveDuringAnOperationCancelsItAndStillClosesTheRoom) {
@@ -281,11 +412,7 @@ TEST_F(RoomOperations, AJoinerWhoseHostDropsItWhileJoiningFailsAndReturnsToTheMe
   Room room = Create(0);
   ASSERT_NE(room, nullptr);
   // From now on the host's player objects cannot be spawned: the joiner is disconnected.
-  session(0).m_PlayerPrefab =
-      std::make_shared<const engine::Prefab>(engine::Prefab{"Stranger", [](engine::GameObject& root) {
-                                                              root.AddComponent<net::NetObject>();
-                                                              root.AddComponent<match::ImitorPlayer>();
-                                                            }});
+  session(0).m_PlayerPrefab = Stranger(NetworkedPlayer);
   EXPECT_EQ(Join(1, room->Code()), nullptr);
   EXPECT_EQ(session(1).LastJoinError().value_or(""), "Host disconnected while joining.");
   EXPECT_EQ(party.dev(1).scenes().ActiveSceneName(), "MainMenu");
