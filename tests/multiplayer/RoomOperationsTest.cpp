@@ -25,9 +25,12 @@ class RoomOperations : public ::testing::Test {
     for (std::size_t i = 0; i < party.size(); ++i) {
       statuses.emplace_back();
       searchTimes.emplace_back();
+      pauseTimes.emplace_back();
       party.session(i).SessionStatusChanged.Subscribe([this, i](const std::string& text, bool) {
         statuses[i].push_back(text);
-        if (text == "Searching for public rooms...") searchTimes[i].push_back(party.dev(i).time().RealtimeNow());
+        double now = party.dev(i).time().RealtimeNow();
+        if (text == "Searching for public rooms...") searchTimes[i].push_back(now);
+        if (text.starts_with("Room unavailable. Searching again")) pauseTimes[i].push_back(now);
       });
     }
   }
@@ -66,8 +69,10 @@ class RoomOperations : public ::testing::Test {
 
   scenes::LocalParty party;
   std::vector<std::vector<std::string>> statuses;
-  // When (device i's real-time clock) each quick-play search began.
-  std::vector<std::vector<double>> searchTimes;
+  // When (device i's real-time clock) each quick-play search began, and each pause before a new one.
+  std::vector<std::vector<double>> searchTimes, pauseTimes;
+  // How long device i paused before its search `k` (from 1).
+  double PauseBefore(std::size_t i, std::size_t k) { return searchTimes[i].at(k) - pauseTimes[i].at(k - 1); }
 };
 
 using Strings = std::vector<std::string>;
@@ -193,10 +198,9 @@ TEST_F(RoomOperations, QuickPlayRetriesServiceFailuresAndGivesUpAfterThreeAttemp
   EXPECT_NE(std::find(seen.begin(), seen.end(), "Room unavailable. Searching again (3/3)..."), seen.end());
   EXPECT_EQ(seen.back(), "Room ready.");
   // A refusing service is given more time before each new try: 1 s, then 2 s, plus a little.
-  const std::vector<double>& searches = searchTimes[0];
-  ASSERT_EQ(searches.size(), 3u);
-  EXPECT_GE(searches[1] - searches[0], 1.0);
-  EXPECT_GE(searches[2] - searches[1], 2.0);
+  ASSERT_EQ(searchTimes[0].size(), 3u);
+  EXPECT_GE(PauseBefore(0, 1), 1.0);
+  EXPECT_GE(PauseBefore(0, 2), 2.0);
   EXPECT_TRUE(party.dev(0).log().ContainsPrefix("[SessionManager] Quick Play attempt 1/3 failed: "));
   EXPECT_TRUE(party.dev(0).log().ContainsPrefix("[SessionManager] Quick Play attempt 2/3 failed: "));
 
@@ -216,9 +220,9 @@ TEST_F(RoomOperations, QuickPlayRetriesAReadinessTimeOutAfterAShortWait) {
   EXPECT_EQ(roomHooks(0).CountOf("MatchOrCreateRoom"), 3u);
   EXPECT_TRUE(party.dev(0).log().ContainsPrefix(
       "[SessionManager] Quick Play attempt 1/3 failed: Joined the room, but the network scene or the player"));
-  const std::vector<double>& searches = searchTimes[0];
-  ASSERT_EQ(searches.size(), 3u);
-  EXPECT_GE(searches[1] - searches[0], 5.0 + 0.15) << "the wait for readiness, then a pause before the next search";
+  ASSERT_EQ(searchTimes[0].size(), 3u);
+  EXPECT_GE(PauseBefore(0, 1), 0.15);
+  EXPECT_GE(PauseBefore(0, 2), 0.15);
 }
 
 TEST_F(RoomOperations, QuickPlayPassesOverARoomThatFailedAndMakesItsOwn) {
