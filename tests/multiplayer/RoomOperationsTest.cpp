@@ -64,6 +64,15 @@ class RoomOperations : public ::testing::Test {
     ASSERT_TRUE(
         party.Run([&] { return party.On(0, [&] { return party.controller(0)->CanLocalPlayerStartGame(); }); }, 5));
   }
+  // The host presses start and its lock's save is held while the only member leaves; the save
+  // is still held on return.
+  void StartWhileTheOnlyMemberLeaves(Room& room) {
+    ASSERT_NO_FATAL_FAILURE(CreateJoinAndWaitUntilTheHostMayStart(room));
+    roomHooks(0).HoldNext("SaveRoom");
+    party.On(0, [&] { party.controller(0)->StartGame(); });
+    party.On(1, [&] { session(1).LeaveSession(); });
+    ASSERT_TRUE(party.WaitReal([&] { return party.core(0).ConnectedIds().size() == 1; }, 5));
+  }
   server::embedded::ServiceHooks& roomHooks(std::size_t i) { return party.online(i)->rooms.Hooks(); }
   std::vector<std::string> TakeStatuses(std::size_t i) { return std::exchange(statuses[i], {}); }
 
@@ -381,6 +390,24 @@ TEST_F(RoomOperations, ALockStandsAtOnceAndStaysWhenItsSaveFails) {
   EXPECT_EQ(party.core(0).ConnectedIds().size(), 2u);
 }
 
+TEST_F(RoomOperations, AnUnlockWhoseAnswerIsLostKeepsTurningLateJoinersAway) {
+  Room room;
+  ASSERT_NO_FATAL_FAILURE(CreateAndJoin(room));
+  auto lock = party.On(0, [&] { return session(0).LockSessionForMatchAsync(); });
+  ASSERT_TRUE(party.WaitReal([&] { return lock.IsCompleted(); }, 5));
+  ASSERT_TRUE(lock.Result());
+  // The service reopens the room, but the host never hears so: it stays locked itself.
+  roomHooks(0).LoseAnswerNext("SaveRoom", 1);
+  auto unlock = party.On(0, [&] { return session(0).UnlockSessionForLobbyAsync(); });
+  ASSERT_TRUE(party.WaitReal([&] { return unlock.IsCompleted(); }, 5));
+  EXPECT_FALSE(unlock.Result());
+  EXPECT_EQ(session(0).LastJoinError().value_or(""), "Could not reopen the room. Returning to the menu.");
+  EXPECT_TRUE(session(0).IsMatchLocked());
+  EXPECT_EQ(Join(2, room->Code()), nullptr) << "let in by the service, turned away by the host";
+  EXPECT_TRUE(party.core(1).IsConnected());
+  EXPECT_EQ(party.core(0).ConnectedIds().size(), 2u);
+}
+
 TEST_F(RoomOperations, ARoomWhoseLockFailedToSaveIsHiddenAgainAndTheUnlockMakesItPublicOnceMore) {
   Room room = Settle(0, party.On(0, [&] { return session(0).CreatePublicSession(); }));
   ASSERT_NE(room, nullptr);
@@ -497,14 +524,23 @@ TEST_F(RoomOperations, AHostClosedRoomIsLeftByMembersOnlyAndOnce) {
   EXPECT_TRUE(session(0).IsInSession());
 }
 
-TEST_F(RoomOperations, TooFewLeftRightAfterTheLockReopensTheRoomOrLeavesWhenThatFails) {
+TEST_F(RoomOperations, TooFewLeftRightAfterTheLockReopensTheRoom) {
   Room room;
-  ASSERT_NO_FATAL_FAILURE(CreateJoinAndWaitUntilTheHostMayStart(room));
-  // The lock's save is held while the member goes; the reopening's save then fails.
-  roomHooks(0).HoldNext("SaveRoom");
-  party.On(0, [&] { party.controller(0)->StartGame(); });
-  party.On(1, [&] { session(1).LeaveSession(); });
-  ASSERT_TRUE(party.WaitReal([&] { return party.core(0).ConnectedIds().size() == 1; }, 5));
+  ASSERT_NO_FATAL_FAILURE(StartWhileTheOnlyMemberLeaves(room));
+  roomHooks(0).ReleaseHeld();
+  ASSERT_TRUE(party.WaitReal([&] { return !session(0).IsSessionBusy() && !room->IsLocked(); }, 5));
+  EXPECT_TRUE(party.dev(0).log().Contains("[ImitorGameManager] Too few players remain to start. Reopening the room."));
+  EXPECT_FALSE(session(0).IsMatchLocked());
+  EXPECT_TRUE(session(0).IsInSession());
+  EXPECT_EQ(party.controller(0)->CurrentState(), match::ImitorGameState::Lobby);
+  // The reopened lobby takes a new player.
+  EXPECT_NE(Join(2, room->Code()), nullptr) << session(2).LastJoinError().value_or("");
+}
+
+TEST_F(RoomOperations, TooFewLeftRightAfterTheLockLeavesWhenTheReopeningFails) {
+  Room room;
+  ASSERT_NO_FATAL_FAILURE(StartWhileTheOnlyMemberLeaves(room));
+  // The reopening's save fails.
   roomHooks(0).FailNext("SaveRoom", 1);
   roomHooks(0).ReleaseHeld();
   ASSERT_TRUE(party.WaitReal([&] { return party.dev(0).scenes().ActiveSceneName() == "MainMenu"; }, 5));
@@ -576,6 +612,20 @@ TEST_F(RoomOperations, TheMatchControllerOutlivesARoomControllerThatGoesDuringIt
   // With no room controller the restart is refused, and nothing more happens.
   party.On(0, [&] { party.controller(0)->RestartGame(); });
   EXPECT_FALSE(party.controller(0)->IsRestartInProgress());
+}
+
+TEST_F(RoomOperations, ARestartIsRefusedWhileTheRoomControllerIsBusy) {
+  Room room;
+  ASSERT_NO_FATAL_FAILURE(CreateJoinAndWaitUntilTheHostMayStart(room));
+  roomHooks(0).HoldNext("SaveRoom");
+  auto lock = party.On(0, [&] { return session(0).LockSessionForMatchAsync(); });
+  ASSERT_TRUE(party.WaitReal([&] { return roomHooks(0).HeldCount() == 1; }, 5));
+  party.On(0, [&] { party.controller(0)->RestartGame(); });
+  EXPECT_FALSE(party.controller(0)->IsRestartInProgress());
+  roomHooks(0).ReleaseHeld();
+  ASSERT_TRUE(party.WaitReal([&] { return lock.IsCompleted(); }, 5));
+  party.On(0, [&] { party.controller(0)->RestartGame(); });
+  EXPECT_TRUE(party.controller(0)->IsRestartInProgress()) << "once the lock is done, the restart goes ahead";
 }
 
 TEST_F(RoomOperations, AHostThatLosesItsRelayLinkLeavesAndTheRoomIsGoneForEveryone) {
