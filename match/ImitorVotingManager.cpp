@@ -157,10 +157,11 @@ engine::Routine ImitorVotingManager::ServerVotingLoop() {
     co_await engine::WaitForSeconds(length);
     StopPlaybackClientRpc();
     if (recordingEndDelay > 0) co_await engine::WaitForSeconds(recordingEndDelay);
-    ChangeStateServer(ImitorVotingState::Voting);
     net::NetCore* net = core();
     float end = static_cast<float>((net ? net->ServerTime() : 0.0) + votingDuration);
+    // The end time first: the host's own screen reads it as soon as the state changes.
     networkVotingEndTime = end;
+    ChangeStateServer(ImitorVotingState::Voting);
     StartVoteClientRpc(p);
     for (;;) {
       net = core();

@@ -3,7 +3,13 @@
 // the final panel's restart delay.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "match/ImitorFinalScoreUI.h"
+#include "match/ImitorRecordingManager.h"
 #include "match/ImitorUIManager.h"
 #include "platform/ui/UiDriver.h"
 #include "tests/support/GameParty.h"
@@ -61,6 +67,86 @@ TEST(ImitorUIManager, LobbyShowsHostControlsOnlyOnTheHostAndTheRoomFillsUp) {
   p.Frames(2);
   EXPECT_EQ(Text(p, 0, "LobbyStatus"), "Room full. Press Start Game when ready.");
   EXPECT_EQ(Text(p, 1, "LobbyStatus"), "Room full. Waiting for the host to start...");
+
+  // The balances of the profile, as it arrives and as it changes.
+  ImitorUIManager* hud = p.dev(1).FindObjectOfType<ImitorUIManager>();
+  p.LoadProfile(1, {.PlayerTickets = 7, .PlayerCoins = 12});
+  p.Frames(2);
+  EXPECT_EQ(hud->m_TicketsText->text(), "7");
+  EXPECT_EQ(hud->m_CoinsText->text(), "12");
+  p.On(1, [&] { p.profile(1).TrySpendTickets(2); });
+  EXPECT_EQ(hud->m_TicketsText->text(), "5");
+
+  // Without a room controller there is no capacity to show.
+  p.On(0, [&] { p.dev(0).Destroy(&p.session(0).gameObject()); });
+  p.Frames(1);
+  p.Drop(2);
+  ASSERT_TRUE(p.Run([&] { return p.core(0).ConnectedIds().size() == 2; }));
+  p.Frames(2);
+  EXPECT_EQ(Text(p, 0, "PlayersNumber"), "Players: 2");
+}
+
+TEST(ImitorUIManager, ThemeArrowsTurnOnlyWithMoreThanOneThemeAndNoThemeReadsNone) {
+  struct Case {
+    const char* what;
+    std::optional<std::vector<float>> sounds;  // none: the built-in library
+    bool arrows;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"built-in themes", std::nullopt, true, "ANIMALS"},
+      {"one theme", std::vector<float>{1}, false, "ANIMALS"},
+      {"no sounds at all", std::vector<float>{}, false, "NONE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameParty p(2);
+    if (c.sounds) p.UseReferenceSounds(*c.sounds);
+    ASSERT_TRUE(p.StartWithPlayers());
+    p.Frames(2);
+    ui::UiDriver host(p.dev(0));
+    EXPECT_EQ(host.Text("SoundThemeName"), c.name);
+    EXPECT_EQ(host.IsInteractable("NextSoundTheme"), c.arrows);
+    EXPECT_EQ(host.IsInteractable("PreviousSoundTheme"), c.arrows);
+  }
+}
+
+TEST(ImitorUIManager, ARecordingTurnCountsDownThreeTwoOneThenShowsGoAndItsTimer) {
+  GameParty p(2);
+  ASSERT_TRUE(p.StartWithPlayers());
+  p.UseReferenceSounds({1, 1});
+  p.SetTotalRounds(1);
+  ASSERT_TRUE(p.StartMatch());
+  ImitorRecordingManager* rm = p.recorder(1);
+  ASSERT_TRUE(p.Run([&] { return rm->CurrentState() == ImitorRecordingState::Countdown; }, 30));
+  const std::string me = "You - Player " + std::to_string(p.localPlayer(1)->PlayerIndex() + 1);
+  std::set<std::string> digits;
+  ASSERT_TRUE(p.Run(
+      [&] {
+        if (rm->CurrentState() != ImitorRecordingState::Countdown) return true;
+        EXPECT_EQ(Text(p, 1, "StateText"), "Get Ready!");
+        EXPECT_EQ(Text(p, 1, "PlayerText"), me);
+        EXPECT_TRUE(Visible(p, 1, "CountdownText"));
+        EXPECT_FALSE(Visible(p, 1, "GoText"));
+        digits.insert(Text(p, 1, "CountdownText"));
+        return false;
+      },
+      10));
+  EXPECT_EQ(digits, (std::set<std::string>{"3", "2", "1"}));
+
+  ASSERT_EQ(rm->CurrentState(), ImitorRecordingState::Recording);
+  p.Frames(1);
+  EXPECT_EQ(Text(p, 1, "StateText"), "Recording...");
+  EXPECT_EQ(Text(p, 1, "PlayerText"), me);
+  EXPECT_TRUE(Visible(p, 1, "GoText"));
+  EXPECT_EQ(Text(p, 1, "GoText"), "GO!");
+  EXPECT_FALSE(Visible(p, 1, "CountdownText"));
+  EXPECT_TRUE(Visible(p, 1, "TimeText"));
+  const float left = std::stof(Text(p, 1, "TimeText"));
+  EXPECT_GT(left, 0.0f);
+  EXPECT_LE(left, rm->RecordingDuration());
+  p.Run([] { return false; }, 0.5);
+  EXPECT_NEAR(std::stof(Text(p, 1, "TimeText")), left - 0.5f, 0.11f) << "the timer counts down";
 }
 
 TEST(ImitorUIManager, GamePanelLinesFollowTheMatchState) {
@@ -130,6 +216,36 @@ TEST(ImitorUIManager, AVoterClicksLikeThroughThePointerAndTheButtonsCloseOnIt) {
   p.Frames(1);
   EXPECT_EQ(Text(p, 1, "StateText"), "Your Recording");
   EXPECT_FALSE(ui.IsVisible("VotingAction"));
+}
+
+TEST(ImitorUIManager, EveryVoteTimerStartsAtTheWholeWindowFromItsFirstFrame) {
+  GameParty p(3);
+  ASSERT_TRUE(p.StartWithPlayers());
+  p.UseReferenceSounds({1, 1, 1});
+  p.SetTotalRounds(1);
+  ASSERT_TRUE(p.StartMatch());
+  const float window = p.voting(0)->votingDuration;
+  // What each device's timer read on the first frame of each vote window.
+  std::vector<std::vector<std::string>> firstFrames(p.size());
+  std::vector<bool> voting(p.size(), false);
+  ASSERT_TRUE(p.Run(
+      [&] {
+        for (std::size_t i = 0; i < p.size(); ++i) {
+          bool now = p.voting(i)->CurrentState() == ImitorVotingState::Voting;
+          if (now && !voting[i]) firstFrames[i].push_back(Text(p, i, "TimeText"));
+          voting[i] = now;
+        }
+        return p.controller(0)->CurrentState() == ImitorGameState::RoundScore;
+      },
+      60));
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(firstFrames[i].size(), 3u);
+    for (const std::string& shown : firstFrames[i]) {
+      ASSERT_FALSE(shown.empty());
+      EXPECT_NEAR(std::stof(shown), window, 0.15f) << "not the previous window's end";
+    }
+  }
 }
 
 TEST(ImitorUIManager, FinalPanelOpensTheRestartButtonToTheHostOnlyAfterFiveSeconds) {
