@@ -1,8 +1,10 @@
 // The connectivity monitor against a real hummbox-server child serving HTTPS on 127.0.0.1 with a
 // certificate of the test's own: the results in order as the server stops and comes back (the
 // event on the first result and on each change only, the pop-up and its retry button), answers
-// that do not count as online, addresses it refuses, and the pace of its probes.
+// that do not count as online (a portal's redirect among them), addresses it refuses, and the pace of
+// its probes.
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -38,8 +40,19 @@ class ConnectivityTest : public ::testing::Test {
     cert_ = tls.certificateFile().string();
     key_ = tls.keyFile().string();
     StartServer(0);
+    // A portal's answer: a redirect to the probe route itself, which only following it would reach.
+    portal_ = std::make_unique<httplib::SSLServer>(cert_.c_str(), key_.c_str());
+    portal_->Get("/login", [](const httplib::Request&, httplib::Response& r) {
+      r.set_redirect(server_->url() + "/generate_204");
+    });
+    portal_->set_keep_alive_timeout(1);
+    portalPort_ = portal_->bind_to_any_port("127.0.0.1");
+    portalThread_ = std::thread([] { portal_->listen_after_bind(); });
   }
   static void TearDownTestSuite() {
+    portal_->stop();
+    portalThread_.join();
+    portal_.reset();
     server_.reset();
     delete folder_;
   }
@@ -91,6 +104,9 @@ class ConnectivityTest : public ::testing::Test {
   static inline engine::TempFolder* folder_ = nullptr;
   static inline std::unique_ptr<testing::ServerProcess> server_;
   static inline std::string cert_, key_;
+  static inline std::unique_ptr<httplib::SSLServer> portal_;
+  static inline std::thread portalThread_;
+  static inline int portalPort_ = 0;
 
   engine::Party party{1.0 / 60};
   engine::Device& dev = party.AddDevice("phone");
@@ -104,7 +120,7 @@ class ConnectivityTest : public ::testing::Test {
 
 TEST_F(ConnectivityTest, ResultsFollowTheServerAsItStopsAndComesBack) {
   InternetConnectionManager* m = Make(Url("/generate_204"));
-  EXPECT_TRUE(m->IsChecking());  // the first probe starts at once
+  EXPECT_TRUE(m->IsChecking());       // the first probe starts at once
   EXPECT_FALSE(popup->activeSelf());  // no result yet: no pop-up
   ASSERT_TRUE(Run(m, [&] { return m->HasCheckedConnection(); }));
   EXPECT_TRUE(m->IsConnected());
@@ -153,6 +169,8 @@ TEST_F(ConnectivityTest, OnlyA204OverHttpsCountsAsOnline) {
       {"an address with a query of its own", "/generate_204?from=test", true, false},
       {"a page answering 200", "/v1/status", false, false},
       {"no such page", "/nothing-here", false, false},
+      {"a redirect, even to the probe route", "https://127.0.0.1:" + std::to_string(portalPort_) + "/login", false,
+       false},
       {"plain HTTP", "http://127.0.0.1:1/generate_204", false, true},
       {"not an address", "generate_204", false, true},
       {"unset", "", false, true},
