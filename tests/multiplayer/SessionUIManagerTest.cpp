@@ -1,18 +1,22 @@
 // The main menu's room panel on one device of a local party over the in-process backend: the
 // gate stopping a press at its first failing condition, the microphone pop-up's grant, refusal
 // and close, the code and capacity fields with odd input, presses faster than the panel, the
-// coin-flip interstitial, and how long status texts stay.
+// coin-flip interstitial and when it is counted, the start-up chain's texts during a press, and how
+// long status texts stay.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "multiplayer/SessionUIManager.h"
+#include "platform/ads/AdsSdk.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/engine/Text.h"
 #include "platform/permission/Permissions.h"
+#include "platform/settings/ServiceSettings.h"
 #include "scenes/LocalParty.h"
 #include "shell/AdsManager.h"
+#include "shell/InterstitialAds.h"
 #include "shell/MainMenuManager.h"
 
 namespace hummbox::multiplayer {
@@ -375,7 +379,77 @@ TEST_F(RoomPanel, AboutHalfOfQuickPlayAndCreatePressesShowAnInterstitialAndJoinN
   EXPECT_EQ(RoomCalls(), 0u);
 }
 
+TEST_F(RoomPanel, TheInterstitialIsCountedWhenItClosesAndOnlyThenDoesThePressGoOn) {
+  Grant();
+  ads::AdsSdk& sdk = ads::AdsSdk::Of(dev());
+  On([&] {
+    settings::ServiceSettings::Of(dev()).Override(
+        "ads", {{"interstitialUnitId", "int-unit"}, {"loadSeconds", 0.5}, {"countdownSeconds", 1}});
+    sdk.Configure(ads::AdsSettings::ForDevice(dev()));
+    shell::AdsManager::Instance()->interstitialAds()->adUnitId = "int-unit";
+    shell::AdsManager::Instance()->interstitialAds()->LoadInterstitial();
+    panel()->m_MaxPlayersInput->SetText("1");  // the step stops at once, after the advertisement
+  });
+  ASSERT_TRUE(party.Run(
+      [&] { return On([] { return shell::AdsManager::Instance()->interstitialAds()->IsInterstitialReady(); }); }, 5));
+  // Presses until the coin flip shows the advertisement.
+  for (int i = 0; i < 40 && !sdk.OnScreen(); ++i) {
+    ASSERT_TRUE(Press(&SessionUIManager::m_CreateSessionButton));
+    Frames(2);
+  }
+  ASSERT_NE(sdk.OnScreen(), nullptr);
+  On([&] { panel()->m_StatusText->SetText("?"); });
+  Frames(10);
+  EXPECT_EQ(dev().time().timeScale(), 0.0f);
+  EXPECT_EQ(EventsNamed("interstitial_ad_show"), 0u) << "not while it is still up";
+  EXPECT_EQ(panel()->m_StatusText->text(), "?") << "the step waits for the close";
+  ASSERT_TRUE(party.Run([&] { return On([&] { return sdk.CloseAd(); }); }, 5));
+  ASSERT_TRUE(party.Run([&] { return Idle(); }, 2));
+  EXPECT_EQ(dev().time().timeScale(), 1.0f);
+  std::vector<analytics::Event> shown;
+  for (const analytics::Event& e : analytics::Analytics::Of(dev()).ReadEvents())
+    if (e.name == "interstitial_ad_show") shown.push_back(e);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].params["placement"], "main_menu_scene");
+  EXPECT_EQ(Status(), "Minimum players is 2.");
+}
+
+TEST_F(RoomPanel, APressWhileTheStartUpChainRunsShowsTheChainsTextAndItsFailure) {
+  Grant();
+  // Signed out: the next call runs the chain again. It is started first, its sign-in held.
+  party.online(0)->signIn.Hooks().HoldNext("SignIn");
+  On([&] { party.online(0)->signIn.SignOut(); });
+  engine::Task<void> chain = On([&] { return session().InitializeAsync(); });
+  ASSERT_TRUE(party.Run([&] { return session().IsInitializing(); }, 2));
+  rooms().HoldNext("CreateRoom");
+  ASSERT_TRUE(Press(&SessionUIManager::m_CreateSessionButton));
+  Frames(2);
+  EXPECT_TRUE(panel()->IsBusy());
+  EXPECT_EQ(Status(), "Authenticating...") << "what the press waits for";
+  party.online(0)->signIn.Hooks().ReleaseHeld();
+  ASSERT_TRUE(party.WaitReal([&] { return RoomCalls() == 1; }, 10));
+  EXPECT_TRUE(Status() == "Creating room..." || Status() == "Creating private room...") << Status();
+  // Called off, so that the menu stays.
+  auto leave = On([&] { return session().LeaveSession(); });
+  rooms().ReleaseHeld();
+  ASSERT_TRUE(party.WaitReal([&] { return leave.IsCompleted(); }, 20));
+  ASSERT_TRUE(SettleRooms());
+
+  // A chain that fails: the press ends with the chain's own text.
+  party.online(0)->signIn.Hooks().FailNext("SignIn", 1);
+  On([&] { party.online(0)->signIn.SignOut(); });
+  ASSERT_TRUE(Press(&SessionUIManager::m_CreateSessionButton));
+  ASSERT_TRUE(SettleRooms());
+  Frames(2);
+  EXPECT_NE(session().LastJoinError().value_or(""), "Authentication failed. Please try again.");
+  EXPECT_EQ(Status(), "Authentication failed. Please try again.");
+  EXPECT_TRUE(Idle());
+}
+
 TEST_F(RoomPanel, StatusTextsStayTheirTimeAndAnInProgressOneIsReplayedOnAppearing) {
+  // As under an advertisement: the game's clock stands, the texts still hide in time.
+  dev().time().SetTimeScale(0);
+  party.Run([] { return false; }, 1);
   struct Case {
     std::string text;
     bool inProgress;
@@ -398,6 +472,7 @@ TEST_F(RoomPanel, StatusTextsStayTheirTimeAndAnInProgressOneIsReplayedOnAppearin
     }
   }
   // The menu appears again while the room controller still reports that text.
+  dev().time().SetTimeScale(1);
   On([&] { dev().scenes().LoadSceneNow("MainMenu"); });
   Frames(2);
   EXPECT_EQ(Status(), "Searching for a room...");
