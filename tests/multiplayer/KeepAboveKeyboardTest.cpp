@@ -76,6 +76,7 @@ TEST(KeepAboveKeyboard, LiftTable) {
 
 TEST(KeepAboveKeyboard, GlidesBackWhenTheFieldLetsGo) {
   KeyboardPhone t(100);
+  t.dev.time().SetTimeScale(0.5f);  // the glide keeps its pace in a slowed or paused game
   ui::Screen::Of(t.dev).SimulateKeyboard(true, 600);
   t.field->ActivateInputField();
   t.Settle();
