@@ -31,12 +31,10 @@ class DailyRewardsScreenTest : public ::testing::Test {
     driver = std::make_unique<ui::UiDriver>(party->dev(0));
   }
   bool Run(const std::function<bool()>& done, double seconds = 10) { return party->Run(done, seconds); }
-  // A button that hides or disables itself reads as not interactable once its click has run;
-  // each test checks what the click did.
+  // A press the player makes: the button must take it; each test checks what the click did.
   void Click(const char* name) {
     ui::ClickResult r = party->On(0, [&] { return driver->Click(name); });
-    ASSERT_TRUE(r == ui::ClickResult::Clicked || r == ui::ClickResult::NotInteractable)
-        << name << ": " << ui::ToString(r);
+    ASSERT_EQ(r, ui::ClickResult::Clicked) << name << ": " << ui::ToString(r);
     party->StepFrame();
   }
   bool Visible(const char* name) {

@@ -41,13 +41,10 @@ class WalletScreensTest : public ::testing::Test {
     phone.Frames(3);
     phone.cloudHooks().ClearCalls();
   }
+  // A press the player makes: the button must take it, even one that hides or turns itself off.
   void Click(const char* name) {
-    bool usable = Usable(name);
     ui::ClickResult r = phone.On([&] { return driver.Click(name); });
-    // A button that hides itself or turns itself off reads as not interactable once its click
-    // has run.
-    ASSERT_TRUE(r == ui::ClickResult::Clicked || (r == ui::ClickResult::NotInteractable && usable))
-        << name << ": " << ui::ToString(r);
+    ASSERT_EQ(r, ui::ClickResult::Clicked) << name << ": " << ui::ToString(r);
     phone.Frames(1);
   }
   std::string Shown(const char* name) {

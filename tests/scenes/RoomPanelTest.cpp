@@ -39,10 +39,9 @@ class RoomButtons : public ::testing::Test {
     permission::Permissions::Of(party.dev(i)).SetStatus(permission::kRecordAudio, permission::Status::Granted);
   }
   void Click(std::size_t i, const char* name) {
-    // A button that locks or hides itself reads as not interactable once its click has run.
+    // A press the player makes: the button must take it, even one that locks or hides itself.
     ui::ClickResult r = party.On(i, [&] { return ui::UiDriver(party.dev(i)).Click(name); });
-    ASSERT_TRUE(r == ui::ClickResult::Clicked || r == ui::ClickResult::NotInteractable)
-        << name << " on device " << i << ": " << ui::ToString(r);
+    ASSERT_EQ(r, ui::ClickResult::Clicked) << name << " on device " << i << ": " << ui::ToString(r);
     party.StepFrame();
   }
   bool Visible(std::size_t i, const char* name) {
