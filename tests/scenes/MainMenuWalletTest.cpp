@@ -219,6 +219,39 @@ TEST_F(WalletScreensTest, EdgeRecordsOfADesignersList) {
   EXPECT_FALSE(skins().IsOpen());
 }
 
+TEST(SkinBrowser, FreeSkinsAreGrantedOnItsFirstFrameAndWhenTheProfileLoadsLater) {
+  // A designer's list with a free skin beyond the one every profile holds.
+  profile::SkinDatabase list;
+  for (auto [id, free] : {std::pair{"Pabu", true}, std::pair{"Gift", true}, std::pair{"Paid", false}}) {
+    auto def = std::make_shared<profile::SkinDefinition>();
+    def->skinId = id;
+    def->price = free ? 0 : 100;
+    def->unlockedByDefault = free;
+    list.skins.push_back(def);
+  }
+  for (bool loadedFirst : {true, false}) {
+    SCOPED_TRACE(loadedFirst ? "profile loaded before the menu" : "profile loaded after the menu");
+    OnlinePhone phone;
+    phone.online().cloud.Seed(kWallet, R"({"OwnedSkins":["Pabu"],"SelectedSkin":"Pabu"})");
+    if (!loadedFirst) phone.cloudHooks().HoldNext("Load");
+    auto* owner = phone.Add<PlayerDataManager>("PlayerDataManager");
+    ASSERT_TRUE(phone.Run([&] { return loadedFirst ? owner->IsReady() : phone.cloudHooks().HeldCount() == 1; }));
+    phone.On([&] {
+      RegisterMainMenuScene(phone.dev());
+      phone.dev().scenes().LoadSceneNow("MainMenu");
+      shell::SkinSelectionUI::Instance()->skinDatabase = &list;  // before its first frame
+    });
+    phone.Frames(3);
+    EXPECT_EQ(owner->IsSkinOwned("Gift"), loadedFirst);
+    if (!loadedFirst) {
+      phone.cloudHooks().ReleaseHeld();
+      ASSERT_TRUE(phone.Run([&] { return owner->IsReady(); }));
+      EXPECT_TRUE(owner->IsSkinOwned("Gift"));
+    }
+    EXPECT_FALSE(owner->IsSkinOwned("Paid"));
+  }
+}
+
 TEST(SkinCatalog, EverySkinHasALookOfItsOwnAndTheFreeOneIsTheFirst) {
   OnlinePhone phone;
   profile::SkinDatabase list;
