@@ -96,6 +96,15 @@ TEST(StartScreen, FailureTable) {
          t.phone.dev().FindObjectOfType<StartSceneManager>()->m_MainMenuScene = "  ";
        },
        "Startup failed: Scene '  ' is missing from the build scene list."},
+      {"the room controller goes as its chain succeeds",
+       [](StartPhone& t) {
+         t.phone.dev().scenes().LoadSceneNow(std::string(scenes::kStartSceneName));
+         auto* session = multiplayer::SessionManager::Instance();
+         session->InitializationStatusChanged.Subscribe([session](const std::string&, bool inProgress) {
+           if (!inProgress) engine::Device::Current().Destroy(&session->gameObject());  // at the frame's end
+         });
+       },
+       "Startup failed: Initialization did not complete."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
