@@ -1,5 +1,6 @@
 // The main menu's panels, clicked through the real pointer path: overlays that stack, close
-// buttons back to the main panel, the two openers other screens call, and a second controller.
+// buttons back to the main panel, the two openers other screens call (closing the skin view), and a
+// second controller.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "platform/ui/UiDriver.h"
 #include "scenes/MainMenuScene.h"
 #include "shell/MainMenuManager.h"
+#include "shell/SkinSelectionUI.h"
 
 namespace hummbox::shell::test {
 namespace {
@@ -30,11 +32,10 @@ class MainMenuTest : public ::testing::Test {
       if (driver.IsVisible(p)) shown.push_back(p);
     return shown;
   }
+  // A press the player makes: the button must take it, even one that hides itself.
   void Click(const char* name) {
-    // A button that hides itself reads as not interactable once its click has run.
     ui::ClickResult r = driver.Click(name);
-    ASSERT_TRUE(r == ui::ClickResult::Clicked || (r == ui::ClickResult::NotInteractable && !driver.IsVisible(name)))
-        << name << ": " << ui::ToString(r);
+    ASSERT_EQ(r, ui::ClickResult::Clicked) << name << ": " << ui::ToString(r);
     party.StepFrame();
   }
   MainMenuManager& menu() { return *MainMenuManager::Instance(); }
@@ -89,6 +90,13 @@ TEST_F(MainMenuTest, PanelsStackAndTheOpenersOfOtherScreensFollowTheirRules) {
   EXPECT_EQ(Shown(), std::vector<std::string>{"StorePanel"});
   menu().ShowMainMenu();
   EXPECT_EQ(Shown(), std::vector<std::string>{"MainMenuPanel"});
+
+  // Another screen's opener over the skins panel also closes the skin view behind it.
+  Click("SkinsButton");
+  ASSERT_TRUE(SkinSelectionUI::Instance()->IsOpen());
+  menu().ShowTicketsPanel();
+  EXPECT_EQ(Shown(), std::vector<std::string>{"BuyTicketsPanel"});
+  EXPECT_FALSE(SkinSelectionUI::Instance()->IsOpen());
 }
 
 TEST_F(MainMenuTest, ASecondControllerRemovesItselfAfterSettingTheFrameRateAgain) {
