@@ -19,6 +19,7 @@ class ClipStore final : public engine::Service {
     return raw;
   }
   void Remove(AudioClip* clip) { clips_.erase(clip); }
+  std::size_t Count() const { return clips_.size(); }
 
  private:
   std::unordered_map<AudioClip*, std::unique_ptr<AudioClip>> clips_;
@@ -45,6 +46,11 @@ AudioClip* AudioClip::Create(std::string name, int lengthSamples, int channels, 
 
 void AudioClip::Destroy(AudioClip* clip) {
   if (clip) clip->store_->Remove(clip);
+}
+
+std::size_t AudioClip::LiveCount(engine::Device& device) {
+  const ClipStore* store = device.FindService<ClipStore>();
+  return store ? store->Count() : 0;
 }
 
 bool AudioClip::RangeOk(std::size_t count, int offset) const {

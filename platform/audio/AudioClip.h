@@ -6,12 +6,17 @@
 // Needs: a current device (Device::Current()) for Create.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "platform/engine/Object.h"
+
+namespace hummbox::engine {
+class Device;
+}
 
 namespace hummbox::audio {
 
@@ -27,6 +32,8 @@ class AudioClip : public engine::Object {
   static AudioClip* Create(std::string name, int lengthSamples, int channels, int frequency, bool stream = false);
   // Frees the clip now; every Handle to it reads as gone. Null does nothing.
   static void Destroy(AudioClip* clip);
+  // How many clips `device` holds now: what an owner forgot to destroy shows here.
+  static std::size_t LiveCount(engine::Device& device);
 
   const std::string& name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }

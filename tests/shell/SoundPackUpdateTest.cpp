@@ -14,6 +14,7 @@
 
 #include "match/ImitorSoundCategory.h"
 #include "multiplayer/SessionManager.h"
+#include "platform/audio/AudioClip.h"
 #include "platform/engine/Exceptions.h"
 #include "platform/engine/FileUtil.h"
 #include "platform/engine/Party.h"
@@ -202,9 +203,11 @@ TEST_F(SoundPackUpdateTest, ADamagedCacheIsRepairedByAFullDownload) {
   InstallFirstPack();
   for (const auto& [why, spoil] : damage) {
     spoil(Cache() / "current");
+    const std::size_t clips = audio::AudioClip::LiveCount(device);
     auto& u = Updater();
     auto task = Run(u);
     ASSERT_TRUE(task.IsCompletedSuccessfully()) << why << ": " << task.ErrorMessage();
+    EXPECT_EQ(audio::AudioClip::LiveCount(device), clips + 3) << why << ": the pack's three, none of the cache's";
     EXPECT_EQ(u.Status(), "Sounds ready.") << why;
     EXPECT_TRUE(device.log().ContainsPrefix("Repairing damaged sound cache: ")) << why;
     EXPECT_EQ(Read(Cache() / "current" / "scream.wav"), Wav(400)) << why;
@@ -279,10 +282,12 @@ TEST_F(SoundPackUpdateTest, BadWebFoldersLeaveTheCacheAndTheLibraryAsTheyWere) {
     Put(Web() / "manifest.json", std::string(manifest).replace(manifest.find("v1"), 2, "v2"));
     Put(Web() / "version.txt", "v2");
     c.spoil();
+    const std::size_t clips = audio::AudioClip::LiveCount(device);
     auto& u = Updater();
     u.maxFileBytes = 100000;
     auto task = Run(u);
     ASSERT_TRUE(task.IsFaulted()) << c.why;
+    EXPECT_EQ(audio::AudioClip::LiveCount(device), clips) << c.why << ": the failed run's clips are freed";
     std::string message = task.ErrorMessage();
     if (c.failure == "(json)")
       EXPECT_EQ(testing::FailureOf<engine::InvalidDataException>(task).rfind("[json.exception", 0), 0u) << message;
