@@ -11,8 +11,8 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Party.h"
 #include "platform/engine/Preferences.h"
-#include "platform/store/Store.h"
 #include "platform/settings/ServiceSettings.h"
+#include "platform/store/Store.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/UiDriver.h"
 #include "scenes/ConnectivityPopup.h"
@@ -179,12 +179,19 @@ TEST(RateUsManager, StoredStateTable) {
 }
 
 TEST(RateUsManager, QuitWithdrawsTheAllowanceOnDisk) {
-  ReviewPhone t;
-  t.Make(/*autoFirst=*/true);
-  EXPECT_EQ(t.Stored(kAllow), 1);
-  t.dev.NotifyQuit();
-  EXPECT_EQ(t.Stored(kAllow), 0);
-  EXPECT_FALSE(AutoRateUs::AllowedThisRun(t.dev));
+  for (bool allowerStays : {true, false}) {
+    SCOPED_TRACE(allowerStays ? "with the object that allowed it" : "after that object went");
+    ReviewPhone t;
+    t.Make(/*autoFirst=*/true);
+    EXPECT_EQ(t.Stored(kAllow), 1);
+    if (!allowerStays) {
+      t.dev.DestroyImmediate(&t.dev.FindObjectOfType<AutoRateUs>()->gameObject());
+      EXPECT_EQ(t.Stored(kAllow), 1);
+    }
+    t.dev.NotifyQuit();
+    EXPECT_EQ(t.Stored(kAllow), 0) << "the prompt withdraws it itself";
+    if (allowerStays) EXPECT_FALSE(AutoRateUs::AllowedThisRun(t.dev));
+  }
 }
 
 TEST(RateUsManager, ReviewFlowOutcomes) {
@@ -266,7 +273,8 @@ TEST(ConnectivityPopup, BuiltOnlyWhereAProbeAddressIsSet) {
   for (bool set : {false, true}) {
     SCOPED_TRACE(set ? "set" : "not set");
     Phone t;
-    if (set) settings::ServiceSettings::Of(t.dev).Override("connectivity", {{"checkUrl", "https://127.0.0.1:9/generate_204"}});
+    if (set)
+      settings::ServiceSettings::Of(t.dev).Override("connectivity", {{"checkUrl", "https://127.0.0.1:9/generate_204"}});
     EXPECT_EQ(scenes::BuildConnectivityMonitor(t.dev) != nullptr, set);
   }
 }
