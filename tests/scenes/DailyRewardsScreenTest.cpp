@@ -1,17 +1,19 @@
 // The daily rewards on the main menu of a device that went through the start scene: the reward
 // table the scene hands the manager, the reminder's badge and pop-up, and the screen's states —
-// a claimable day, a claim saving, a claimed day waiting with its countdown, a failed save and
-// its retry, a load that failed — all pressed through the real pointer path.
+// a claimable day, a claim saving and its sound, a claimed day waiting with its countdown, a failed
+// save and its retry, a load that failed — all pressed through the real pointer path.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/audio/AudioSource.h"
 #include "platform/ui/UiDriver.h"
 #include "profile/DailyRewardNotification.h"
 #include "profile/DailyRewardsManager.h"
 #include "profile/DailyRewardsUI.h"
 #include "scenes/DailyRewardTable.h"
 #include "scenes/LocalParty.h"
+#include "shell/AudioManager.h"
 
 namespace hummbox::scenes {
 namespace {
@@ -113,6 +115,29 @@ TEST_F(DailyRewardsScreenTest, AClaimableDayIsClaimedThroughThePopupAndWaitsForT
   EXPECT_TRUE(Visible("ReadyBadge"));
   EXPECT_TRUE(Visible("DailyRewardPopup"));
   EXPECT_EQ(Text("MessageText"), "Day 2 reward is ready!\nClaim 2 tickets.");
+}
+
+TEST_F(DailyRewardsScreenTest, APopupUpWhenTheDayIsClaimedElsewhereGoesAndAClaimOnTheScreenSounds) {
+  Open();
+  ASSERT_TRUE(Visible("DailyRewardPopup"));
+  party->On(0, [&] { manager->ClaimReward(); });
+  ASSERT_TRUE(Run([&] { return !manager->IsBusy(); }));
+  party->StepFrame();
+  EXPECT_EQ(party->profile(0).PlayerCoins(), 10);
+  EXPECT_FALSE(Visible("ReadyBadge"));
+  EXPECT_FALSE(Visible("DailyRewardPopup")) << "nothing left to claim";
+
+  // The next day, on the screen: the claim plays its own sound.
+  party->party().wallClock()->SetUnixSeconds(manager->NextAvailableUnixSeconds());
+  ASSERT_TRUE(Run([&] { return Visible("DailyRewardPopup"); }, 2));
+  Click("DailyRewardPopupOpenButton");
+  audio::AudioSource* ui = party->On(0, [] { return shell::AudioManager::Instance()->m_UISource.Get(); });
+  ASSERT_NE(ui, nullptr);
+  ASSERT_TRUE(Run([&] { return ui->activeOneShotCount() == 0; }));
+  party->On(0, [&] { screen().ClaimOrRetry(); });
+  EXPECT_EQ(ui->activeOneShotCount(), 1);
+  ASSERT_TRUE(Run([&] { return !manager->IsBusy(); }));
+  EXPECT_EQ(manager->TotalClaims(), 2);
 }
 
 TEST_F(DailyRewardsScreenTest, AFailedSaveOffersRetryWhichClaimsOnce) {
