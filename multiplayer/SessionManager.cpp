@@ -54,13 +54,19 @@ sessions::RoomService& RoomsOf(engine::Device& device) {
 }
 
 // A template is a builder, so it is looked at in a built copy: under an inactive holder nothing
-// of it wakes, and the copy goes at once.
+// of it wakes, and the copy goes at once. One that fails to build is no usable template either.
 bool IsNetworkedPlayerTemplate(engine::Device& device, const engine::Prefab* prefab) {
   if (!prefab) return false;
   engine::GameObject* holder = device.CreateObject("PlayerTemplateCheck");
   holder->SetActive(false);
-  engine::GameObject* root = device.Instantiate(*prefab, holder);
-  bool usable = root && root->GetComponent<net::NetObject>() && root->GetComponent<match::ImitorPlayer>();
+  bool usable = false;
+  try {
+    engine::GameObject* root = device.Instantiate(*prefab, holder);
+    usable = root && root->GetComponent<net::NetObject>() && root->GetComponent<match::ImitorPlayer>();
+  } catch (...) {
+    device.log().Error("[SessionManager] The player template failed to build: " +
+                       engine::DescribeException(std::current_exception()));
+  }
   device.DestroyImmediate(holder);
   return usable;
 }

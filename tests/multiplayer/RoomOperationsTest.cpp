@@ -1,11 +1,14 @@
 // Room operations of the room controller on a local party over the in-process backend: the status
-// texts of create, join by code and quick play (joined, created, retried, failed), the gate, the
-// players spawned through the pending queue, the readiness deadline, a peer of another protocol
-// version, the player count following joins and leaves, a leave cancelling an operation, the lock
-// against late joiners, a member that loses its host, and a controller destroyed while its lock,
-// unlock or leave waits on the service.
+// texts of create, join by code and quick play (joined, created, retried with its pauses, a failed
+// room passed over, failed), the network set-up checked first, the gate, the players spawned through
+// the pending queue (a joiner waiting for a free slot), the readiness deadline, a peer of another
+// protocol version or sound pack, the player count following joins and leaves, a leave cancelling an
+// operation, the lock against late joiners (kept when an unlock's answer is lost), the reopening when
+// too few remain, a restart refused while busy, a member that loses its host, and a controller
+// destroyed while its lock, unlock or leave waits on the service.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -308,6 +311,11 @@ TEST_F(RoomOperations, ARoomOperationChecksTheNetworkSetUpFirstAndChangesNothing
       {"template without ImitorPlayer",
        [](SessionManager& s, net::NetCore&) {
          s.m_PlayerPrefab = Stranger([](engine::GameObject& root) { root.AddComponent<net::NetObject>(); });
+       },
+       playerTemplate},
+      {"template that fails to build",
+       [](SessionManager& s, net::NetCore&) {
+         s.m_PlayerPrefab = Stranger([](engine::GameObject&) { throw std::runtime_error("no mesh"); });
        },
        playerTemplate},
   };
