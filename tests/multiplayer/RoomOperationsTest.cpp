@@ -15,7 +15,9 @@
 #include "platform/engine/Text.h"
 #include "platform/net/NetObject.h"
 #include "scenes/LocalParty.h"
+#include "scenes/StartScene.h"
 #include "server/embedded/EmbeddedRelay.h"
+#include "tests/support/OnlinePhone.h"
 
 namespace hummbox::multiplayer {
 namespace {
@@ -338,6 +340,21 @@ TEST_F(RoomOperations, ARoomOperationChecksTheNetworkSetUpFirstAndChangesNothing
     s.m_PlayerPrefab = playerTemplateBefore;
   }
   EXPECT_NE(Create(1), nullptr) << s.LastJoinError().value_or("");
+}
+
+TEST(RoomOperationsWithoutNetworking, FailWithTheirTextBeforeAnyRoomIsMade) {
+  testing::OnlinePhone phone;  // signs in and loads a profile, but has no networking layer
+  phone.On([&] {
+    scenes::RegisterStartScene(phone.dev());
+    phone.dev().scenes().LoadSceneNow(std::string(scenes::kStartSceneName));
+  });
+  SessionManager& session = *phone.On([] { return SessionManager::Instance(); });
+  auto create = phone.On([&] { return session.CreateSession("", 4, true); });
+  ASSERT_TRUE(phone.Settle(create, 10));
+  EXPECT_EQ(create.Result(), nullptr);
+  EXPECT_EQ(session.LastJoinError().value_or(""), "Add the networking manager (NetCore) to the device.");
+  EXPECT_EQ(phone.online().rooms.Hooks().CountOf("CreateRoom"), 0u);
+  EXPECT_FALSE(session.IsSessionBusy());
 }
 
 TEST_F(RoomOperations, ALeaveDuringAnOperationCancelsItAndStillClosesTheRoom) {
