@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -82,6 +84,44 @@ TEST_F(HeadlessRunTest, WithoutADataFolderARunLeavesNothingBehind) {
   ASSERT_EQ(Run({"--players", "2", "--rounds", "1"}), 0) << Log();
   EXPECT_THAT(WrittenOutside(), ::testing::IsEmpty()) << Log();
   EXPECT_TRUE(fs::is_empty(Home() / "tmp"));
+}
+
+// The game's main job: a default match of three, every round with a reference sound of its own
+// (the sound pack fills every round), every take moved to the host and played back for the vote,
+// and nothing on the way logged as an error.
+TEST_F(HeadlessRunTest, ADefaultMatchPlaysEveryRoundsSoundAndMovesEveryTake) {
+  ASSERT_EQ(Run({"--players", "3"}), 0) << Log();
+  const std::string log = Log();
+  std::vector<std::string> errors;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(" error: ") != std::string::npos) errors.push_back(line);
+  EXPECT_THAT(errors, ::testing::IsEmpty());
+  EXPECT_THAT(log, ::testing::HasSubstr("[ImitorSoundUpdater] Sounds ready.")) << log;
+  const std::regex start(R"(Starting round (\d+)/(\d+)\.)");
+  std::vector<std::string> rounds;  // the log of each round, from its start to the next
+  std::string rest = log;
+  for (std::smatch m; std::regex_search(rest, m, start); rest = m.suffix()) {
+    if (!rounds.empty()) rounds.back() = rounds.back().substr(0, static_cast<std::size_t>(m.position()));
+    rounds.push_back(m.suffix());
+  }
+  ASSERT_EQ(rounds.size(), 5u) << log;
+  std::set<std::string> sounds;
+  const std::regex selected(R"(Selected category: (\w+), Sound: (\w+),)");
+  for (std::size_t r = 0; r < rounds.size(); ++r) {
+    const std::string& round = rounds[r];
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(round, m, selected)) << "round " << r + 1 << ":\n" << round;
+    sounds.insert(m[2]);
+    EXPECT_THAT(round, ::testing::HasSubstr("State: PlaySound | Round: " + std::to_string(r + 1))) << round;
+    EXPECT_THAT(round, ::testing::HasSubstr("All recordings uploaded successfully.")) << round;
+    for (int p = 1; p <= 3; ++p) {
+      EXPECT_THAT(round, ::testing::HasSubstr("Player " + std::to_string(p) + " upload complete.")) << round;
+      EXPECT_THAT(round, ::testing::HasSubstr("Playing Player " + std::to_string(p) + ".")) << round;
+    }
+  }
+  EXPECT_EQ(sounds.size(), 5u) << "a sound of its own each round";
+  EXPECT_THAT(log, ::testing::HasSubstr("[Hummbox] The match is over."));
 }
 
 }  // namespace
