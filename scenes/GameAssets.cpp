@@ -1,7 +1,5 @@
 #include "scenes/GameAssets.h"
 
-#include "platform/engine/FileUtil.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -9,6 +7,7 @@
 
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioDecoder.h"
+#include "platform/engine/FileUtil.h"
 #include "scenes/SkinCatalog.h"
 
 namespace hummbox::scenes {
@@ -97,13 +96,17 @@ void GameAssets::LoadSounds(engine::Device&) {
   }
   if (soundLibrary_.soundCategoryDataList.empty()) errors_.push_back("no built-in sounds under " + root.string());
 
-  std::string error;
-  if (auto* cue = MakeClip(root / "cues" / "prepare_to_record.ogg", error)) {
-    owned_.emplace_back(cue);
-    cue_ = cue;
-  } else {
-    errors_.push_back("prepare_to_record.ogg: " + error);
-  }
+  auto load = [&](const std::filesystem::path& file, engine::Handle<audio::AudioClip>& into) {
+    std::string error;
+    if (auto* clip = MakeClip(file, error)) {
+      owned_.emplace_back(clip);
+      into = clip;
+    } else {
+      errors_.push_back(file.filename().string() + ": " + error);
+    }
+  };
+  load(root / "cues" / "prepare_to_record.ogg", cue_);
+  load(root / "music" / "menu_loop.ogg", music_);
 }
 
 void GameAssets::BuildSkins() {
