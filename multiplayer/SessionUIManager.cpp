@@ -183,7 +183,8 @@ engine::Task<void> SessionUIManager::RunRoomButtonAsync(Step action, bool allowA
           m_AdCompletion.reset();
           goOn = shown;
           if (shown) {
-            shell::AnalyticsManager::TryLog(device, [] { shell::AnalyticsManager::LogInterstitialAdShown("main_menu_scene"); });
+            shell::AnalyticsManager::TryLog(device,
+                                            [] { shell::AnalyticsManager::LogInterstitialAdShown("main_menu_scene"); });
             device.time().SetTimeScale(1);
           }
         }
@@ -214,28 +215,24 @@ bool SessionUIManager::CheckTickets() const {
 
 // Steps ---------------------------------------------------------------------------------
 
-void SessionUIManager::LogRoomReached(const std::string& what, const sessions::Room& room) const {
-  device().log().Info(what + "\nCode: " + room.Code() + "\nPlayers: " + std::to_string(room.PlayerCount()) + "/" +
-                      std::to_string(room.MaxPlayers()));
+void SessionUIManager::LogRoomReached(engine::Device& device, const std::string& what, const sessions::Room& room) {
+  device.log().Info(what + "\nCode: " + room.Code() + "\nPlayers: " + std::to_string(room.PlayerCount()) + "/" +
+                    std::to_string(room.MaxPlayers()));
 }
 
-engine::Task<void> SessionUIManager::AwaitRoomOperation(RoomOperation start, std::string working,
-                                                        std::string failed, bool showThrownMessage,
-                                                        ReachedText reached) {
+engine::Task<void> SessionUIManager::AwaitRoomOperation(RoomOperation start, std::string working, std::string failed,
+                                                        bool showThrownMessage, ReachedText reached) {
   engine::Device& device = this->device();
   std::weak_ptr<engine::LifeToken> life = LifeWeak();
   SetBusy(true);
   SetStatus(working, true);
   std::exception_ptr failure;
   try {
-    std::shared_ptr<sessions::Room> room = co_await start();
+    engine::Task<std::shared_ptr<sessions::Room>> reaching =
+        ReachRoomAsync(device, std::move(start), std::move(reached));
+    std::shared_ptr<sessions::Room> room = co_await reaching;
     if (IsGone(life, this)) co_return;
-    if (!room) {
-      SetStatus(GetSessionError(failed), false);
-    } else {
-      LogRoomReached(reached(*room), *room);
-      SetStatus("", false);
-    }
+    SetStatus(room ? "" : GetSessionError(failed), false);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -243,6 +240,15 @@ engine::Task<void> SessionUIManager::AwaitRoomOperation(RoomOperation start, std
   if (IsGone(life, this)) co_return;
   if (failure) SetStatus(GetSessionError(showThrownMessage ? engine::MessageOf(failure) : failed), false);
   SetBusy(false);
+}
+
+engine::Task<std::shared_ptr<sessions::Room>> SessionUIManager::ReachRoomAsync(engine::Device& device,
+                                                                               RoomOperation start,
+                                                                               ReachedText reached) {
+  engine::Task<std::shared_ptr<sessions::Room>> operation = start();
+  std::shared_ptr<sessions::Room> room = co_await operation;
+  if (room) LogRoomReached(device, reached(*room), *room);
+  co_return room;
 }
 
 SessionManager* SessionUIManager::RoomController() {
