@@ -15,7 +15,9 @@ namespace hummbox::match {
 
 using engine::text::Format;
 
-ImitorGameManager* ImitorGameManager::Instance() { return engine::CurrentInstance<ImitorGameManager>(); }
+ImitorGameManager* ImitorGameManager::Instance() {
+  return engine::CurrentInstance<ImitorGameManager>();
+}
 
 void ImitorGameManager::SetInstance(ImitorGameManager* controller) {
   if (auto* device = engine::Device::CurrentOrNull()) {
@@ -26,7 +28,9 @@ void ImitorGameManager::SetInstance(ImitorGameManager* controller) {
   }
 }
 
-void ImitorGameManager::Log(std::string_view text) const { device().log().Info(std::string(kLogTag) + std::string(text)); }
+void ImitorGameManager::Log(std::string_view text) const {
+  device().log().Info(std::string(kLogTag) + std::string(text));
+}
 
 // Lifecycle ------------------------------------------------------------------------------------
 
@@ -38,6 +42,7 @@ void ImitorGameManager::Awake() {
   }
   device().SetInstance(this);
   DesignerMinimum::Enforce(device().log(), kLogTag, "totalRounds", totalRounds, 1);
+  DesignerMinimum::Enforce(device().log(), kLogTag, "minimumPlayersToStart", minimumPlayersToStart, 1);
   DesignerMinimum::Enforce(device().log(), kLogTag, "roundStartDuration", roundStartDuration, 0.0f);
   DesignerMinimum::Enforce(device().log(), kLogTag, "roundScoreDuration", roundScoreDuration, 0.0f);
   DesignerMinimum::Enforce(device().log(), kLogTag, "noTicketsPopupDuration", noTicketsPopupDuration, 0.0f);
@@ -58,7 +63,8 @@ void ImitorGameManager::OnSpawned() {
     networkSelectedSoundCategoryIndex = GetFirstValidSoundCategoryIndex();
     usedSoundIndices.clear();
     if (auto* net = core(); net && disconnectSubscription_ == 0)
-      disconnectSubscription_ = net->ClientDisconnected.Subscribe([this](net::ClientId id) { OnClientDisconnected(id); });
+      disconnectSubscription_ =
+          net->ClientDisconnected.Subscribe([this](net::ClientId id) { OnClientDisconnected(id); });
   }
   // Every peer, a late joiner included, announces what it finds once.
   OnStateValueChanged(ImitorGameState::Lobby, networkState.Value());
@@ -147,7 +153,9 @@ bool ImitorGameManager::IsGameLoopRunning() const {
   return gameLoopCoroutine != 0 && IsCoroutineRunning(gameLoopCoroutine);
 }
 
-ImitorUIManager* ImitorGameManager::FindHud() const { return device().FindObjectOfType<ImitorUIManager>(); }
+ImitorUIManager* ImitorGameManager::FindHud() const {
+  return device().FindObjectOfType<ImitorUIManager>();
+}
 
 // Players -------------------------------------------------------------------------------------
 
