@@ -15,9 +15,7 @@ namespace hummbox::match {
 
 using engine::text::Format;
 
-ImitorGameManager* ImitorGameManager::Instance() {
-  return engine::CurrentInstance<ImitorGameManager>();
-}
+ImitorGameManager* ImitorGameManager::Instance() { return engine::CurrentInstance<ImitorGameManager>(); }
 
 void ImitorGameManager::SetInstance(ImitorGameManager* controller) {
   if (auto* device = engine::Device::CurrentOrNull()) {
@@ -28,9 +26,7 @@ void ImitorGameManager::SetInstance(ImitorGameManager* controller) {
   }
 }
 
-void ImitorGameManager::Log(std::string_view text) const {
-  device().log().Info(std::string(kLogTag) + std::string(text));
-}
+void ImitorGameManager::Log(std::string_view text) const { device().log().Info(std::string(kLogTag) + std::string(text)); }
 
 // Lifecycle ------------------------------------------------------------------------------------
 
@@ -63,8 +59,7 @@ void ImitorGameManager::OnSpawned() {
     networkSelectedSoundCategoryIndex = GetFirstValidSoundCategoryIndex();
     usedSoundIndices.clear();
     if (auto* net = core(); net && disconnectSubscription_ == 0)
-      disconnectSubscription_ =
-          net->ClientDisconnected.Subscribe([this](net::ClientId id) { OnClientDisconnected(id); });
+      disconnectSubscription_ = net->ClientDisconnected.Subscribe([this](net::ClientId id) { OnClientDisconnected(id); });
   }
   // Every peer, a late joiner included, announces what it finds once.
   OnStateValueChanged(ImitorGameState::Lobby, networkState.Value());
@@ -153,9 +148,7 @@ bool ImitorGameManager::IsGameLoopRunning() const {
   return gameLoopCoroutine != 0 && IsCoroutineRunning(gameLoopCoroutine);
 }
 
-ImitorUIManager* ImitorGameManager::FindHud() const {
-  return device().FindObjectOfType<ImitorUIManager>();
-}
+ImitorUIManager* ImitorGameManager::FindHud() const { return device().FindObjectOfType<ImitorUIManager>(); }
 
 // Players -------------------------------------------------------------------------------------
 

@@ -183,8 +183,7 @@ engine::Task<void> SessionUIManager::RunRoomButtonAsync(Step action, bool allowA
           m_AdCompletion.reset();
           goOn = shown;
           if (shown) {
-            shell::AnalyticsManager::TryLog(device,
-                                            [] { shell::AnalyticsManager::LogInterstitialAdShown("main_menu_scene"); });
+            shell::AnalyticsManager::TryLog(device, [] { shell::AnalyticsManager::LogInterstitialAdShown("main_menu_scene"); });
             device.time().SetTimeScale(1);
           }
         }
@@ -220,8 +219,9 @@ void SessionUIManager::LogRoomReached(engine::Device& device, const std::string&
                     std::to_string(room.MaxPlayers()));
 }
 
-engine::Task<void> SessionUIManager::AwaitRoomOperation(RoomOperation start, std::string working, std::string failed,
-                                                        bool showThrownMessage, ReachedText reached) {
+engine::Task<void> SessionUIManager::AwaitRoomOperation(RoomOperation start, std::string working,
+                                                        std::string failed, bool showThrownMessage,
+                                                        ReachedText reached) {
   engine::Device& device = this->device();
   std::weak_ptr<engine::LifeToken> life = LifeWeak();
   SetBusy(true);

@@ -1,5 +1,7 @@
 #include "scenes/GameAssets.h"
 
+#include "platform/engine/FileUtil.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -7,7 +9,6 @@
 
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioDecoder.h"
-#include "platform/engine/FileUtil.h"
 #include "scenes/SkinCatalog.h"
 
 namespace hummbox::scenes {

@@ -98,9 +98,7 @@ void BuildGameScene(engine::Device& device) {
   portrait->votingManager = voting;
 }
 
-void RegisterGameScene(engine::Device& device) {
-  device.scenes().Register(std::string(kGameSceneName), BuildGameScene);
-}
+void RegisterGameScene(engine::Device& device) { device.scenes().Register(std::string(kGameSceneName), BuildGameScene); }
 
 engine::Prefab PlayerTemplate() {
   return {std::string(kPlayerTemplateName), [](engine::GameObject& root) {
@@ -124,8 +122,6 @@ engine::Prefab PlayerTemplate() {
           }};
 }
 
-std::vector<engine::Prefab> NetworkTemplates() {
-  return {PlayerTemplate()};
-}
+std::vector<engine::Prefab> NetworkTemplates() { return {PlayerTemplate()}; }
 
 }  // namespace hummbox::scenes

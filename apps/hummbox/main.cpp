@@ -218,7 +218,7 @@ bool GatherInRoom(Game& game) {
   if (o.host && !game.window)
     me.log().Info(engine::text::Format("[Hummbox] Waiting for {0} players.", static_cast<int>(expected)));
   if (!game.window && !party.WaitReal([&] { return party.core(0).ConnectedIds().size() >= expected; },
-                                      o.host ? kHostWaitSeconds : kRoomSeconds)) {
+                                     o.host ? kHostWaitSeconds : kRoomSeconds)) {
     me.log().Error("[Hummbox] The players did not all come.");
     return false;
   }

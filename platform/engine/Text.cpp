@@ -130,9 +130,7 @@ bool IsWhiteSpace(char16_t u) {
   return c == UTF8PROC_CATEGORY_ZS || c == UTF8PROC_CATEGORY_ZL || c == UTF8PROC_CATEGORY_ZP;
 }
 
-bool IsControl(char16_t u) {
-  return u <= 0x1F || (u >= 0x7F && u <= 0x9F);
-}
+bool IsControl(char16_t u) { return u <= 0x1F || (u >= 0x7F && u <= 0x9F); }
 
 bool IsDecimalDigit(char16_t u) {
   return CategoryOf(u) == UTF8PROC_CATEGORY_ND;
@@ -158,9 +156,7 @@ int Utf8BytesOfUnit(char16_t u) {
   return 3;
 }
 
-std::size_t Utf16Length(std::string_view utf8) {
-  return ToUtf16(utf8).size();
-}
+std::size_t Utf16Length(std::string_view utf8) { return ToUtf16(utf8).size(); }
 
 std::string Trim(std::string_view utf8) {
   std::u16string u = ToUtf16(utf8);
@@ -191,16 +187,10 @@ std::string ToLowerAscii(std::string_view s) {
   return out;
 }
 
-bool EqualsIgnoreCaseAscii(std::string_view a, std::string_view b) {
-  return ToLowerAscii(a) == ToLowerAscii(b);
-}
+bool EqualsIgnoreCaseAscii(std::string_view a, std::string_view b) { return ToLowerAscii(a) == ToLowerAscii(b); }
 
-double RoundHalfToEven(double v) {
-  return std::nearbyint(v);
-}
-std::int64_t RoundToInt(double v) {
-  return static_cast<std::int64_t>(std::nearbyint(v));
-}
+double RoundHalfToEven(double v) { return std::nearbyint(v); }
+std::int64_t RoundToInt(double v) { return static_cast<std::int64_t>(std::nearbyint(v)); }
 
 std::string FormatFixed(double v, int decimals) {
   if (std::isnan(v)) return "NaN";
@@ -263,19 +253,11 @@ std::string Shortest(F v) {
 }
 }  // namespace
 
-std::string FormatShortest(float v) {
-  return Shortest(v);
-}
-std::string FormatShortest(double v) {
-  return Shortest(v);
-}
+std::string FormatShortest(float v) { return Shortest(v); }
+std::string FormatShortest(double v) { return Shortest(v); }
 
-std::string ToText(std::int64_t v) {
-  return std::to_string(v);
-}
-std::string ToText(double v) {
-  return FormatShortest(v);
-}
+std::string ToText(std::int64_t v) { return std::to_string(v); }
+std::string ToText(double v) { return FormatShortest(v); }
 
 namespace {
 // A count inside a placeholder (an argument index, digits, a width): plain decimal digits, at
@@ -292,26 +274,18 @@ std::string FormatOne(const FormatArg& a, std::string_view spec) {
   using K = FormatArg::Kind;
   auto asDouble = [&]() -> double {
     switch (a.kind) {
-      case K::Int:
-        return static_cast<double>(a.i);
-      case K::UInt:
-        return static_cast<double>(a.u);
-      default:
-        return a.d;
+      case K::Int: return static_cast<double>(a.i);
+      case K::UInt: return static_cast<double>(a.u);
+      default: return a.d;
     }
   };
   if (spec.empty()) {
     switch (a.kind) {
-      case K::Int:
-        return std::to_string(a.i);
-      case K::UInt:
-        return std::to_string(a.u);
-      case K::Float:
-        return FormatShortest(static_cast<float>(a.d));
-      case K::Double:
-        return FormatShortest(a.d);
-      case K::Text:
-        return a.s;
+      case K::Int: return std::to_string(a.i);
+      case K::UInt: return std::to_string(a.u);
+      case K::Float: return FormatShortest(static_cast<float>(a.d));
+      case K::Double: return FormatShortest(a.d);
+      case K::Text: return a.s;
     }
   }
   if (a.kind == K::Text) return a.s;

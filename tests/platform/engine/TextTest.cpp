@@ -19,8 +19,8 @@ TEST(Text, FormatFixedAndPatternsIgnoreTheLocale) {
   std::vector<FormatCase> cases = {
       {"{0:0.00}", 1.005, "1.00"},  // 1.005 is stored just below the tie
       {"{0:0.00}", 0.125, "0.13"},  // an exact tie goes away from zero
-      {"{0:0.0}", 2.25, "2.3"},    {"{0:0.0}", -0.04, "0.0"},   {"{0:0.00}", 9.999, "10.00"},
-      {"{0:0}", 2.5, "3"},         {"{0:F2}", 3.14159, "3.14"},
+      {"{0:0.0}", 2.25, "2.3"},     {"{0:0.0}", -0.04, "0.0"}, {"{0:0.00}", 9.999, "10.00"},
+      {"{0:0}", 2.5, "3"},          {"{0:F2}", 3.14159, "3.14"},
   };
   for (auto& c : cases) EXPECT_EQ(Format(c.fmt, c.value), c.expected) << c.fmt << " " << c.value;
   EXPECT_EQ(FormatFixed(-0.004, 2), "0.00");
