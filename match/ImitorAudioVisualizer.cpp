@@ -3,9 +3,29 @@
 #include <algorithm>
 #include <cmath>
 
+#include "match/DesignerMinimum.h"
+#include "platform/engine/Device.h"
 #include "platform/engine/Text.h"
 
 namespace hummbox::match {
+
+void ImitorAudioVisualizer::Awake() {
+  ui::Graphic::Awake();
+  HoldDesignerValues();
+}
+
+void ImitorAudioVisualizer::HoldDesignerValues() {
+  if (designerValuesHeld_) return;
+  designerValuesHeld_ = true;
+  engine::Log& log = device().log();
+  constexpr std::string_view tag = "[ImitorAudioVisualizer] ";
+  DesignerMinimum::Enforce(log, tag, "waveformPadding", waveformPadding, 0.0f);
+  DesignerMinimum::Enforce(log, tag, "minimumBarHeight", minimumBarHeight, 0.0f);
+  DesignerMinimum::EnforceRange(log, tag, "silenceThreshold", silenceThreshold, 0.0f, 1.0f);
+  DesignerMinimum::Enforce(log, tag, "minimumSoundDuration", minimumSoundDuration, 0.0f);
+  DesignerMinimum::Enforce(log, tag, "minimumSilenceDuration", minimumSilenceDuration, 0.0f);
+  DesignerMinimum::Enforce(log, tag, "progressLineWidth", progressLineWidth, 0.0f);
+}
 
 void ImitorAudioVisualizer::SetProgress(float progress) {
   progress_ = std::isnan(progress) ? 0.0f : std::clamp(progress, 0.0f, 1.0f);
@@ -85,6 +105,7 @@ void ImitorAudioVisualizer::ResetTimeline() {
 }
 
 void ImitorAudioVisualizer::BuildBars(int available) {
+  HoldDesignerValues();  // a view first shown while hidden has not woken yet
   SetVerticesDirty();
   const audio::AudioClip* clip = audioClip_.Get();
   const int n = std::max(1, sampleCount);

@@ -23,12 +23,12 @@ class ImitorAudioVisualizer : public ui::Graphic {
  public:
   // Designer-set.
   std::int32_t sampleCount = 120;        // bars; below 1 counts as 1
-  float waveformPadding = 8;             // pixels at the left and right ends
-  float minimumBarHeight = 2;            // pixels
-  float silenceThreshold = 0.08f;        // a bar whose peak reaches this holds sound
-  float minimumSoundDuration = 0.05f;    // seconds: shorter runs of sound become silence
-  float minimumSilenceDuration = 0.05f;  // seconds: inner silences up to this long become sound
-  float progressLineWidth = 3;           // pixels
+  float waveformPadding = 8;             // pixels at the left and right ends; minimum 0
+  float minimumBarHeight = 2;            // pixels; minimum 0
+  float silenceThreshold = 0.08f;        // 0 to 1: a bar whose peak reaches this holds sound
+  float minimumSoundDuration = 0.05f;    // seconds, minimum 0: shorter runs of sound become silence
+  float minimumSilenceDuration = 0.05f;  // seconds, minimum 0: inner silences up to this long become sound
+  float progressLineWidth = 3;           // pixels; minimum 0
   bool showProgressLine = true;
   ui::Color soundColor{0.2f, 0.7f, 1, 1};
   ui::Color playedColor{0.2f, 0.65f, 0.95f, 1};
@@ -65,9 +65,13 @@ class ImitorAudioVisualizer : public ui::Graphic {
   const std::vector<bool>& soundBars() const { return soundBars_; }
 
  protected:
+  // Holds the designer values to their minimums and ranges.
+  void Awake() override;
   void OnPopulateMesh(ui::VertexHelper& vh) override;
 
  private:
+  // Once, at the first of waking up or building bars.
+  void HoldDesignerValues();
   void BuildBars(int available);
   void MarkSoundRegions(int available);
   int BarsFor(float seconds) const;
@@ -83,6 +87,7 @@ class ImitorAudioVisualizer : public ui::Graphic {
     int bars = 0, span = 0, channels = 0, available = 0;
   };
   Analysis analysed_;
+  bool designerValuesHeld_ = false;
   float timelineDuration_ = 0;
   float timelineClipDuration_ = 0;
   int recordedSampleCount_ = 0;

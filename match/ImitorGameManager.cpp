@@ -38,6 +38,7 @@ void ImitorGameManager::Awake() {
   }
   device().SetInstance(this);
   DesignerMinimum::Enforce(device().log(), kLogTag, "totalRounds", totalRounds, 1);
+  DesignerMinimum::Enforce(device().log(), kLogTag, "minimumPlayersToStart", minimumPlayersToStart, 1);
   DesignerMinimum::Enforce(device().log(), kLogTag, "roundStartDuration", roundStartDuration, 0.0f);
   DesignerMinimum::Enforce(device().log(), kLogTag, "roundScoreDuration", roundScoreDuration, 0.0f);
   DesignerMinimum::Enforce(device().log(), kLogTag, "noTicketsPopupDuration", noTicketsPopupDuration, 0.0f);

@@ -18,12 +18,12 @@
 #include <string>
 #include <string_view>
 
-#include "match/CharacterSkin.h"
 #include "match/PlayerNamePlate.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/engine/GameObject.h"
 #include "platform/net/NetBehaviour.h"
+#include "profile/CharacterSkin.h"
 #include "profile/SkinDatabase.h"
 
 namespace hummbox::profile {
@@ -31,6 +31,11 @@ class PlayerDataManager;
 }
 
 namespace hummbox::match {
+
+// The built-in skins are the profile's; the match speaks of them by these names.
+using profile::CharacterSkin;
+using profile::kBuiltInSkinIds;
+using profile::TryParseCharacterSkin;
 
 class ImitorPlayer : public net::NetBehaviour {
  public:

@@ -284,6 +284,14 @@ engine::Task<std::shared_ptr<sessions::Room>> SessionManager::CreatePrivateSessi
   return CreateSession(std::move(sessionName), maxPlayers, true, std::move(password));
 }
 
+void SessionManager::OnCreateRoomButtonClicked() {
+  engine::Forget(CreateSession({}, -1, true, std::nullopt), "SessionManager");
+}
+
+void SessionManager::OnQuickPlayButtonClicked() {
+  engine::Forget(JoinRandomPublicSession(), "SessionManager");
+}
+
 engine::Task<std::shared_ptr<sessions::Room>> SessionManager::JoinSessionByCode(std::string sessionCode,
                                                                                 std::optional<std::string> password) {
   return RunSessionOperation([this, sessionCode, password] { return JoinRoomStepAsync(sessionCode, password); }, false,

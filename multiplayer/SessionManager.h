@@ -112,6 +112,11 @@ class SessionManager : public engine::Component {
                                                                   std::optional<std::string> password = std::nullopt);
   // Quick play: an open public room of the same build, or a new public room.
   engine::Task<std::shared_ptr<sessions::Room>> JoinRandomPublicSession();
+  // Button bindings for scenes: each starts its operation and leaves the outcome to the
+  // controller's own status and error texts. Create: a private room of 4 with the default name
+  // and no password.
+  void OnCreateRoomButtonClicked();
+  void OnQuickPlayButtonClicked();
   // Open public rooms of the same build without password; empty on failure.
   engine::Task<std::vector<sessions::RoomSummary>> GetPublicSessions();
 

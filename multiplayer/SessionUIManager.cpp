@@ -214,9 +214,9 @@ bool SessionUIManager::CheckTickets() const {
 
 // Steps ---------------------------------------------------------------------------------
 
-void SessionUIManager::LogRoomReached(const std::string& what, const sessions::Room& room) const {
-  device().log().Info(what + "\nCode: " + room.Code() + "\nPlayers: " + std::to_string(room.PlayerCount()) + "/" +
-                      std::to_string(room.MaxPlayers()));
+void SessionUIManager::LogRoomReached(engine::Device& device, const std::string& what, const sessions::Room& room) {
+  device.log().Info(what + "\nCode: " + room.Code() + "\nPlayers: " + std::to_string(room.PlayerCount()) + "/" +
+                    std::to_string(room.MaxPlayers()));
 }
 
 engine::Task<void> SessionUIManager::AwaitRoomOperation(RoomOperation start, std::string working,
@@ -228,14 +228,11 @@ engine::Task<void> SessionUIManager::AwaitRoomOperation(RoomOperation start, std
   SetStatus(working, true);
   std::exception_ptr failure;
   try {
-    std::shared_ptr<sessions::Room> room = co_await start();
+    engine::Task<std::shared_ptr<sessions::Room>> reaching =
+        ReachRoomAsync(device, std::move(start), std::move(reached));
+    std::shared_ptr<sessions::Room> room = co_await reaching;
     if (IsGone(life, this)) co_return;
-    if (!room) {
-      SetStatus(GetSessionError(failed), false);
-    } else {
-      LogRoomReached(reached(*room), *room);
-      SetStatus("", false);
-    }
+    SetStatus(room ? "" : GetSessionError(failed), false);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -243,6 +240,15 @@ engine::Task<void> SessionUIManager::AwaitRoomOperation(RoomOperation start, std
   if (IsGone(life, this)) co_return;
   if (failure) SetStatus(GetSessionError(showThrownMessage ? engine::MessageOf(failure) : failed), false);
   SetBusy(false);
+}
+
+engine::Task<std::shared_ptr<sessions::Room>> SessionUIManager::ReachRoomAsync(engine::Device& device,
+                                                                               RoomOperation start,
+                                                                               ReachedText reached) {
+  engine::Task<std::shared_ptr<sessions::Room>> operation = start();
+  std::shared_ptr<sessions::Room> room = co_await operation;
+  if (room) LogRoomReached(device, reached(*room), *room);
+  co_return room;
 }
 
 SessionManager* SessionUIManager::RoomController() {

@@ -81,6 +81,10 @@ class SessionUIManager : public engine::Component {
   // message when `showThrownMessage`).
   engine::Task<void> AwaitRoomOperation(RoomOperation start, std::string working, std::string failed,
                                         bool showThrownMessage, ReachedText reached);
+  // The operation, and the room it reached logged on `device`. Static, so it runs to its end
+  // though the panel goes with the menu as the room's scene loads.
+  static engine::Task<std::shared_ptr<sessions::Room>> ReachRoomAsync(engine::Device& device, RoomOperation start,
+                                                                      ReachedText reached);
   // The room controller, or none (logged and shown).
   SessionManager* RoomController();
   engine::Task<void> ExecuteQuickPlay();
@@ -102,7 +106,7 @@ class SessionUIManager : public engine::Component {
   void RegisterButtonEvents();
   void UnregisterButtonEvents();
   void InitializeUI();
-  void LogRoomReached(const std::string& what, const sessions::Room& room) const;
+  static void LogRoomReached(engine::Device& device, const std::string& what, const sessions::Room& room);
   // True once the panel is destroyed (asked with the token taken before an await). Static, so
   // that nothing of a freed panel is read before its token says it lives.
   static bool IsGone(const std::weak_ptr<engine::LifeToken>& life, const SessionUIManager* panel) {

@@ -1,6 +1,7 @@
 #include "profile/PlayerDataManager.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <utility>
 
@@ -75,6 +76,10 @@ std::int32_t PlayerDataManager::PlayerCoins() const {
 }
 std::string PlayerDataManager::SelectedSkinId() const {
   return data_ && !text::IsBlank(data_->SelectedSkin) ? data_->SelectedSkin : std::string(DEFAULT_SKIN);
+}
+
+CharacterSkin PlayerDataManager::SelectedSkin() const {
+  return ParseSkin(data_ ? std::optional<std::string>(data_->SelectedSkin) : std::nullopt);
 }
 std::vector<std::string> PlayerDataManager::OwnedSkinIds() const {
   return data_ ? data_->OwnedSkins : std::vector<std::string>{};
@@ -349,6 +354,10 @@ bool PlayerDataManager::SetSelectedSkin(std::string_view skinId) {
   return true;
 }
 
+bool PlayerDataManager::SetSelectedSkin(CharacterSkin skin) {
+  return SetSelectedSkin(ToString(skin));
+}
+
 bool PlayerDataManager::TryPurchaseSkin(std::string_view skinId, std::int32_t price) {
   EnsureReady();
   if (price < 0 || text::IsBlank(skinId)) return false;
@@ -426,6 +435,25 @@ bool PlayerDataManager::IsSkinOwnedInList(const std::vector<std::string>& skins,
 
 bool PlayerDataManager::IsValidSelectedSkinId(const std::optional<std::string>& skinId) {
   return skinId && !text::IsBlank(*skinId);
+}
+
+CharacterSkin PlayerDataManager::ParseSkin(const std::optional<std::string>& skinName) {
+  if (!IsValidSelectedSkinId(skinName)) return CharacterSkin::Pabu;
+  const std::string name = text::Trim(*skinName);
+  if (std::optional<CharacterSkin> skin = TryParseCharacterSkin(name)) return *skin;
+  // A number, with an optional sign.
+  const char* last = name.data() + name.size();
+  const char* first = name.data() + (name.front() == '+' ? 1 : 0);
+  std::int64_t value = -1;
+  auto [end, error] = std::from_chars(first, last, value);
+  if (error != std::errc() || end != last) return CharacterSkin::Pabu;
+  return value >= 0 && value < static_cast<std::int64_t>(kBuiltInSkinIds.size()) ? static_cast<CharacterSkin>(value)
+                                                                                 : CharacterSkin::Pabu;
+}
+
+bool PlayerDataManager::IsValidSkin(CharacterSkin skin) {
+  const auto value = static_cast<std::int32_t>(skin);
+  return value >= 0 && value < static_cast<std::int32_t>(kBuiltInSkinIds.size());
 }
 
 }  // namespace hummbox::profile

@@ -31,6 +31,7 @@
 #include "platform/engine/Device.h"
 #include "platform/engine/Event.h"
 #include "platform/engine/Task.h"
+#include "profile/CharacterSkin.h"
 #include "profile/DailyRewardProgress.h"
 #include "profile/PlayerData.h"
 #include "profile/PlayerWalletSave.h"
@@ -61,6 +62,7 @@ class PlayerDataManager : public engine::Component {
   std::int32_t PlayerTickets() const;  // 5 without data
   std::int32_t PlayerCoins() const;    // 0 without data
   std::string SelectedSkinId() const;  // "Pabu" without data or with a blank selection
+  CharacterSkin SelectedSkin() const;  // the selection by ParseSkin
   std::vector<std::string> OwnedSkinIds() const;
   // False while not ready; else true without data or with more than 0 tickets.
   bool HasTicket() const;
@@ -90,6 +92,7 @@ class PlayerDataManager : public engine::Component {
   // Skins. IsSkinOwned never fails: false before loading, for a blank id or an unowned one.
   bool IsSkinOwned(std::string_view skinId) const;
   bool SetSelectedSkin(std::string_view skinId);
+  bool SetSelectedSkin(CharacterSkin skin);  // by its name; a value outside the four by its number
   bool TryPurchaseSkin(std::string_view skinId, std::int32_t price);
   bool AddOwnedSkin(std::string_view skinId);
   // The store's exchange: when the coins cover `price` (checked now, at the press), takes them
@@ -114,6 +117,11 @@ class PlayerDataManager : public engine::Component {
       const std::optional<std::vector<std::optional<std::string>>>& source);
   static bool IsSkinOwnedInList(const std::vector<std::string>& skins, std::string_view skinId);
   static bool IsValidSelectedSkinId(const std::optional<std::string>& skinId);
+  // Blank: Pabu; else the name ignoring case, or a number; a number outside the four, or a name
+  // of none of them: Pabu.
+  static CharacterSkin ParseSkin(const std::optional<std::string>& skinName);
+  // One of the four built-in skins.
+  static bool IsValidSkin(CharacterSkin skin);
 
   // The pause before the n-th retry of a failed background save (n from 1), in real seconds.
   static double RetryDelaySeconds(int attempt);

@@ -97,13 +97,17 @@ void GameAssets::LoadSounds(engine::Device&) {
   }
   if (soundLibrary_.soundCategoryDataList.empty()) errors_.push_back("no built-in sounds under " + root.string());
 
-  std::string error;
-  if (auto* cue = MakeClip(root / "cues" / "prepare_to_record.ogg", error)) {
-    owned_.emplace_back(cue);
-    cue_ = cue;
-  } else {
-    errors_.push_back("prepare_to_record.ogg: " + error);
-  }
+  auto load = [&](const std::filesystem::path& file, engine::Handle<audio::AudioClip>& into) {
+    std::string error;
+    if (auto* clip = MakeClip(file, error)) {
+      owned_.emplace_back(clip);
+      into = clip;
+    } else {
+      errors_.push_back(file.filename().string() + ": " + error);
+    }
+  };
+  load(root / "cues" / "prepare_to_record.ogg", cue_);
+  load(root / "music" / "menu_loop.ogg", music_);
 }
 
 void GameAssets::BuildSkins() {

@@ -1,6 +1,7 @@
 // GameAssets: the designer assets of one device that outlive its scenes — the sound library
 // (built-in categories decoded from assets/sounds/<category>/*.ogg, in category order, files in
-// name order), the recording cue (assets/cues/prepare_to_record.ogg), the skin database with the
+// name order), the recording cue (assets/cues/prepare_to_record.ogg), the menu's music loop
+// (assets/music/menu_loop.ogg), the skin database with the
 // four built-in skins and their 2D character figures. The sound-pack updater fills the same
 // library's runtime list later, so every scene load sees one instance.
 //
@@ -33,6 +34,7 @@ class GameAssets final : public engine::Service {
 
   match::ImitorSoundCategory& soundLibrary() { return soundLibrary_; }
   audio::AudioClip* prepareToRecordClip() const { return cue_.Get(); }
+  audio::AudioClip* musicClip() const { return music_.Get(); }
   profile::SkinDatabase& skins() { return skins_; }
   // The figure every skin without a record of its own wears.
   const profile::CharacterTemplate& defaultSkin() const { return defaultSkin_; }
@@ -47,6 +49,7 @@ class GameAssets final : public engine::Service {
   profile::SkinDatabase skins_;
   profile::CharacterTemplate defaultSkin_;
   engine::Handle<audio::AudioClip> cue_;
+  engine::Handle<audio::AudioClip> music_;
   std::vector<engine::Handle<audio::AudioClip>> owned_;
   std::vector<std::string> errors_;
 };

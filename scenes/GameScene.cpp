@@ -16,6 +16,7 @@
 #include "platform/net/NetObject.h"
 #include "scenes/GameAssets.h"
 #include "scenes/GameHud.h"
+#include "shell/MusicSilencer.h"
 
 namespace hummbox::scenes {
 
@@ -54,6 +55,8 @@ void BuildGameScene(engine::Device& device) {
 
   auto* reference = device.CreateObject("ReferenceAudio");
   auto* source = reference->AddComponent<audio::AudioSource>();
+  // Only the reference sound and the takes are heard in a match; the menu's music waits.
+  reference->AddComponent<shell::MusicSilencer>();
 
   match::ImitorUIManager* hud = BuildGameHud(device);
   match::ImitorAudioVisualizer* referenceView = hud->referenceVisualizer.Get();

@@ -18,6 +18,7 @@
 #include "shell/AudioManager.h"
 #include "shell/CloudMessaging.h"
 #include "shell/ImitorSoundUpdater.h"
+#include "shell/SettingsManager.h"
 
 namespace hummbox::scenes {
 
@@ -34,8 +35,11 @@ void BuildAudioManager(engine::Device& device) {
     s->SetOutputAudioMixerGroup(mixer.FindGroup(group));
     return s;
   };
+  // The menu's music loops from start-up on; the "Game" scene holds it while a match runs.
   audio::AudioSource* music = source("MusicSource", "Music");
   music->SetLoop(true);
+  music->SetClip(GameAssets::Of(device).musicClip());
+  music->Play();
   manager->m_MusicSource = music;
   manager->m_SFXSource = source("SFXSource", "SFX");
   manager->m_UISource = source("UISource", "UI");
@@ -64,6 +68,9 @@ void BuildStartScene(engine::Device& device) {
   session->m_PlayerPrefab = std::make_shared<const engine::Prefab>(PlayerTemplate());
   device.CreateObject("MicrophonePermissionManager")->AddComponent<multiplayer::MicrophonePermissionManager>();
   BuildAudioManager(device);
+  // The stored music and interface settings reach the mixer before the first sound is mixed.
+  device.CreateObject("StartSettings")->AddComponent<shell::SettingsManager>()->m_MainAudioMixer =
+      &audio::AudioSystem::Of(device).mixer();
   BuildAdsFront(device);
   device.CreateObject("CloudMessaging")->AddComponent<shell::CloudMessaging>();
   BuildStartScreen(device);

@@ -11,7 +11,8 @@
 
 namespace hummbox::app {
 
-OnlineBackend::OnlineBackend(const std::string& serverUrl, const std::string& caFile)
+OnlineBackend::OnlineBackend(const std::string& serverUrl, const std::string& caFile,
+                             const std::filesystem::path& dataFolder)
     : url_(serverUrl), caFile_(caFile) {
   if (!url_.empty()) {
     std::string error;
@@ -31,7 +32,7 @@ OnlineBackend::OnlineBackend(const std::string& serverUrl, const std::string& ca
   }
   server::embedded::EmbeddedBackendConfig config;
   config.storageUrl = "sqlite:";
-  config.dataFolder = engine::DeviceConfig::ForUser("backend").dataFolder;
+  config.dataFolder = dataFolder;
   dataFolder_ = config.dataFolder.string();
   auto backend = std::make_shared<server::embedded::EmbeddedBackend>(config);
   // A thread for each device's kept-alive connection and some to spare, so none waits on another's.

@@ -1,6 +1,6 @@
 // OnlineBackend: where the game's devices find their online services. By default the backend
 // runs inside the game's process (the embedded backend: the server's own services on 127.0.0.1,
-// SQLite in the user's data folder); with --server URL every device talks to that shared
+// SQLite and its certificate in the folder the run gives it); with --server URL every device talks to that shared
 // hummbox-server instead. Either way the devices use the HTTP sign-in, cloud store and room
 // client, and a room's networking goes over that backend's relay.
 //
@@ -12,6 +12,7 @@
 // device whose services.json has that section keeps its own.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -26,9 +27,9 @@ namespace hummbox::app {
 
 class OnlineBackend {
  public:
-  // Empty `serverUrl`: the embedded backend. `caFile`: the trusted roots for an HTTPS server
-  // (empty: the system's). Throws std::exception with a reason on failure.
-  explicit OnlineBackend(const std::string& serverUrl, const std::string& caFile = {});
+  // Empty `serverUrl`: the embedded backend, its data in `dataFolder`. `caFile`: the trusted
+  // roots for an HTTPS server (empty: the system's). Throws std::exception with a reason on failure.
+  OnlineBackend(const std::string& serverUrl, const std::string& caFile, const std::filesystem::path& dataFolder);
   ~OnlineBackend();
 
   // Gives a device its online services.

@@ -78,8 +78,9 @@ const std::vector<Option>& Table() {
       {"--ca-file", "FILE", "trust this PEM certificate for the --server's HTTPS (a LAN server's own)",
        [](Options& o, const std::string& v) { return !(o.caFile = v).empty(); }},
       {"--data", "DIR",
-       "keep your sign-in in DIR, so your profile is there next run (default with a window: the user's data folder; "
-       "headless: not kept)",
+       "write everything the run keeps in DIR (sign-in, the backend's data, sound cache, settings), so your profile "
+       "is there next run (default with a window: the user's data folder; headless: a temporary folder, removed at "
+       "exit)",
        [](Options& o, const std::string& v) { return !(o.data = v).empty(); }},
       {"--name", "NAME", "set your profile's name",
        [](Options& o, const std::string& v) { return !(o.name = v).empty(); }},

@@ -26,7 +26,7 @@ struct Options {
   int width = 540, height = 960;  // the screen (window) size in pixels
   std::string server;             // a shared hummbox-server's URL; empty: the backend inside the game
   std::string caFile;             // trust this PEM certificate for an HTTPS --server (a LAN server's own)
-  std::string data;               // keeps your sign-in here; empty: the user's data folder with a window
+  std::string data;               // everything the run writes; empty: the user's folder (window) or a temp one
   std::string name;               // your profile's name; empty: as stored
   bool help = false;              // print the options and stop
   bool touch = false;             // a touch screen: an on-screen keyboard rises under a focused text field

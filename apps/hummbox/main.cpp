@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "apps/hummbox/DataFolder.h"
 #include "apps/hummbox/MenuTour.h"
 #include "apps/hummbox/OnlineBackend.h"
 #include "apps/hummbox/Options.h"
@@ -90,6 +91,7 @@ bool HasMicrophone() {
 
 struct Game {
   app::Options options;
+  std::unique_ptr<app::DataFolder> data;       // outlives everything that writes into it
   bool window = false;                         // the player's device has a window, and a person plays on it
   bool microphone = false;                     // ... with the machine's microphone
   std::unique_ptr<app::OnlineBackend> online;  // outlives the party that uses it
@@ -232,8 +234,9 @@ bool SetUp(Game& game) {
   game.window = !o.headless && HasDisplay();
   if (!game.window) game.options.fast = true;  // nobody is watching: play at machine speed
   game.microphone = game.window && HasMicrophone();
+  game.data = std::make_unique<app::DataFolder>(o.data, game.window);
   try {
-    game.online = std::make_unique<app::OnlineBackend>(o.server, o.caFile);
+    game.online = std::make_unique<app::OnlineBackend>(o.server, o.caFile, game.data->backend());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "hummbox: %s\n", e.what());
     return false;
@@ -242,9 +245,7 @@ bool SetUp(Game& game) {
   scenes::LocalPartyConfig config;
   config.players = app::LocalDevices(o);
   config.seed = o.seed;
-  if (o.data.empty() && game.window)
-    game.options.data = engine::DeviceConfig::ForUser("local-party").dataFolder.string();
-  config.dataRoot = o.data;
+  config.dataRoot = game.data->devices();
   config.startScreen = true;
   config.setUpDevice = [&game](engine::Device& d, std::size_t index) { SetUpDevice(game, d, index); };
   game.party = std::make_unique<scenes::LocalParty>(config);
@@ -270,7 +271,7 @@ bool SetUp(Game& game) {
   }
   if (!o.tour.empty() && !app::ShootMenu(party, o.tour)) return false;
   if (game.window) party.WaitReal([] { return false; }, kMenuSeconds);
-  bool yours = !o.data.empty() || game.window;  // the first device keeps its own profile
+  bool yours = game.data->kept();  // the first device keeps its own profile
   for (std::size_t i = 0; i < party.size(); ++i) {
     party.On(i, [&] {
       profile::PlayerDataManager& profile = party.profile(i);

@@ -1,5 +1,7 @@
 #include "platform/engine/Text.h"
 
+#include <utf8proc.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -112,38 +114,39 @@ bool IsValidUtf8(std::string_view bytes) {
   return true;
 }
 
+namespace {
+
+// The Unicode general category of one UTF-16 unit; a surrogate half has none of its own.
+utf8proc_category_t CategoryOf(char16_t u) {
+  if (IsHighSurrogate(u) || IsLowSurrogate(u)) return UTF8PROC_CATEGORY_CS;
+  return utf8proc_category(static_cast<utf8proc_int32_t>(u));
+}
+
+}  // namespace
+
 bool IsWhiteSpace(char16_t u) {
-  if (u == 0x20 || (u >= 0x09 && u <= 0x0D) || u == 0x85 || u == 0xA0) return true;
-  if (u < 0x1680) return false;
-  return u == 0x1680 || (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 || u == 0x202F || u == 0x205F ||
-         u == 0x3000;
+  if ((u >= 0x09 && u <= 0x0D) || u == 0x85) return true;
+  const utf8proc_category_t c = CategoryOf(u);
+  return c == UTF8PROC_CATEGORY_ZS || c == UTF8PROC_CATEGORY_ZL || c == UTF8PROC_CATEGORY_ZP;
 }
 
 bool IsControl(char16_t u) { return u <= 0x1F || (u >= 0x7F && u <= 0x9F); }
 
 bool IsDecimalDigit(char16_t u) {
-  // First code unit of every block of ten Nd digits in the Basic Multilingual Plane.
-  static constexpr char16_t kZeros[] = {
-      0x0030, 0x0660, 0x06F0, 0x07C0, 0x0966, 0x09E6, 0x0A66, 0x0AE6, 0x0B66, 0x0BE6, 0x0C66, 0x0CE6, 0x0D66,
-      0x0DE6, 0x0E50, 0x0ED0, 0x0F20, 0x1040, 0x1090, 0x17E0, 0x1810, 0x1946, 0x19D0, 0x1A80, 0x1A90, 0x1B50,
-      0x1BB0, 0x1C40, 0x1C50, 0xA620, 0xA8D0, 0xA900, 0xA9D0, 0xA9F0, 0xAA50, 0xABF0, 0xFF10};
-  for (char16_t z : kZeros) {
-    if (u < z) return false;
-    if (u < z + 10) return true;
-  }
-  return false;
+  return CategoryOf(u) == UTF8PROC_CATEGORY_ND;
 }
 
 bool IsLetter(char16_t u) {
-  if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')) return true;
-  if (u < 0xC0) return u == 0xAA || u == 0xB5 || u == 0xBA;
-  if (u == 0xD7 || u == 0xF7) return false;
-  if (IsWhiteSpace(u) || IsControl(u) || IsDecimalDigit(u) || IsHighSurrogate(u) || IsLowSurrogate(u)) return false;
-  if (u >= 0x2000 && u <= 0x2BFF) return false;  // punctuation, symbols, arrows, shapes
-  if (u >= 0x3000 && u <= 0x303F) return false;  // CJK punctuation
-  if (u >= 0xFE00 && u <= 0xFE6F) return false;  // variation selectors and small forms
-  if (u >= 0xFF00 && u <= 0xFF20) return false;
-  return true;
+  switch (CategoryOf(u)) {
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+      return true;
+    default:
+      return false;
+  }
 }
 
 int Utf8BytesOfUnit(char16_t u) {

@@ -21,19 +21,22 @@ std::string ToUtf8(std::u16string_view utf16);
 // True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view bytes);
 
-inline bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-inline bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+inline bool IsHighSurrogate(char16_t u) {
+  return u >= 0xD800 && u <= 0xDBFF;
+}
+inline bool IsLowSurrogate(char16_t u) {
+  return u >= 0xDC00 && u <= 0xDFFF;
+}
+// The character classes below follow Unicode's general categories (libutf8proc's tables) for
+// one UTF-16 unit; a surrogate half belongs to none of them.
 // White space as the game's text rules know it: the Unicode separators (Zs, Zl, Zp), the
 // controls U+0009 to U+000D, and U+0085.
 bool IsWhiteSpace(char16_t u);
 // Control characters: U+0000 to U+001F and U+007F to U+009F.
 bool IsControl(char16_t u);
-// Decimal digits (Unicode category Nd), every script of the Basic Multilingual Plane included,
-// so Arabic-Indic digits count as digits.
+// Decimal digits (Nd) of every script, so Arabic-Indic digits count as digits.
 bool IsDecimalDigit(char16_t u);
-// Letters, for the simple checks that need them: ASCII letters and every code unit above
-// U+00BF that is not white space, a control, a digit, punctuation of the General Punctuation
-// block or a surrogate. (A full Unicode table is not needed by the game.)
+// Letters (Lu, Ll, Lt, Lm, Lo): not combining marks, symbols, private-use characters or U+FFFD.
 bool IsLetter(char16_t u);
 
 // UTF-8 bytes that one UTF-16 unit takes: 1, 2 or 3 (a surrogate pair takes 4 in all).

@@ -5,9 +5,11 @@
 
 #include <limits>
 
+#include "match/ImitorAudioVisualizer.h"
 #include "match/ImitorGameManager.h"
 #include "match/ImitorPlayer.h"
 #include "match/ImitorRecordingManager.h"
+#include "match/ImitorUIManager.h"
 #include "match/ImitorVotingManager.h"
 #include "platform/anim/CharacterFigure.h"
 #include "platform/net/NetObject.h"
@@ -53,6 +55,16 @@ TEST(GameScene, DesignerValuesBelowTheirMinimumsAreRaisedWithAWarning) {
     device.FindObjectOfType<match::ImitorGameManager>(true)->roundScoreDuration = -2;
     device.FindObjectOfType<match::ImitorVotingManager>(true)->votingDuration = std::numeric_limits<float>::quiet_NaN();
     device.FindObjectOfType<match::ImitorRecordingManager>(true)->sampleRate = 0;
+    device.FindObjectOfType<match::ImitorGameManager>(true)->minimumPlayersToStart = 0;
+    auto* hud = device.FindObjectOfType<match::ImitorUIManager>(true);
+    match::ImitorAudioVisualizer& reference = *hud->referenceVisualizer.Get();
+    reference.waveformPadding = -1;
+    reference.minimumBarHeight = -2;
+    reference.silenceThreshold = 1.5f;
+    reference.minimumSoundDuration = -0.1f;
+    reference.minimumSilenceDuration = std::numeric_limits<float>::quiet_NaN();
+    reference.progressLineWidth = -3;
+    hud->recordingVisualizer.Get()->silenceThreshold = -0.25f;
   });
   ASSERT_TRUE(p.StartWithPlayers());
   engine::Device& d = p.dev(0);
@@ -62,6 +74,27 @@ TEST(GameScene, DesignerValuesBelowTheirMinimumsAreRaisedWithAWarning) {
   EXPECT_EQ(d.FindObjectOfType<match::ImitorRecordingManager>(true)->sampleRate, 1);
   EXPECT_TRUE(d.log().Contains("[ImitorGameManager] totalRounds is 0, below its minimum 1; using 1."));
   EXPECT_TRUE(d.log().Contains("[ImitorRecordingManager] sampleRate is 0, below its minimum 1; using 1."));
+  EXPECT_EQ(p.controller(0)->minimumPlayersToStart, 1);
+  EXPECT_TRUE(d.log().Contains("[ImitorGameManager] minimumPlayersToStart is 0, below its minimum 1; using 1."));
+  // The views hold theirs once they wake or first show a clip, hidden as they are in the lobby.
+  auto* hud = d.FindObjectOfType<match::ImitorUIManager>(true);
+  match::ImitorAudioVisualizer& reference = *hud->referenceVisualizer.Get();
+  p.On(0, [&] {
+    audio::AudioClip* clip = GameAssets::Of(d).soundLibrary().GetSound(0, 0);
+    reference.SetClip(clip);
+    hud->recordingVisualizer.Get()->SetClip(clip);
+  });
+  EXPECT_EQ(reference.waveformPadding, 0.0f);
+  EXPECT_EQ(reference.minimumBarHeight, 0.0f);
+  EXPECT_EQ(reference.silenceThreshold, 1.0f);
+  EXPECT_EQ(reference.minimumSoundDuration, 0.0f);
+  EXPECT_EQ(reference.minimumSilenceDuration, 0.0f);
+  EXPECT_EQ(reference.progressLineWidth, 0.0f);
+  EXPECT_EQ(hud->recordingVisualizer.Get()->silenceThreshold, 0.0f);
+  EXPECT_TRUE(d.log().Contains("[ImitorAudioVisualizer] silenceThreshold is 1.5, outside its range 0 to 1; using 1."));
+  EXPECT_TRUE(
+      d.log().Contains("[ImitorAudioVisualizer] silenceThreshold is -0.25, outside its range 0 to 1; using 0."));
+  EXPECT_TRUE(d.log().Contains("[ImitorAudioVisualizer] progressLineWidth is -3, below its minimum 0; using 0."));
 }
 
 TEST(GameScene, LoadsNetworkedForHostAndThreeClientsWithPlayersNamedAndPlaced) {

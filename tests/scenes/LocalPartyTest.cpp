@@ -99,6 +99,16 @@ TEST_P(ButtonParty, EveryDeviceEntersThroughItsMenuAndThePartyPlaysToTheFinalBoa
   ASSERT_TRUE(
       party.Run([&] { return party.controller(0)->CurrentState() == match::ImitorGameState::FinalScore; }, 300));
   EXPECT_EQ(party.On(0, [&] { return party.controller(0)->GetPlayers().size(); }), 3u);
+  for (std::size_t i = 0; i < party.size(); ++i) {
+    // The room reached, logged though the menu's panel went with the menu.
+    const std::string reached = kind == RoomPlan::Kind::QuickPlay
+                                    ? (i == 0 ? "Created public room!" : "Joined public room!")
+                                : i == 0 ? "Session created!"
+                                         : "Joined session!";
+    EXPECT_TRUE(party.dev(i).log().Contains(reached + "\nCode: " + code + "\nPlayers: " + std::to_string(i + 1) + "/" +
+                                            (kind == RoomPlan::Kind::QuickPlay ? "4" : "3")))
+        << "device " << i;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(LocalParty, ButtonParty,

@@ -61,6 +61,13 @@ TEST(Manifest, ValidationTable) {
       {Pack(Sound("horror", "my cat.mp3")), chars},
       {Pack(Sound("horror", R"(a\\cat.mp3)")), chars},
       {Pack(Sound("horror", "a%2Fcat.mp3")), chars},
+      // Letters and digits in Unicode's sense: CJK and Arabic-Indic digits are; a combining
+      // mark (a decomposed "é"), U+FFFD, private use and an emoji are not.
+      {Pack(Sound("memes", "\xE9\x9F\xB3/\xD9\xA1\xD9\xA2.ogg")), ""},
+      {Pack(Sound("horror", "cafe\xCC\x81.ogg")), chars},
+      {Pack(Sound("horror", "\xEF\xBF\xBD.ogg")), chars},
+      {Pack(Sound("horror", "\xEE\x80\x80.ogg")), chars},
+      {Pack(Sound("horror", "\xF0\x9F\x98\x80.ogg")), chars},
       {Pack(Sound("horror", "cat.flac")), formats},
       {Pack(Sound("horror", "cat")), formats},
       {Pack(Sound("horror", "cat.")), formats},

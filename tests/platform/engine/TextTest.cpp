@@ -62,14 +62,44 @@ TEST(Text, Utf16WalksAndTrims) {
   EXPECT_EQ(ToUtf16("\xFF").size(), 1u);  // invalid byte becomes one replacement unit
 }
 
-TEST(Text, CharacterClasses) {
-  EXPECT_TRUE(IsDecimalDigit(u'7'));
-  EXPECT_TRUE(IsDecimalDigit(u'\u0661'));  // Arabic-Indic one
-  EXPECT_FALSE(IsDecimalDigit(u'a'));
+// Each unit of a text against Unicode's categories: letter, decimal digit, white space.
+TEST(Text, CharacterClassesFollowUnicode) {
+  struct Case {
+    const char* what;
+    std::string text;           // UTF-8
+    std::vector<char> classes;  // per UTF-16 unit: 'L' letter, 'D' digit, 'W' white space, '-' none
+  };
+  const Case cases[] = {
+      {"ASCII", "aZ7#", {'L', 'L', 'D', '-'}},
+      {"a precomposed e with acute", "\xC3\xA9", {'L'}},
+      {"a decomposed e with acute: the combining mark is no letter", "e\xCC\x81", {'L', '-'}},
+      {"U+0301 alone", "\xCC\x81", {'-'}},
+      {"the replacement character U+FFFD", "\xEF\xBF\xBD", {'-'}},
+      {"private use U+E000", "\xEE\x80\x80", {'-'}},
+      {"CJK ideographs", "\xE9\x9F\xB3\xE5\xA3\xB0", {'L', 'L'}},
+      {"hiragana and katakana", "\xE3\x81\x82\xE3\x82\xA2", {'L', 'L'}},
+      {"Arabic letters and Arabic-Indic digits", "\xD8\xB5\xD9\xA1\xDB\xB2", {'L', 'D', 'D'}},
+      {"Devanagari and fullwidth digits", "\xE0\xA5\xA7\xEF\xBC\x99", {'D', 'D'}},
+      {"an emoji: two surrogate halves", "\xF0\x9F\x98\x80", {'-', '-'}},
+      {"symbols, punctuation and a CJK comma", "\xC3\x97\xE2\x82\xAC\xE3\x80\x81", {'-', '-', '-'}},
+      {"modifier letter and feminine ordinal", "\xCA\xB0\xC2\xAA", {'L', 'L'}},
+      {"spaces: no-break, em, ideographic, line separator",
+       "\xC2\xA0\xE2\x80\x83\xE3\x80\x80\xE2\x80\xA8",
+       {'W', 'W', 'W', 'W'}},
+      {"tab, U+0085 and a zero-width space (a format character)", "\t\xC2\x85\xE2\x80\x8B", {'W', 'W', '-'}},
+  };
+  for (const Case& c : cases) {
+    std::u16string units = ToUtf16(c.text);
+    ASSERT_EQ(units.size(), c.classes.size()) << c.what;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      const char want = c.classes[i];
+      EXPECT_EQ(IsLetter(units[i]), want == 'L') << c.what << ", unit " << i;
+      EXPECT_EQ(IsDecimalDigit(units[i]), want == 'D') << c.what << ", unit " << i;
+      EXPECT_EQ(IsWhiteSpace(units[i]), want == 'W') << c.what << ", unit " << i;
+    }
+  }
   EXPECT_TRUE(IsControl(u'\u0085'));
   EXPECT_FALSE(IsControl(u' '));
-  EXPECT_TRUE(IsLetter(u'\u00E9'));
-  EXPECT_FALSE(IsLetter(u'#'));
 }
 
 }  // namespace

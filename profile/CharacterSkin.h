@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace hummbox::match {
+namespace hummbox::profile {
 
 enum class CharacterSkin : std::int32_t { Pabu = 0, Man2 = 1, WoPabu = 2, Woman2 = 3 };
 
@@ -19,4 +19,4 @@ std::string ToString(CharacterSkin skin);
 // The name parsed ignoring ASCII case, or none when it names no built-in skin.
 std::optional<CharacterSkin> TryParseCharacterSkin(std::string_view name);
 
-}  // namespace hummbox::match
+}  // namespace hummbox::profile

@@ -1,9 +1,9 @@
-#include "match/CharacterSkin.h"
+#include "profile/CharacterSkin.h"
 
 #include "platform/engine/EnumNames.h"
 #include "platform/engine/Text.h"
 
-namespace hummbox::match {
+namespace hummbox::profile {
 
 std::string ToString(CharacterSkin skin) {
   return engine::NameOf(kBuiltInSkinIds, skin);
@@ -15,4 +15,4 @@ std::optional<CharacterSkin> TryParseCharacterSkin(std::string_view name) {
   return std::nullopt;
 }
 
-}  // namespace hummbox::match
+}  // namespace hummbox::profile

@@ -1,0 +1,24 @@
+#include "shell/MusicSilencer.h"
+
+#include "shell/AudioManager.h"
+
+namespace hummbox::shell {
+
+namespace {
+
+audio::AudioSource* Music() {
+  AudioManager* manager = AudioManager::Instance();
+  return manager ? manager->GetAudioSource(AudioManager::AudioType::Music) : nullptr;
+}
+
+}  // namespace
+
+void MusicSilencer::OnEnable() {
+  if (audio::AudioSource* music = Music()) music->Pause();
+}
+
+void MusicSilencer::OnDisable() {
+  if (audio::AudioSource* music = Music()) music->UnPause();
+}
+
+}  // namespace hummbox::shell
