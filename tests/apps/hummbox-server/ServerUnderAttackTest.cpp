@@ -109,12 +109,14 @@ class ServerUnderAttack : public ::testing::Test {
     std::filesystem::create_directories(folder_);
   }
   void TearDown() override {
+    // Whatever it went through, the server stops cleanly (and, under the sanitizers, leak-free).
+    if (server_ && server_->Started()) EXPECT_EQ(server_->Stop(), 0) << server_->Log();
     server_.reset();
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
   }
   void Start(std::vector<std::string> args) {
-    args.insert(args.end(), {"--data", (folder_ / "data").string(), "--no-request-log"});
+    args.insert(args.end(), {"--data", (folder_ / "data").string()});
     server_ = std::make_unique<ServerProcess>(HUMMBOX_SERVER_BINARY, args, (folder_ / "server.log").string());
     ASSERT_TRUE(server_->Started()) << server_->Log();
   }
