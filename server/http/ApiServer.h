@@ -10,7 +10,6 @@
 // Needs: server/http (Routes, HttpSession, ConnectionGate), Boost.Beast and Asio, OpenSSL.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>

@@ -14,11 +14,6 @@ std::unique_ptr<ConnectionGate::Ticket> ConnectionGate::Admit(const std::string&
   return std::make_unique<Ticket>(*this, address);
 }
 
-std::size_t ConnectionGate::open() const {
-  std::lock_guard lock(mutex_);
-  return total_;
-}
-
 void ConnectionGate::Release(const std::string& address) {
   std::lock_guard lock(mutex_);
   --total_;

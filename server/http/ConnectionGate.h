@@ -31,13 +31,12 @@ class ConnectionGate {
 
   // A place for a connection from `address`; none when a cap is reached.
   std::unique_ptr<Ticket> Admit(const std::string& address);
-  std::size_t open() const;
 
  private:
   void Release(const std::string& address);
 
   const std::size_t maxTotal_, maxPerAddress_;
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::size_t total_ = 0;
   std::map<std::string, std::size_t> perAddress_;
 };

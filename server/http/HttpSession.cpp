@@ -102,6 +102,7 @@ void HttpSession<Stream>::Handshake() {
     Lowest().expires_after(std::chrono::seconds(context_.config.tlsHandshakeSeconds));
     stream_.async_handshake(asio::ssl::stream_base::server, [self = this->shared_from_this()](beast::error_code ec) {
       if (ec) return self->Close();
+      self->handshaken_ = true;
       self->ReadHeader();
     });
   }
@@ -277,6 +278,12 @@ void HttpSession<Stream>::Close() {
   if (step_ == Step::Closing) return;
   step_ = Step::Closing;
   timer_.cancel();
+  if constexpr (kTls<Stream>) {
+    if (handshaken_ && !unread_) {  // the client learns the answer was whole
+      Lowest().expires_after(kLinger);
+      return stream_.async_shutdown([self = this->shared_from_this()](beast::error_code) { self->Lowest().close(); });
+    }
+  }
   beast::error_code ec;
   auto& socket = Lowest().socket();
   socket.shutdown(asio::ip::tcp::socket::shutdown_send, ec);

@@ -8,6 +8,7 @@
 // Needs: server/http (Routes, ApiConfig, ConnectionGate), Boost.Beast.
 #pragma once
 
+#include <atomic>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
@@ -83,7 +84,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
   std::optional<Answer> answer_;
   boost::asio::steady_timer timer_;
   Step step_ = Step::Handshake;
-  bool keepAlive_ = false, head_ = false, unread_ = false;
+  bool handshaken_ = false, keepAlive_ = false, head_ = false, unread_ = false;
   int requests_ = 0;
   unsigned version_ = 11;
   std::string method_, path_;

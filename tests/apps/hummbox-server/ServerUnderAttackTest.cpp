@@ -110,7 +110,9 @@ class ServerUnderAttack : public ::testing::Test {
   }
   void TearDown() override {
     // Whatever it went through, the server stops cleanly (and, under the sanitizers, leak-free).
-    if (server_ && server_->Started()) EXPECT_EQ(server_->Stop(), 0) << server_->Log();
+    if (server_ && server_->Started()) {
+      EXPECT_EQ(server_->Stop(), 0) << server_->Log();
+    }
     server_.reset();
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
