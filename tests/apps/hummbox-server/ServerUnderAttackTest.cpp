@@ -309,22 +309,31 @@ TEST_F(ServerUnderAttack, AQuickMatchWaitsOnATimerAndHoldsNoThread) {
   Start({"--threads", "1", "--room-rate", "0", "--signin-rate", "0"});
   httplib::Client client("127.0.0.1", server_->port());
   client.set_read_timeout(5);
-  std::vector<std::unique_ptr<RawSocket>> searches;
-  for (int i = 0; i < 4; ++i) {
+  // A new player's search of 2 s, on a connection of its own.
+  auto search = [&] {
     auto signedIn = client.Post("/v1/auth/anonymous", "{}", "application/json");
-    ASSERT_TRUE(signedIn && signedIn->status == 200);
-    std::string token = nlohmann::json::parse(signedIn->body)["sessionToken"];
+    EXPECT_TRUE(signedIn && signedIn->status == 200);
+    std::string token = signedIn ? nlohmann::json::parse(signedIn->body)["sessionToken"] : "";
     std::string body =
         R"({"match":{"timeoutSeconds":2,"createIfNotFound":true},"create":{"name":"Room","maxPlayers":4}})";
-    searches.push_back(std::make_unique<RawSocket>(server_->port()));
-    searches.back()->Send("POST /v1/rooms/match HTTP/1.1\r\nHost: h\r\nAuthorization: Bearer " + token +
-                          "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-                          "\r\n\r\n" + body);
-  }
+    auto s = std::make_unique<RawSocket>(server_->port());
+    s->Send("POST /v1/rooms/match HTTP/1.1\r\nHost: h\r\nAuthorization: Bearer " + token +
+            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    return s;
+  };
+  std::vector<std::unique_ptr<RawSocket>> searches;
+  for (int i = 0; i < 4; ++i) searches.push_back(search());
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   for (auto& s : searches) EXPECT_FALSE(s->Readable(0)) << "still searching";
   EXPECT_EQ(FreshStatus(), 200) << "the one thread is free while four searches wait";
   for (auto& s : searches) EXPECT_EQ(s->Answer(5), 200);
+
+  // A search still waiting when the server stops is answered, and the stop is clean.
+  auto last = search();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(server_->Stop(), 0) << server_->Log();
+  EXPECT_EQ(last->Answer(2), 503);
+  server_.reset();
 }
 
 // Plain HTTP on an address of a network namespace the test makes (not loopback, reached by
