@@ -162,6 +162,13 @@ int main(int argc, char** argv) {
   Log(std::string("listening on ") + (server.tls() ? "https://" : "http://") + options.api.host + ":" +
       std::to_string(server.port()) + " with " + std::to_string(options.api.threads) + " threads, up to " +
       std::to_string(options.api.maxConnections) + " connections");
+  const auto& api = options.api;
+  Log("deadlines: header " + std::to_string(api.headerTimeoutSeconds) + " s, body " +
+      std::to_string(api.bodyTimeoutSeconds) + " s, keep-alive " + std::to_string(api.keepAliveSeconds) +
+      " s, TLS handshake " + std::to_string(api.tlsHandshakeSeconds) +
+      " s; caps: " + std::to_string(api.maxConnectionsPerAddress) + " connections an address, " +
+      std::to_string(api.maxHeaderCount) + " header fields, " + std::to_string(api.maxHeaderBytes) + " header bytes, " +
+      std::to_string(api.maxBodyBytes) + " body bytes");
 
   // The directory hears from this node while it lives; rooms of nodes that died go.
   rooms::RoomHeartbeat heartbeat(
