@@ -26,7 +26,7 @@ const char* ServerUsage() {
          "                         (HUMMBOX_THREADS; default 16)\n"
          "  --max-body-bytes N     largest request body, chunked too (HUMMBOX_MAX_BODY_BYTES; default 262144)\n"
          "  --header-timeout S     the whole request header within S (HUMMBOX_HEADER_TIMEOUT; default 10)\n"
-         "  --body-timeout S       the whole body, and the answer's write (HUMMBOX_BODY_TIMEOUT; default 30)\n"
+         "  --body-timeout S       the whole body; each write of the answer (HUMMBOX_BODY_TIMEOUT; default 30)\n"
          "  --keep-alive S         an idle connection is closed after S (HUMMBOX_KEEP_ALIVE; default 5)\n"
          "  --tls-handshake-timeout S  the TLS handshake within S (HUMMBOX_TLS_HANDSHAKE_TIMEOUT; default 5)\n"
          "  --max-connections N    connections held at once (HUMMBOX_MAX_CONNECTIONS; default 10000)\n"

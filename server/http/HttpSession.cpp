@@ -264,9 +264,18 @@ void HttpSession<Stream>::Write(Response response) {
     answer_->content_length(length);
   }
   LogAnswer(response.status);
+  serializer_.emplace(*answer_);
+  WriteSome();
+}
+
+// A large answer (a sound file) to a slow client may take long: what is timed is each write.
+template <class Stream>
+void HttpSession<Stream>::WriteSome() {
   Lowest().expires_after(std::chrono::seconds(context_.config.bodyTimeoutSeconds));
-  bhttp::async_write(stream_, *answer_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+  bhttp::async_write_some(stream_, *serializer_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+    if (!ec && !self->serializer_->is_done()) return self->WriteSome();
     bool again = !ec && self->answer_->keep_alive();
+    self->serializer_.reset();
     self->answer_.reset();
     if (!again) return self->Close();
     self->WaitForRequest();

@@ -1,9 +1,9 @@
 // HttpSession: one client connection of the ApiServer, plain or TLS, as a chain of
 // asynchronous steps on the connection's strand: handshake, wait for a request (keep-alive
 // deadline), read its header (header deadline, size and count caps), its body (body deadline and
-// cap, chunked too), run the routes, write the answer (body deadline), again or close. A route
-// may answer later (Request::later): its timer runs on the same strand. A refused request is
-// answered and the connection half-closed without reading the rest.
+// cap, chunked too), run the routes, write the answer (body deadline for each write), again or
+// close. A route may answer later (Request::later): its timer runs on the same strand. A refused
+// request is answered and the connection half-closed without reading the rest.
 //
 // Needs: server/http (Routes, ApiConfig, ConnectionGate), Boost.Beast.
 #pragma once
@@ -56,6 +56,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
   enum class Step { Handshake, Idle, Header, Body, Handling, Later, Writing, Closing };
   using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
   using Answer = boost::beast::http::response<boost::beast::http::string_body>;
+  using Serializer = boost::beast::http::response_serializer<boost::beast::http::string_body>;
 
   boost::beast::tcp_stream& Lowest() { return boost::beast::get_lowest_layer(stream_); }
   void Handshake();
@@ -70,6 +71,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
   std::shared_ptr<Later> MakeLater();
   void After(double seconds, std::function<void()> then);
   void Write(Response response);
+  void WriteSome();
   void Close();
   void OnStop();
   void LogAnswer(int status);
@@ -82,6 +84,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
   boost::beast::flat_buffer buffer_;
   std::optional<Parser> parser_;
   std::optional<Answer> answer_;
+  std::optional<Serializer> serializer_;  // of answer_
   boost::asio::steady_timer timer_;
   Step step_ = Step::Handshake;
   bool handshaken_ = false, keepAlive_ = false, head_ = false, unread_ = false;
