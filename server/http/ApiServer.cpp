@@ -30,6 +30,9 @@ struct ServerState {
   std::optional<asio::ssl::context> tls;
   SessionContext context;
   ConnectionGate gate;
+  // Connections past a cap, told in the log at most every few seconds (on the acceptor's strand).
+  long refused = 0;
+  std::chrono::steady_clock::time_point refusedSince = std::chrono::steady_clock::now();
 };
 
 namespace {
@@ -155,9 +158,25 @@ void ApiServer::Accept() {
             std::make_shared<HttpSession<PlainStream>>(PlainStream(std::move(socket)), s.context, std::move(ticket),
                                                        std::move(address))
                 ->Start();
+        } else {
+          NoteRefused();
         }
         Accept();
       });
+}
+
+void ApiServer::NoteRefused() {
+  auto& s = *state_;
+  ++s.refused;
+  auto now = std::chrono::steady_clock::now();
+  if (now - s.refusedSince < std::chrono::seconds(10)) return;
+  if (s.context.log)
+    s.context.log(std::to_string(s.refused) + " connections refused in " +
+                  std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now - s.refusedSince).count()) +
+                  " s: " + std::to_string(config_.maxConnections) + " in all or " +
+                  std::to_string(config_.maxConnectionsPerAddress) + " from one address were open");
+  s.refused = 0;
+  s.refusedSince = now;
 }
 
 void ApiServer::Run() {

@@ -62,6 +62,7 @@ class ApiServer {
 
  private:
   void Accept();
+  void NoteRefused();
 
   ApiConfig config_;
   std::unique_ptr<ServerState> state_;
