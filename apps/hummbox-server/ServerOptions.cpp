@@ -22,8 +22,22 @@ const char* ServerUsage() {
          "  --data DIR             data folder: SQLite file, token key (HUMMBOX_DATA; default ./hummbox-data)\n"
          "  --storage URL          sqlite:[FILE] or postgresql://... (HUMMBOX_STORAGE_URL; default SQLite in DIR)\n"
          "  --db-connections N     PostgreSQL connections (HUMMBOX_DB_CONNECTIONS; default: one per thread)\n"
-         "  --threads N            connections served at once (HUMMBOX_THREADS; default 16)\n"
-         "  --max-body-bytes N     largest request body (HUMMBOX_MAX_BODY_BYTES; default 262144)\n"
+         "  --threads N            threads that run requests; waiting connections hold none\n"
+         "                         (HUMMBOX_THREADS; default 16)\n"
+         "  --max-body-bytes N     largest request body, chunked too (HUMMBOX_MAX_BODY_BYTES; default 262144)\n"
+         "  --header-timeout S     the whole request header within S (HUMMBOX_HEADER_TIMEOUT; default 10)\n"
+         "  --body-timeout S       the whole body; each write of the answer (HUMMBOX_BODY_TIMEOUT; default 30)\n"
+         "  --keep-alive S         an idle connection is closed after S (HUMMBOX_KEEP_ALIVE; default 5)\n"
+         "  --tls-handshake-timeout S  the TLS handshake within S (HUMMBOX_TLS_HANDSHAKE_TIMEOUT; default 5)\n"
+         "  --max-connections N    connections held at once (HUMMBOX_MAX_CONNECTIONS; default 10000)\n"
+         "  --max-connections-per-address N  of them from one address\n"
+         "                         (HUMMBOX_MAX_CONNECTIONS_PER_ADDRESS; default 128)\n"
+         "  --listen-backlog N     connections waiting to be accepted, 0 for the system's maximum\n"
+         "                         (HUMMBOX_LISTEN_BACKLOG; default 0)\n"
+         "  --max-header-count N   header fields in a request (HUMMBOX_MAX_HEADER_COUNT; default 64)\n"
+         "  --max-header-bytes N   request line and header (HUMMBOX_MAX_HEADER_BYTES; default 16384)\n"
+         "  --insecure-http        serve plain HTTP on an address other machines reach (a warning at start);\n"
+         "                         without it, such an address needs --tls-cert and --tls-key\n"
          "  --signin-rate N        sign-ins per minute per address, 0 for no limit (HUMMBOX_SIGNIN_RATE; default 60)\n"
          "  --signin-burst N       sign-ins an address may make at once (HUMMBOX_SIGNIN_BURST; default 20)\n"
          "  --token-lifetime S     session token lifetime in seconds (HUMMBOX_TOKEN_LIFETIME; default 3600)\n"
@@ -73,7 +87,18 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& o, std::string& er
       {"--storage", {"HUMMBOX_STORAGE_URL", text(o.storageUrl)}},
       {"--db-connections", {"HUMMBOX_DB_CONNECTIONS", number(o.storageConnections, 1, 256)}},
       {"--threads", {"HUMMBOX_THREADS", number(o.api.threads, 1, 1024)}},
+      // The HTTP server's deadlines and caps.
       {"--max-body-bytes", {"HUMMBOX_MAX_BODY_BYTES", number(o.api.maxBodyBytes, 1024, 64 << 20)}},
+      {"--header-timeout", {"HUMMBOX_HEADER_TIMEOUT", number(o.api.headerTimeoutSeconds, 1, 3600)}},
+      {"--body-timeout", {"HUMMBOX_BODY_TIMEOUT", number(o.api.bodyTimeoutSeconds, 1, 3600)}},
+      {"--keep-alive", {"HUMMBOX_KEEP_ALIVE", number(o.api.keepAliveSeconds, 1, 3600)}},
+      {"--tls-handshake-timeout", {"HUMMBOX_TLS_HANDSHAKE_TIMEOUT", number(o.api.tlsHandshakeSeconds, 1, 3600)}},
+      {"--max-connections", {"HUMMBOX_MAX_CONNECTIONS", number(o.api.maxConnections, 1, 1000000)}},
+      {"--max-connections-per-address",
+       {"HUMMBOX_MAX_CONNECTIONS_PER_ADDRESS", number(o.api.maxConnectionsPerAddress, 1, 1000000)}},
+      {"--listen-backlog", {"HUMMBOX_LISTEN_BACKLOG", number(o.api.listenBacklog, 0, 1000000)}},
+      {"--max-header-count", {"HUMMBOX_MAX_HEADER_COUNT", number(o.api.maxHeaderCount, 8, 10000)}},
+      {"--max-header-bytes", {"HUMMBOX_MAX_HEADER_BYTES", number(o.api.maxHeaderBytes, 1024, 1 << 20)}},
       {"--signin-rate", {"HUMMBOX_SIGNIN_RATE", number(o.signInRate.perMinute, 0, 100000000)}},
       {"--signin-burst", {"HUMMBOX_SIGNIN_BURST", number(o.signInRate.burst, 1, 100000000)}},
       {"--token-lifetime", {"HUMMBOX_TOKEN_LIFETIME", number(o.tokenLifetimeSeconds, 60, 7 * 24 * 3600)}},
@@ -101,6 +126,10 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& o, std::string& er
     }
     if (a == "--no-request-log") {
       o.api.logRequests = false;
+      continue;
+    }
+    if (a == "--insecure-http") {
+      o.api.allowInsecureHttp = true;
       continue;
     }
     std::string value;

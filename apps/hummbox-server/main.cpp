@@ -8,6 +8,7 @@
 //   hummbox-server --help
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -42,6 +43,17 @@ void Log(const std::string& line) {
   std::lock_guard lock(logMutex);
   std::fprintf(stderr, "%s hummbox-server: %s\n", stamp, line.c_str());
   std::fflush(stderr);
+}
+
+// Every connection is a descriptor: the soft limit goes up to the hard one. The new soft limit.
+rlim_t RaiseFileLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  if (limit.rlim_cur < limit.rlim_max) {
+    rlimit raised{limit.rlim_max, limit.rlim_max};
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  return limit.rlim_cur;
 }
 
 }  // namespace
@@ -144,8 +156,19 @@ int main(int argc, char** argv) {
   routes.Mount([&](const http::Request& r) { return roomRoutes.Handle(r); });
   Log("rooms on node " + roomService.config().node +
       (stale ? " (" + std::to_string(stale) + " stale rooms dropped)" : ""));
+  if (rlim_t files = RaiseFileLimit(); files != RLIM_INFINITY && files < rlim_t(options.api.maxConnections) + 64)
+    Log("warning: " + std::to_string(files) + " open files allowed, fewer than --max-connections " +
+        std::to_string(options.api.maxConnections) + " needs");
   Log(std::string("listening on ") + (server.tls() ? "https://" : "http://") + options.api.host + ":" +
-      std::to_string(server.port()) + " with " + std::to_string(options.api.threads) + " threads");
+      std::to_string(server.port()) + " with " + std::to_string(options.api.threads) + " threads, up to " +
+      std::to_string(options.api.maxConnections) + " connections");
+  const auto& api = options.api;
+  Log("deadlines: header " + std::to_string(api.headerTimeoutSeconds) + " s, body " +
+      std::to_string(api.bodyTimeoutSeconds) + " s, keep-alive " + std::to_string(api.keepAliveSeconds) +
+      " s, TLS handshake " + std::to_string(api.tlsHandshakeSeconds) +
+      " s; caps: " + std::to_string(api.maxConnectionsPerAddress) + " connections an address, " +
+      std::to_string(api.maxHeaderCount) + " header fields, " + std::to_string(api.maxHeaderBytes) + " header bytes, " +
+      std::to_string(api.maxBodyBytes) + " body bytes");
 
   // The directory hears from this node while it lives; rooms of nodes that died go.
   rooms::RoomHeartbeat heartbeat(

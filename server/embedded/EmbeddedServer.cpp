@@ -10,7 +10,8 @@ http::ApiConfig LoopbackConfig(int threads) {
   c.host = "127.0.0.1";
   c.port = 0;
   c.threads = threads;
-  c.logRequests = false;  // the game's own log is the place for what matters to a player
+  c.logRequests = false;                          // the game's own log is the place for what matters to a player
+  c.maxConnectionsPerAddress = c.maxConnections;  // every device of a local party is this machine
   return c;
 }
 

@@ -22,7 +22,6 @@ EmbeddedWebFolder::EmbeddedWebFolder(std::shared_ptr<EmbeddedBackend> backend, s
   config.port = 0;
   config.threads = 2;
   config.logRequests = false;
-  config.keepAliveSeconds = 1;  // an idle connection of the game's does not hold back the stop
   config.tlsCertFile = tls.certificateFile().string();
   config.tlsKeyFile = tls.keyFile().string();
   api_ = std::make_unique<http::ApiServer>(routes_, config, nullptr);

@@ -25,6 +25,23 @@ Response Refusal(RoomErrorCode code) {
   return {e.httpStatus(), Dump(json{{"error", e.code()}, {"message", e.what()}})};
 }
 
+// The answer to what a room call threw.
+Response RefusalOf(std::exception_ptr thrown) {
+  try {
+    std::rethrow_exception(thrown);
+  } catch (const rooms::RoomError& e) {
+    return Refusal(e.kind());
+  } catch (const sessions::RoomJsonError&) {
+    return Refusal(RoomErrorCode::InvalidOptions);
+  } catch (const json::exception&) {
+    return Refusal(RoomErrorCode::InvalidOptions);
+  } catch (const storage::StorageError&) {
+    return Refusal(RoomErrorCode::ServiceUnavailable);
+  } catch (...) {
+    return Refusal(RoomErrorCode::ServiceUnavailable);
+  }
+}
+
 json Body(const Request& r) {
   if (r.body.empty()) return json::object();
   if (!records::IsJsonWithin(r.body, kBodyDepth)) throw rooms::RoomError(RoomErrorCode::InvalidOptions);
@@ -79,16 +96,8 @@ std::optional<Response> RoomRoutes::Handle(const Request& r) {
     if (id.size() != 32 || id.find_first_not_of("0123456789abcdef") != std::string::npos)
       return Refusal(RoomErrorCode::RoomNotFound);
     return OfRoom(r, *player, id, action);
-  } catch (const rooms::RoomError& e) {
-    return Refusal(e.kind());
-  } catch (const sessions::RoomJsonError&) {
-    return Refusal(RoomErrorCode::InvalidOptions);
-  } catch (const json::exception&) {
-    return Refusal(RoomErrorCode::InvalidOptions);
-  } catch (const storage::StorageError&) {
-    return Refusal(RoomErrorCode::ServiceUnavailable);
-  } catch (const std::exception&) {
-    return Refusal(RoomErrorCode::ServiceUnavailable);
+  } catch (...) {
+    return RefusalOf(std::current_exception());
   }
 }
 
@@ -109,11 +118,32 @@ Response RoomRoutes::Match(const Request& r, const std::string& player) {
   json body = Body(r);
   auto match = sessions::QuickMatchFromJson(Field(body, "match"));
   auto create = sessions::CreateOptionsFromJson(Field(body, "create"));
-  // The wait holds one of the server's threads for at most the (capped) search time-out.
-  return Granted(
-      rooms_.MatchOrCreate(player, match, create,
-                           [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }),
-      player);
+  if (!r.later)  // no server timer: the wait holds this thread for at most the (capped) search time-out
+    return Granted(rooms_.MatchOrCreate(
+                       player, match, create,
+                       [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }),
+                   player);
+  if (auto grant = rooms_.MatchStep(player, match, create, 0)) return Granted(*grant, player);
+  SearchLater(r.later, player, match, create, std::chrono::steady_clock::now());
+  return Response::Later();
+}
+
+void RoomRoutes::SearchLater(std::shared_ptr<Later> later, const std::string& player,
+                             const sessions::QuickMatchOptions& match, const sessions::RoomCreateOptions& create,
+                             std::chrono::steady_clock::time_point start) {
+  auto waited = [start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+  later->after(rooms_.NextSearchIn(match, waited()), [=, this] {
+    std::optional<Response> answer;
+    try {
+      if (auto grant = rooms_.MatchStep(player, match, create, waited())) answer = Granted(*grant, player);
+    } catch (...) {
+      answer = RefusalOf(std::current_exception());
+    }
+    if (answer)
+      later->answer(std::move(*answer));
+    else
+      SearchLater(later, player, match, create, start);
+  });
 }
 
 Response RoomRoutes::Query(const Request& r, const std::string&) {

@@ -4,7 +4,8 @@
 //
 //   POST /v1/rooms                {create options}                   -> grant
 //   POST /v1/rooms/join           {"code", "options": {join options}} -> grant
-//   POST /v1/rooms/match          {"match": {...}, "create": {...}}  -> grant (waits up to the search time-out)
+//   POST /v1/rooms/match          {"match": {...}, "create": {...}}  -> grant (waits up to the search time-out,
+//                                                                       on the server's timer when it has one)
 //   POST /v1/rooms/query          {"filters": [...]}                 -> {"rooms": [summaries]}
 //   GET  /v1/rooms/<id>                                              -> {"room": snapshot}
 //   POST /v1/rooms/<id>/save      {changes}                          -> {"room": snapshot}
@@ -17,6 +18,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -38,6 +40,9 @@ class RoomRoutes {
   Response Create(const Request& r, const std::string& player);
   Response Join(const Request& r, const std::string& player);
   Response Match(const Request& r, const std::string& player);
+  // Searches again on the server's timer until the match answers.
+  void SearchLater(std::shared_ptr<Later> later, const std::string& player, const sessions::QuickMatchOptions& match,
+                   const sessions::RoomCreateOptions& create, std::chrono::steady_clock::time_point start);
   Response Query(const Request& r, const std::string& player);
   Response OfRoom(const Request& r, const std::string& player, const std::string& roomId, const std::string& action);
 

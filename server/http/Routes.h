@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,18 +32,30 @@
 
 namespace hummbox::server::http {
 
+struct Response {
+  int status = 200;
+  std::string body;  // JSON, unless the content type says otherwise
+  std::string contentType = "application/json";
+  bool later = false;  // no answer yet: the route answers through Request::later
+
+  static Response Later() { return {0, "", "", true}; }
+};
+
+// What a server that lets a route answer later gives it (a quick match waits on a timer, not on
+// a thread): a route that keeps it returns Response::Later() and answers through it once.
+struct Later {
+  // Runs `then` on the server after `seconds`; never when the server stops first.
+  std::function<void(double seconds, std::function<void()> then)> after;
+  std::function<void(Response)> answer;
+};
+
 struct Request {
   std::string method;
   std::string path;
   std::string authorization;  // the Authorization header, if any
   std::string body;
   std::string clientAddress;
-};
-
-struct Response {
-  int status = 200;
-  std::string body;  // JSON, unless the content type says otherwise
-  std::string contentType = "application/json";
+  std::shared_ptr<Later> later;  // none: every route answers at once
 };
 
 class Routes {

@@ -176,18 +176,26 @@ std::optional<RoomGrant> RoomService::TryMatch(const std::string& playerId,
 RoomGrant RoomService::MatchOrCreate(const std::string& playerId, const sessions::QuickMatchOptions& match,
                                      const sessions::RoomCreateOptions& create,
                                      const std::function<void(double)>& sleep) {
-  config_.limits.CheckMatch(match);
-  if (match.createIfNotFound) config_.limits.CheckCreate(create);
-  sessions::RoomJoinOptions join{std::nullopt, create.playerProperties};
   auto start = std::chrono::steady_clock::now();
   for (;;) {
-    if (auto grant = TryMatch(playerId, match.filters, join)) return *grant;
     double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (waited >= match.timeoutSeconds) break;
-    sleep(std::min(config_.searchPollSeconds, match.timeoutSeconds - waited));
+    if (auto grant = MatchStep(playerId, match, create, waited)) return *grant;
+    sleep(NextSearchIn(match, waited));
   }
+}
+
+std::optional<RoomGrant> RoomService::MatchStep(const std::string& playerId, const sessions::QuickMatchOptions& match,
+                                                const sessions::RoomCreateOptions& create, double waitedSeconds) {
+  config_.limits.CheckMatch(match);
+  if (match.createIfNotFound) config_.limits.CheckCreate(create);
+  if (auto grant = TryMatch(playerId, match.filters, {std::nullopt, create.playerProperties})) return grant;
+  if (waitedSeconds < match.timeoutSeconds) return std::nullopt;
   if (!match.createIfNotFound) throw RoomError(RoomErrorCode::RoomNotFound);
   return Create(playerId, create);
+}
+
+double RoomService::NextSearchIn(const sessions::QuickMatchOptions& match, double waitedSeconds) const {
+  return std::clamp(match.timeoutSeconds - waitedSeconds, 0.0, config_.searchPollSeconds);
 }
 
 std::vector<sessions::RoomSummary> RoomService::Query(const std::vector<sessions::RoomFilter>& filters) {

@@ -76,6 +76,12 @@ class RoomService {
   // from `create` when the options say so, else RoomNotFound.
   RoomGrant MatchOrCreate(const std::string& playerId, const sessions::QuickMatchOptions& match,
                           const sessions::RoomCreateOptions& create, const std::function<void(double)>& sleep);
+  // One search of a quick match that has waited `waitedSeconds`, for a caller that waits on a
+  // timer of its own: the grant; at the time-out, the room it creates (or RoomNotFound); none
+  // while the search goes on (search again after NextSearchIn).
+  std::optional<RoomGrant> MatchStep(const std::string& playerId, const sessions::QuickMatchOptions& match,
+                                     const sessions::RoomCreateOptions& create, double waitedSeconds);
+  double NextSearchIn(const sessions::QuickMatchOptions& match, double waitedSeconds) const;
   // Public rooms that pass the filters, oldest first (locked ones too, marked so).
   std::vector<sessions::RoomSummary> Query(const std::vector<sessions::RoomFilter>& filters);
 

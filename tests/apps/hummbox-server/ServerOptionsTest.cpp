@@ -18,12 +18,19 @@ bool Parse(std::vector<std::string> args, ServerOptions& o, std::string& error) 
 TEST(ServerOptions, FlagsWinOverTheEnvironmentAndDefaultsFollowTheDataFolder) {
   ::setenv("HUMMBOX_HTTP_PORT", "9000", 1);
   ::setenv("HUMMBOX_THREADS", "3", 1);
+  ::setenv("HUMMBOX_HEADER_TIMEOUT", "4", 1);
   ServerOptions o;
   std::string error;
-  ASSERT_TRUE(Parse({"--http-port", "0", "--data=/srv/hb", "--signin-rate", "0", "--no-request-log"}, o, error))
+  ASSERT_TRUE(Parse({"--http-port", "0", "--data=/srv/hb", "--signin-rate", "0", "--no-request-log",
+                     "--max-connections-per-address", "9", "--insecure-http"},
+                    o, error))
       << error;
   ::unsetenv("HUMMBOX_HTTP_PORT");
   ::unsetenv("HUMMBOX_THREADS");
+  ::unsetenv("HUMMBOX_HEADER_TIMEOUT");
+  EXPECT_EQ(o.api.headerTimeoutSeconds, 4);
+  EXPECT_EQ(o.api.maxConnectionsPerAddress, 9);
+  EXPECT_TRUE(o.api.allowInsecureHttp);
   EXPECT_EQ(o.api.port, 0);
   EXPECT_EQ(o.api.threads, 3);
   EXPECT_EQ(o.storageConnections, 3);
@@ -44,6 +51,8 @@ TEST(ServerOptions, BadValuesAreRefusedWithTheirName) {
       {{"--heartbeat", "5", "--node-silence", "10"},
        "bad room settings: the heartbeat must be 0.1 to 300 s, and a node's silence at least three beats"},
       {{"--tls-cert", "c.pem"}, "HTTPS needs both --tls-cert and --tls-key"},
+      {{"--max-header-count", "2"}, "bad value for --max-header-count"},
+      {{"--header-timeout", "0"}, "bad value for --header-timeout"},
       {{"--web-folder", "/no/such/folder"}, "--web-folder /no/such/folder is not a folder"},
   };
   for (const auto& c : cases) {
