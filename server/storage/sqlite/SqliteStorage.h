@@ -28,7 +28,8 @@ class SqliteStorage final : public Storage {
   bool SetPlayerName(const std::string& playerId, const std::string& name) override;
   std::map<std::string, std::string> LoadRecords(const std::string& playerId,
                                                  const std::vector<std::string>& keys) override;
-  void SaveRecords(const std::string& playerId, const std::map<std::string, std::string>& records) override;
+  bool SaveRecords(const std::string& playerId, const std::map<std::string, std::string>& records,
+                   const RecordQuota& quota) override;
   void Flush() override;
   std::string EngineName() const override { return "sqlite"; }
 
@@ -46,6 +47,7 @@ class SqliteStorage final : public Storage {
   sqlite3_stmt* setName_ = nullptr;
   sqlite3_stmt* loadRecord_ = nullptr;
   sqlite3_stmt* saveRecord_ = nullptr;
+  sqlite3_stmt* usage_ = nullptr;
 };
 
 }  // namespace hummbox::server::storage

@@ -61,8 +61,10 @@ TEST_F(RoomRoutesTest, ARoomIsCreatedOpenedJoinedByCodeListedAndEnded) {
   EXPECT_EQ(created["relay"]["token"].get<std::string>().size(), 64u);
   std::string id = created["room"]["id"], code = created["room"]["code"];
 
-  json locked = json::parse(Call("POST", "/v1/rooms/join", {{"code", code}}, bob).body);
-  EXPECT_EQ(locked, (json{{"error", "room_locked"}, {"message", "Room is locked."}}));
+  // A locked room answers as a missing code does.
+  auto locked = Call("POST", "/v1/rooms/join", {{"code", code}}, bob);
+  EXPECT_EQ(locked.status, 404);
+  EXPECT_EQ(json::parse(locked.body), (json{{"error", "room_not_found"}, {"message", "Room not found."}}));
   Ok("POST", "/v1/rooms/" + id + "/save", {{"isLocked", false}, {"isPrivate", false}}, ann);
 
   json joined = Ok("POST", "/v1/rooms/join", {{"code", code}, {"options", json::object()}}, bob);

@@ -73,7 +73,7 @@ TEST_F(RoomServiceTest, ANewRoomIsPrivateAndLockedWithItsCreatorAsHostUntilTheHo
   EXPECT_EQ(g.room.hostPlayerId, "ann");
   EXPECT_EQ(g.room.PlayerCount(), 1);
   EXPECT_EQ(g.node, "local");
-  EXPECT_EQ(Refusal([&] { service.JoinByCode("bob", g.room.code, join); }), RoomErrorCode::RoomLocked);
+  EXPECT_EQ(Refusal([&] { service.JoinByCode("bob", g.room.code, join); }), RoomErrorCode::RoomNotFound);
   EXPECT_TRUE(service.Query(VersionFilters()).empty());
   EXPECT_FALSE(service.TryMatch("bob", VersionFilters(), join));
 
@@ -99,7 +99,7 @@ TEST_F(RoomServiceTest, TheFlagTableDecidesSearchMatchAndJoin) {
   const Case cases[] = {
       {"open", false, false, false, 4, 0, true, true, std::nullopt},
       {"private", true, false, false, 4, 0, false, false, std::nullopt},
-      {"locked", false, true, false, 4, 0, true, false, RoomErrorCode::RoomLocked},
+      {"locked", false, true, false, 4, 0, true, false, RoomErrorCode::RoomNotFound},  // told as a missing code
       {"password", false, false, true, 4, 0, true, false, RoomErrorCode::WrongPassword},
       {"full", false, false, false, 2, 1, false, false, RoomErrorCode::RoomFull},
   };
@@ -307,7 +307,7 @@ TEST_F(RoomServiceTest, RequestsBeyondTheLimitsAreInvalidOptionsAndStoreNothing)
     c.edit(o);
     EXPECT_EQ(Refusal([&] { service.Create("ann", o); }), RoomErrorCode::InvalidOptions) << c.what;
   }
-  EXPECT_TRUE(store.Listed().empty());
+  EXPECT_TRUE(store.Search({}).empty());
   auto o = Options();
   o.password = std::string(8, 'p');
   o.name = std::string(64, 'n');

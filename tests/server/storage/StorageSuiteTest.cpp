@@ -27,7 +27,7 @@ class StorageSuite : public ::testing::TestWithParam<std::string> {
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
   }
-  std::unique_ptr<Storage> Open() { return OpenStorage(url_, folder_, 4); }
+  std::unique_ptr<Storage> Open() { return OpenStorage(url_, folder_); }
 
   static inline int counter_ = 0;
   std::filesystem::path folder_;
