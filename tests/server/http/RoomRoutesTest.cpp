@@ -122,6 +122,10 @@ TEST_F(RoomRoutesTest, RefusalsAreShortTableAnswersThatChangeNothing) {
       {"GET", "/v1/rooms/../../etc", "", ann, 404, "not_found"},
       {"GET", "/v1/rooms/%27%20OR%201=1", "", ann, 404, "room_not_found"},
       {"POST", "/v1/rooms/" + id + "/explode", "", ann, 404, "not_found"},
+      {"GET", "/v1/rooms", "", ann, 405, "method_not_allowed"},
+      {"GET", "/v1/rooms/join", "", ann, 405, "method_not_allowed"},
+      {"DELETE", "/v1/rooms/" + id, "", ann, 405, "method_not_allowed"},
+      {"GET", "/v1/rooms/" + id + "/leave", "", ann, 405, "method_not_allowed"},
       {"POST", "/v1/rooms/" + id + "/save", R"({"isLocked":"yes"})", ann, 400, "invalid_options"},
   };
   for (const auto& c : cases) {
