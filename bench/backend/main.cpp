@@ -45,7 +45,9 @@ int StartServer(const std::string& binary, const std::filesystem::path& folder, 
                                    "--signin-rate",
                                    "0",
                                    "--signin-burst",
-                                   "1"};
+                                   "1",
+                                   "--save-rate",
+                                   "0"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

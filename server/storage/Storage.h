@@ -45,7 +45,9 @@ class Storage {
   // The stored JSON texts of those `keys` the player has; absent keys are left out.
   virtual std::map<std::string, std::string> LoadRecords(const std::string& playerId,
                                                          const std::vector<std::string>& keys) = 0;
-  // Replaces every record in the map, all or nothing, durable when it returns; other keys stay.
+  // Replaces every record in the map, all or nothing; other keys stay. When it returns the save
+  // outlives a crash of the server process; whether it outlives a crash of the machine is the
+  // engine's to say (PostgreSQL: yes, with its default synchronous_commit; SQLite: see there).
   // False, with nothing stored, when the player's records would then pass the quota.
   virtual bool SaveRecords(const std::string& playerId, const std::map<std::string, std::string>& records,
                            const RecordQuota& quota = {}) = 0;

@@ -1,7 +1,10 @@
 // SqliteStorage: players and records in one SQLite file (WAL journal), or in memory for tests.
 // One connection behind a mutex: the server's threads take turns, which is what SQLite does
 // with writers anyway. synchronous=NORMAL in WAL mode keeps every committed save through a
-// crash of the process (kill -9); only a power cut may lose the last commits.
+// crash of the process (kill -9), but not through a crash of the operating system or a power
+// cut, which may lose the commits since the last checkpoint: an fsync per save would cost about
+// ten times the save rate on a common disk. A node that must keep every answered save through
+// those runs on PostgreSQL.
 //
 // Needs: libsqlite3.
 #pragma once
