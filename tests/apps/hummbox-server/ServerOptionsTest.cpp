@@ -30,6 +30,9 @@ TEST(ServerOptions, FlagsWinOverTheEnvironmentAndDefaultsFollowTheDataFolder) {
   EXPECT_EQ(o.tokenKeyFile, "/srv/hb/token.key");
   EXPECT_EQ(o.signInRate.perMinute, 0);
   EXPECT_FALSE(o.api.logRequests);
+  EXPECT_EQ(o.database.connections, 3);  // the pool follows the connections
+  EXPECT_EQ(o.database.statementTimeoutSeconds, 5);
+  EXPECT_EQ(o.rooms.failedJoinsPerSecond, 20);
 }
 
 TEST(ServerOptions, BadValuesAreRefusedWithTheirName) {
@@ -45,6 +48,11 @@ TEST(ServerOptions, BadValuesAreRefusedWithTheirName) {
        "bad room settings: the heartbeat must be 0.1 to 300 s, and a node's silence at least three beats"},
       {{"--tls-cert", "c.pem"}, "HTTPS needs both --tls-cert and --tls-key"},
       {{"--web-folder", "/no/such/folder"}, "--web-folder /no/such/folder is not a folder"},
+      {{"--db-statement-timeout", "0"}, "bad value for --db-statement-timeout"},
+      {{"--session-lifetime", "600"}, "--session-lifetime must be at least --token-lifetime"},
+      {{"--rooms-per-player", "0"}, "bad value for --rooms-per-player"},
+      {{"--player-record-bytes", "100"},
+       "the bytes per player must be at least one record's size, and at most 1 TiB"},
   };
   for (const auto& c : cases) {
     ServerOptions o;
