@@ -7,26 +7,22 @@
 
 #include "server/records/RecordService.h"
 #include "server/storage/OpenStorage.h"
-#include "tests/server/support/PostgresServer.h"
+#include "tests/server/support/EngineSuite.h"
 
 using namespace hummbox::server;
-using hummbox::testing::PostgresServer;
 
 namespace {
 
-class RecordEngines : public ::testing::TestWithParam<std::string> {
+class RecordEngines : public hummbox::testing::EngineSuite {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("hummbox-records-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    std::string url = hummbox::testing::SuiteStorageUrl(GetParam());
-    if (url.empty()) GTEST_SKIP() << "PostgreSQL tests skipped: " << PostgresServer::UnavailableReason();
-    storage_ = storage::OpenStorage(url, folder_);
+    EngineSuite::SetUp();
+    if (IsSkipped()) return;
+    storage_ = storage::OpenStorage(url_, folder_);
   }
   void TearDown() override {
     storage_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
+    EngineSuite::TearDown();
   }
   static int StatusOf(const std::function<void()>& f) {
     try {
@@ -37,8 +33,6 @@ class RecordEngines : public ::testing::TestWithParam<std::string> {
     return 200;
   }
 
-  static inline int counter_ = 0;
-  std::filesystem::path folder_;
   std::unique_ptr<storage::Storage> storage_;
 };
 
@@ -77,11 +71,6 @@ TEST_P(RecordEngines, APlayersSavesAreRateLimitedAndOthersAreNot) {
   EXPECT_EQ(records.Load("p1", {"k"}).at("k"), "2");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, RecordEngines, ::testing::Values("sqlite-memory", "sqlite-file", "postgresql"),
-                         [](const auto& info) {
-                           std::string n = info.param;
-                           std::replace(n.begin(), n.end(), '-', '_');
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Engines, RecordEngines, hummbox::testing::Engines(), hummbox::testing::EngineName);
 
 }  // namespace

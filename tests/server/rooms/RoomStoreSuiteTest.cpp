@@ -8,26 +8,22 @@
 #include <thread>
 
 #include "server/rooms/OpenRoomStore.h"
-#include "tests/server/support/PostgresServer.h"
+#include "tests/server/support/EngineSuite.h"
 
 using namespace hummbox::server::rooms;
-using hummbox::testing::PostgresServer;
 
 namespace {
 
-class RoomStoreSuite : public ::testing::TestWithParam<std::string> {
+class RoomStoreSuite : public hummbox::testing::EngineSuite {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("hummbox-roomstore-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    url_ = hummbox::testing::SuiteStorageUrl(GetParam());
-    if (url_.empty()) GTEST_SKIP() << "PostgreSQL tests skipped: " << PostgresServer::UnavailableReason();
+    EngineSuite::SetUp();
+    if (IsSkipped()) return;
     store_ = OpenRoomStore(url_, folder_);
   }
   void TearDown() override {
     store_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
+    EngineSuite::TearDown();
   }
   static RoomRow Row(std::string id, std::string code, bool listed, std::int64_t created) {
     RoomRow row{id, code, "node-a", Listing(listed), created, 0, R"({"name":")" + id + R"("})"};
@@ -45,9 +41,6 @@ class RoomStoreSuite : public ::testing::TestWithParam<std::string> {
     return ids;
   }
 
-  static inline int counter_ = 0;
-  std::filesystem::path folder_;
-  std::string url_;
   std::unique_ptr<RoomStore> store_;
 };
 
@@ -196,11 +189,6 @@ TEST_P(RoomStoreSuite, TwoNodesOnOneDatabaseShareTheDirectory) {
   EXPECT_EQ(store_->Find("r1")->record, "from b");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, RoomStoreSuite, ::testing::Values("sqlite-memory", "sqlite-file", "postgresql"),
-                         [](const auto& info) {
-                           std::string n = info.param;
-                           std::replace(n.begin(), n.end(), '-', '_');
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Engines, RoomStoreSuite, hummbox::testing::Engines(), hummbox::testing::EngineName);
 
 }  // namespace
