@@ -47,7 +47,15 @@ PgConnection::PgConnection(const std::string& url, std::chrono::milliseconds con
   }
   if (state != PGRES_POLLING_OK || PQstatus(c_) != CONNECTION_OK) fail(Trimmed(PQerrorMessage(c_)));
   if (PQsetnonblocking(c_, 1) != 0) fail(Trimmed(PQerrorMessage(c_)));
-  Run("SELECT set_config('statement_timeout', $1, false)", {std::to_string(statementTimeout.count())}, PGRES_TUPLES_OK);
+  try {
+    Run("SELECT set_config('statement_timeout', $1, false)", {std::to_string(statementTimeout.count())},
+        PGRES_TUPLES_OK);
+  } catch (...) {
+    // No destructor runs for a constructor that throws.
+    if (c_) PQfinish(c_);
+    c_ = nullptr;
+    throw;
+  }
 }
 
 PgConnection::~PgConnection() {
