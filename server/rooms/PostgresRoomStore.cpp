@@ -30,8 +30,8 @@ ALTER TABLE rooms ADD COLUMN IF NOT EXISTS slot1 TEXT;
 ALTER TABLE rooms ADD COLUMN IF NOT EXISTS slot2 TEXT;
 ALTER TABLE rooms ADD COLUMN IF NOT EXISTS arrived BOOLEAN NOT NULL DEFAULT false;
 DROP INDEX IF EXISTS rooms_listed;
-CREATE INDEX IF NOT EXISTS rooms_query ON rooms (listed, slot1, slot2, created);
-CREATE INDEX IF NOT EXISTS rooms_match ON rooms (open, slot1, slot2, free, created);
+CREATE INDEX IF NOT EXISTS rooms_query ON rooms (listed, slot1, slot2, created, id);
+CREATE INDEX IF NOT EXISTS rooms_match ON rooms (open, slot1, slot2, free, created, id);
 CREATE INDEX IF NOT EXISTS rooms_host ON rooms (host);
 CREATE INDEX IF NOT EXISTS rooms_unarrived ON rooms (node, created) WHERE NOT arrived;
 CREATE TABLE IF NOT EXISTS nodes (

@@ -44,8 +44,8 @@ constexpr const char* kAddedColumns[][2] = {
 
 constexpr const char* kIndexes = R"sql(
 DROP INDEX IF EXISTS rooms_listed;
-CREATE INDEX IF NOT EXISTS rooms_query ON rooms (listed, slot1, slot2, created);
-CREATE INDEX IF NOT EXISTS rooms_match ON rooms (open, slot1, slot2, free, created);
+CREATE INDEX IF NOT EXISTS rooms_query ON rooms (listed, slot1, slot2, created, id);
+CREATE INDEX IF NOT EXISTS rooms_match ON rooms (open, slot1, slot2, free, created, id);
 CREATE INDEX IF NOT EXISTS rooms_host ON rooms (host);
 CREATE INDEX IF NOT EXISTS rooms_unarrived ON rooms (node, created) WHERE NOT arrived;
 )sql";
