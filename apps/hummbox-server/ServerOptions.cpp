@@ -44,7 +44,7 @@ const char* ServerUsage() {
          "  --web-folder DIR       serve DIR's files (the sound pack) under /sounds/ (HUMMBOX_WEB_FOLDER)\n"
          // Limits of the services and the database.
          "  --db-connect-timeout S     PostgreSQL connect time-out (HUMMBOX_DB_CONNECT_TIMEOUT; default 5)\n"
-         "  --db-statement-timeout S   PostgreSQL statement time-out, and the wait for a free connection\n"
+         "  --db-statement-timeout S   PostgreSQL time-out of one call, its wait for a connection included\n"
          "                             (HUMMBOX_DB_STATEMENT_TIMEOUT; default 5)\n"
          "  --session-lifetime S       how long refreshes carry one sign-in on (HUMMBOX_SESSION_LIFETIME;\n"
          "                             default 86400)\n"

@@ -28,10 +28,10 @@ bool Failed(const PGresult* r) {
 
 }  // namespace
 
-PgConnection::PgConnection(const std::string& url, std::chrono::milliseconds connectTimeout,
+PgConnection::PgConnection(const std::string& url, Clock::time_point connectDeadline,
                            std::chrono::milliseconds statementTimeout)
     : statementTimeout_(statementTimeout) {
-  auto deadline = Clock::now() + connectTimeout;
+  auto deadline = connectDeadline;
   c_ = PQconnectStart(url.c_str());
   if (!c_) throw StorageError("Cannot connect to PostgreSQL: out of memory");
   auto fail = [&](const std::string& why) {
@@ -87,7 +87,7 @@ void PgConnection::Lost(const std::string& what, PgConnectionLost::Cause cause) 
 PgResult PgConnection::Run(const char* sql, const std::vector<std::string>& params, ExecStatusType expect) {
   using Cause = PgConnectionLost::Cause;
   if (!c_) throw PgConnectionLost("PostgreSQL connection is closed", Cause::NotRun);
-  auto deadline = Clock::now() + statementTimeout_;
+  auto deadline = std::min(Clock::now() + statementTimeout_, callDeadline_);
   std::vector<const char*> values;
   std::vector<int> lengths, formats;
   std::vector<Oid> types(params.size(), kTextOid);

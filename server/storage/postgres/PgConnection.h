@@ -41,16 +41,17 @@ class PgConnection {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // Connects within `connectTimeout`; statements then run within `statementTimeout` each (the
+  // Connects by `connectDeadline`; statements then run within `statementTimeout` each (the
   // server is told the same, so it gives up on a slow statement too). Throws StorageError.
-  PgConnection(const std::string& url, std::chrono::milliseconds connectTimeout,
-               std::chrono::milliseconds statementTimeout);
+  PgConnection(const std::string& url, Clock::time_point connectDeadline, std::chrono::milliseconds statementTimeout);
   ~PgConnection();
   PgConnection(const PgConnection&) = delete;
   PgConnection& operator=(const PgConnection&) = delete;
 
   // Throws StorageError unless the result has the `expect` status.
   PgResult Run(const char* sql, const std::vector<std::string>& params, ExecStatusType expect);
+  // From now on no statement waits past `deadline` either (a call's whole budget).
+  void Until(Clock::time_point deadline) { callDeadline_ = deadline; }
   // Ends a transaction that failed; a failure here is ignored (the connection may be gone).
   void RollBack() noexcept;
   // True when no transaction is left open (a call that failed half way may leave one).
@@ -66,6 +67,7 @@ class PgConnection {
 
   pg_conn* c_ = nullptr;
   std::chrono::milliseconds statementTimeout_;
+  Clock::time_point callDeadline_ = Clock::time_point::max();
 };
 
 }  // namespace hummbox::server::storage

@@ -1,5 +1,7 @@
 #include "server/storage/postgres/PgPool.h"
 
+#include <algorithm>
+
 namespace hummbox::server::storage {
 namespace {
 
@@ -24,12 +26,12 @@ bool PgPoolConfig::Validate(std::string& error) const {
 PgPool::PgPool(std::string url, PgPoolConfig config) : url_(std::move(url)), config_(config) {
   std::string error;
   if (!config_.Validate(error)) throw StorageError(error);
-  idle_.push_back(Connect());
+  idle_.push_back(Connect(PgConnection::Clock::time_point::max()));
 }
 
-std::unique_ptr<PgConnection> PgPool::Connect() const {
-  return std::make_unique<PgConnection>(url_, Millis(config_.connectTimeoutSeconds),
-                                        Millis(config_.statementTimeoutSeconds));
+std::unique_ptr<PgConnection> PgPool::Connect(PgConnection::Clock::time_point deadline) const {
+  deadline = std::min(deadline, PgConnection::Clock::now() + Millis(config_.connectTimeoutSeconds));
+  return std::make_unique<PgConnection>(url_, deadline, Millis(config_.statementTimeoutSeconds));
 }
 
 bool PgPool::MayRetry(Retry retry, PgConnectionLost::Cause cause) {
@@ -40,11 +42,11 @@ bool PgPool::MayRetry(Retry retry, PgConnectionLost::Cause cause) {
 }
 
 PgPool::Lease::Lease(PgPool& pool) : pool_(pool) {
+  auto deadline = PgConnection::Clock::now() + Millis(pool_.config_.statementTimeoutSeconds);
   {
     std::unique_lock lock(pool_.mutex_);
-    bool free = pool_.released_.wait_for(lock, Millis(pool_.config_.statementTimeoutSeconds), [&] {
-      return !pool_.idle_.empty() || pool_.leased_ < pool_.config_.connections;
-    });
+    bool free = pool_.released_.wait_until(
+        lock, deadline, [&] { return !pool_.idle_.empty() || pool_.leased_ < pool_.config_.connections; });
     if (!free) throw StorageError("PostgreSQL: no free connection within the statement time-out");
     ++pool_.leased_;
     if (!pool_.idle_.empty()) {
@@ -54,7 +56,8 @@ PgPool::Lease::Lease(PgPool& pool) : pool_(pool) {
   }
   try {
     if (connection_ && !connection_->Usable()) connection_.reset();
-    if (!connection_) connection_ = pool_.Connect();
+    if (!connection_) connection_ = pool_.Connect(deadline);
+    connection_->Until(deadline);
   } catch (...) {
     std::lock_guard lock(pool_.mutex_);
     --pool_.leased_;

@@ -1,8 +1,9 @@
 // PgPool: the PostgreSQL connections of one server node, shared by every service that keeps
 // data there (players, records, the room directory). A call leases one connection for its
-// statements and gives it back; the wait for a free one, the connect and every statement each
-// end within their time-outs, so a frozen database answers "unavailable" in bounded time and
-// never holds what needs no database. A connection the server closed while it sat idle (a
+// statements and gives it back; the wait for a free one, a connect and the statements all end
+// within the statement time-out of the call's start (a connect within the connect time-out too),
+// so a frozen database answers "unavailable" in bounded time and never holds what needs no
+// database. A connection the server closed while it sat idle (a
 // restart) is made again before it is used; one that breaks during a call is made again and
 // the call run once more when that cannot do its work twice.
 //
@@ -23,7 +24,7 @@ namespace hummbox::server::storage {
 struct PgPoolConfig {
   int connections = 4;                 // at most this many at once, made as they are needed
   double connectTimeoutSeconds = 5;    // making one connection
-  double statementTimeoutSeconds = 5;  // one statement, and the wait for a free connection
+  double statementTimeoutSeconds = 5;  // one call: the wait for a connection and its statements
   bool Validate(std::string& error) const;
 };
 
@@ -68,7 +69,7 @@ class PgPool {
     std::unique_ptr<PgConnection> connection_;
   };
   static bool MayRetry(Retry retry, PgConnectionLost::Cause cause);
-  std::unique_ptr<PgConnection> Connect() const;
+  std::unique_ptr<PgConnection> Connect(PgConnection::Clock::time_point deadline) const;
 
   std::string url_;
   PgPoolConfig config_;

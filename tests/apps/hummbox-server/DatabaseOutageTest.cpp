@@ -105,10 +105,11 @@ TEST_F(DatabaseOutageTest, AFrozenDatabaseAnswers503InTimeAndTheStatusDoesNotWai
   EXPECT_TRUE(answeredFirst) << "the status waited for the database";
   EXPECT_EQ(frozenStatus, 503);
   EXPECT_LT(waited, 4.0) << "a 1 s statement time-out";
-  // Still frozen: each request ends in time again, a new connection included.
+  // Still frozen: more requests at once than there are connections, each needing a new one,
+  // and each ends within about its budget, the wait for a connection included.
   start = Clock::now();
-  EXPECT_EQ(Save(c, 3), 503);
-  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 4.0);
+  EXPECT_EQ(SaveAtOnce(6, 1), std::vector<int>(6, 503));
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 3.0);
 
   ASSERT_TRUE(pg_->Thaw());
   int status200 = 0;
