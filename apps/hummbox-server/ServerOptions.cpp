@@ -56,6 +56,24 @@ const char* ServerUsage() {
          "                         heartbeats (HUMMBOX_NODE_SILENCE; default 60)\n"
          "  --room-rate N          room calls per minute per address, 0 for no limit (HUMMBOX_ROOM_RATE; default 120)\n"
          "  --web-folder DIR       serve DIR's files (the sound pack) under /sounds/ (HUMMBOX_WEB_FOLDER)\n"
+         // Limits of the services and the database.
+         "  --db-connect-timeout S     PostgreSQL connect time-out (HUMMBOX_DB_CONNECT_TIMEOUT; default 5)\n"
+         "  --db-statement-timeout S   PostgreSQL time-out of one call, its wait for a connection included\n"
+         "                             (HUMMBOX_DB_STATEMENT_TIMEOUT; default 5)\n"
+         "  --session-lifetime S       how long refreshes carry one sign-in on (HUMMBOX_SESSION_LIFETIME;\n"
+         "                             default 86400)\n"
+         "  --player-records N         records one player may keep (HUMMBOX_PLAYER_RECORDS; default 64)\n"
+         "  --player-record-bytes N    bytes of records one player may keep (HUMMBOX_PLAYER_RECORD_BYTES;\n"
+         "                             default 1048576)\n"
+         "  --save-rate N              saves per minute per player, 0 for no limit (HUMMBOX_SAVE_RATE; default 60)\n"
+         "  --save-burst N             saves a player may make at once (HUMMBOX_SAVE_BURST; default 20)\n"
+         "  --rooms-per-player N       rooms one player may host at once (HUMMBOX_ROOMS_PER_PLAYER; default 3)\n"
+         "  --host-arrival S           a room whose host has not reached the relay by then goes\n"
+         "                             (HUMMBOX_HOST_ARRIVAL; default 30)\n"
+         "  --failed-joins N           failed joins by code per second, every address together, 0 for no\n"
+         "                             limit (HUMMBOX_FAILED_JOINS; default 20)\n"
+         "  --room-page N              rooms one search or quick-match look reads at most (HUMMBOX_ROOM_PAGE;\n"
+         "                             default 50)\n"
          "  --no-request-log       no log line per request\n"
          "  --help                 this text\n";
 }
@@ -112,6 +130,18 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& o, std::string& er
       {"--room-rate", {"HUMMBOX_ROOM_RATE", number(o.roomRate.perMinute, 0, 100000000)}},
       {"--relay-port", {"HUMMBOX_RELAY_PORT", number(o.relayPort, 0, 65535)}},
       {"--web-folder", {"HUMMBOX_WEB_FOLDER", text(o.webFolder)}},
+      // Limits of the services and the database.
+      {"--db-connect-timeout", {"HUMMBOX_DB_CONNECT_TIMEOUT", number(o.database.connectTimeoutSeconds, 1, 300)}},
+      {"--db-statement-timeout", {"HUMMBOX_DB_STATEMENT_TIMEOUT", number(o.database.statementTimeoutSeconds, 1, 300)}},
+      {"--session-lifetime", {"HUMMBOX_SESSION_LIFETIME", number(o.sessionLifetimeSeconds, 60, 365 * 24 * 3600)}},
+      {"--player-records", {"HUMMBOX_PLAYER_RECORDS", number(o.recordLimits.maxPlayerKeys, 1, 100000)}},
+      {"--player-record-bytes", {"HUMMBOX_PLAYER_RECORD_BYTES", number(o.recordLimits.maxPlayerBytes, 16, 1LL << 40)}},
+      {"--save-rate", {"HUMMBOX_SAVE_RATE", number(o.recordLimits.savesPerMinute, 0, 100000000)}},
+      {"--save-burst", {"HUMMBOX_SAVE_BURST", number(o.recordLimits.saveBurst, 1, 100000000)}},
+      {"--rooms-per-player", {"HUMMBOX_ROOMS_PER_PLAYER", number(o.rooms.maxRoomsPerPlayer, 1, 1000)}},
+      {"--host-arrival", {"HUMMBOX_HOST_ARRIVAL", number(o.rooms.hostArrivalSeconds, 1, 3600)}},
+      {"--failed-joins", {"HUMMBOX_FAILED_JOINS", number(o.rooms.failedJoinsPerSecond, 0, 1000000)}},
+      {"--room-page", {"HUMMBOX_ROOM_PAGE", number(o.rooms.searchPage, 1, 1000)}},
   };
   for (auto& [flag, option] : options)
     if (const char* v = std::getenv(option.env); v && *v && !option.set(v)) {
@@ -156,6 +186,11 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& o, std::string& er
     }
   }
   if (o.storageConnections == 0) o.storageConnections = o.api.threads;
+  o.database.connections = o.storageConnections;
+  if (o.sessionLifetimeSeconds < o.tokenLifetimeSeconds) {
+    error = "--session-lifetime must be at least --token-lifetime";
+    return false;
+  }
   if (o.tokenKeyFile.empty()) o.tokenKeyFile = o.dataFolder / "token.key";
   {
     // The node's name may still be to come (from the relay's port); the rest holds now.
@@ -172,7 +207,7 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& o, std::string& er
     return false;
   }
   return o.api.Validate(error) && o.signInRate.Validate(error) && o.recordLimits.Validate(error) &&
-         o.roomRate.Validate(error) && o.relay.Validate(error);
+         o.database.Validate(error) && o.roomRate.Validate(error) && o.relay.Validate(error);
 }
 
 }  // namespace hummbox::server::app

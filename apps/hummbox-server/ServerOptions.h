@@ -11,6 +11,7 @@
 #include "server/records/RecordService.h"
 #include "server/relay/Relay.h"
 #include "server/rooms/RoomService.h"
+#include "server/storage/postgres/PgPool.h"
 
 namespace hummbox::server::app {
 
@@ -27,7 +28,10 @@ struct ServerOptions {
   auth::RateLimitConfig roomRate{120, 40};     // room calls per client address
   int relayPort = -1;                          // the relay's UDP port; -1: no relay, 0: a free one
   relay::RelayConfig relay;                    // the relay's limits (its address is the API's)
-  std::filesystem::path webFolder;                    // served under /sounds/; empty: none
+  std::filesystem::path webFolder;             // served under /sounds/; empty: none
+  // Limits of the services and the database.
+  storage::PgPoolConfig database;               // PostgreSQL time-outs (connections: storageConnections)
+  std::int64_t sessionLifetimeSeconds = 86400;  // how long refreshes carry one sign-in on
   bool help = false;
 };
 

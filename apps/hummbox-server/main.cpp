@@ -87,15 +87,19 @@ int main(int argc, char** argv) {
     Log(error);
     return 1;
   }
+  // One pool of PostgreSQL connections serves the records and the room directory.
+  std::shared_ptr<storage::PgPool> pool;
   std::unique_ptr<storage::Storage> store;
   try {
-    store = storage::OpenStorage(options.storageUrl, options.dataFolder, options.storageConnections);
+    pool = storage::OpenPgPool(options.storageUrl, options.database);
+    store = storage::OpenStorage(options.storageUrl, options.dataFolder, pool);
   } catch (const std::exception& e) {
     Log(std::string("cannot open the storage: ") + e.what());
     return 1;
   }
   auth::AuthConfig authConfig;
   authConfig.tokenLifetimeSeconds = options.tokenLifetimeSeconds;
+  authConfig.sessionLifetimeSeconds = options.sessionLifetimeSeconds;
   authConfig.tokenKey = *key;
   if (!authConfig.Validate(error)) {
     Log(error);
@@ -124,7 +128,7 @@ int main(int argc, char** argv) {
   if (!namedNode) options.rooms.node = options.api.host + ":" + std::to_string(server.port());
   std::unique_ptr<rooms::RoomStore> roomStore;
   try {
-    roomStore = rooms::OpenRoomStore(options.storageUrl, options.dataFolder);
+    roomStore = rooms::OpenRoomStore(options.storageUrl, options.dataFolder, pool);
   } catch (const std::exception& e) {
     Log(std::string("cannot open the room directory: ") + e.what());
     return 1;
@@ -172,7 +176,11 @@ int main(int argc, char** argv) {
 
   // The directory hears from this node while it lives; rooms of nodes that died go.
   rooms::RoomHeartbeat heartbeat(
-      roomService, {.dropped = [](int gone) { Log(std::to_string(gone) + " rooms of silent nodes dropped"); },
+      roomService, {.dropped =
+                        [](int gone) {
+                          Log(std::to_string(gone) +
+                              " rooms dropped (their node fell silent, or their host never reached the relay)");
+                        },
                     .failed = [](const std::string& why) { Log("cannot reach the room directory: " + why); }});
   std::atomic<bool> signalled{false};
   std::thread watcher([&] {

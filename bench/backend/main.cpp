@@ -56,7 +56,9 @@ int StartServer(const std::string& binary, const std::filesystem::path& folder, 
                                    "--signin-burst",
                                    "1",
                                    "--max-connections-per-address",
-                                   "10000"};
+                                   "10000",
+                                   "--save-rate",
+                                   "0"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -20,6 +20,8 @@ ServiceError Unauthorized() {
 bool AuthConfig::Validate(std::string& error) const {
   if (tokenLifetimeSeconds < 60 || tokenLifetimeSeconds > 7 * 24 * 3600)
     error = "the token lifetime must be between 60 s and 7 days";
+  else if (sessionLifetimeSeconds < tokenLifetimeSeconds || sessionLifetimeSeconds > 365 * 24 * 3600)
+    error = "the session lifetime must be at least the token lifetime and at most 365 days";
   else if (tokenKey.size() < 32)
     error = "the token key must be at least 32 bytes";
   else
@@ -35,9 +37,10 @@ std::int64_t AuthService::Now() const {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-std::string AuthService::IssueToken(const std::string& playerId, std::int64_t& expiresIn) const {
+std::string AuthService::IssueToken(const std::string& playerId, std::int64_t sessionEnd,
+                                    std::int64_t& expiresIn) const {
   expiresIn = config_.tokenLifetimeSeconds;
-  std::string body = playerId + "." + std::to_string(Now() + expiresIn);
+  std::string body = playerId + "." + std::to_string(Now() + expiresIn) + "." + std::to_string(sessionEnd);
   return body + "." + crypto::HmacSha256Hex(config_.tokenKey, body);
 }
 
@@ -49,7 +52,7 @@ SignInResult AuthService::SignInAnonymously(const std::optional<std::string>& de
     if (auto row = storage_.FindPlayerByCredential(crypto::Sha256Hex(*deviceCredential))) {
       result.playerId = row->playerId;
       result.name = row->name;
-      result.sessionToken = IssueToken(result.playerId, result.expiresIn);
+      result.sessionToken = IssueToken(result.playerId, Now() + config_.sessionLifetimeSeconds, result.expiresIn);
       return result;
     }
   }
@@ -60,31 +63,52 @@ SignInResult AuthService::SignInAnonymously(const std::optional<std::string>& de
     if (storage_.AddPlayer(playerId, crypto::Sha256Hex(credential), Now())) {
       result.playerId = playerId;
       result.deviceCredential = credential;
-      result.sessionToken = IssueToken(playerId, result.expiresIn);
+      result.sessionToken = IssueToken(playerId, Now() + config_.sessionLifetimeSeconds, result.expiresIn);
       return result;
     }
   }
   throw ServiceError(ServiceStatus::Unavailable, "unavailable", "Could not create a player. Try again.");
 }
 
-std::optional<std::string> AuthService::VerifyToken(const std::string& token) const {
-  // <32 hex>.<digits>.<64 hex>
-  auto dot1 = token.find('.');
-  auto dot2 = dot1 == std::string::npos ? std::string::npos : token.find('.', dot1 + 1);
-  if (dot2 == std::string::npos || token.size() > 160) return std::nullopt;
-  std::string_view id(token.data(), dot1);
-  std::string_view expiry(token.data() + dot1 + 1, dot2 - dot1 - 1);
-  std::string_view mac(token.data() + dot2 + 1, token.size() - dot2 - 1);
-  if (!crypto::IsLowerHex(id, kPlayerIdHexLength) || !crypto::IsLowerHex(mac, 64) || expiry.empty() ||
-      expiry.size() > 12)
+namespace {
+
+// Seconds of a token's field: 1 to 12 digits.
+bool ReadSeconds(std::string_view text, std::int64_t& out) {
+  if (text.empty() || text.size() > 12) return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+std::optional<AuthService::Claims> AuthService::Read(const std::string& token) const {
+  // <32 hex>.<digits>.<digits>.<64 hex>
+  if (token.size() > 180) return std::nullopt;
+  std::size_t dots[3];
+  std::size_t from = 0;
+  for (auto& dot : dots) {
+    dot = token.find('.', from);
+    if (dot == std::string::npos) return std::nullopt;
+    from = dot + 1;
+  }
+  std::string_view view(token);
+  std::string_view id = view.substr(0, dots[0]);
+  std::string_view mac = view.substr(dots[2] + 1);
+  std::int64_t until = 0, sessionEnd = 0;
+  if (!crypto::IsLowerHex(id, kPlayerIdHexLength) || !crypto::IsLowerHex(mac, 64) ||
+      !ReadSeconds(view.substr(dots[0] + 1, dots[1] - dots[0] - 1), until) ||
+      !ReadSeconds(view.substr(dots[1] + 1, dots[2] - dots[1] - 1), sessionEnd))
     return std::nullopt;
-  std::int64_t until = 0;
-  auto [end, ec] = std::from_chars(expiry.data(), expiry.data() + expiry.size(), until);
-  if (ec != std::errc() || end != expiry.data() + expiry.size()) return std::nullopt;
-  std::string expected = crypto::HmacSha256Hex(config_.tokenKey, token.substr(0, dot2));
+  std::string expected = crypto::HmacSha256Hex(config_.tokenKey, token.substr(0, dots[2]));
   if (!crypto::ConstantTimeEquals(expected, mac)) return std::nullopt;
   if (until <= Now()) return std::nullopt;
-  return std::string(id);
+  return Claims{std::string(id), sessionEnd};
+}
+
+std::optional<std::string> AuthService::VerifyToken(const std::string& token) const {
+  auto claims = Read(token);
+  if (!claims) return std::nullopt;
+  return claims->playerId;
 }
 
 std::string AuthService::RequirePlayer(const std::string& sessionToken) const {
@@ -94,12 +118,15 @@ std::string AuthService::RequirePlayer(const std::string& sessionToken) const {
 }
 
 SignInResult AuthService::Refresh(const std::string& sessionToken) {
+  auto claims = Read(sessionToken);
+  // A session ends: past its end no token of it may live.
+  if (!claims || Now() + config_.tokenLifetimeSeconds > claims->sessionEnd) throw Unauthorized();
   SignInResult result;
-  result.playerId = RequirePlayer(sessionToken);
+  result.playerId = claims->playerId;
   auto row = storage_.FindPlayer(result.playerId);
   if (!row) throw Unauthorized();
   result.name = row->name;
-  result.sessionToken = IssueToken(result.playerId, result.expiresIn);
+  result.sessionToken = IssueToken(result.playerId, claims->sessionEnd, result.expiresIn);
   return result;
 }
 

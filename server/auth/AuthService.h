@@ -3,9 +3,12 @@
 //
 // A device signs in with the credential it was given the first time (or none, the first time);
 // the server keeps only the credential's SHA-256, so a copy of the database signs nobody in.
-// A session token is "<player id>.<expiry unix seconds>.<HMAC-SHA-256 of both under the token
-// key>": any node that holds the key checks it without a database read, and nothing about
-// tokens is stored. An unknown (well-formed) credential gets a new player and a new credential.
+// A session token is "<player id>.<expiry unix seconds>.<session end unix seconds>.<HMAC-SHA-256
+// of the rest under the token key>": any node that holds the key checks it without a database
+// read, and nothing about tokens is stored. A refresh hands out a new token of the same session
+// while a whole token's life still fits before the session's end, and refuses after that, so a
+// stolen token dies with its session; signing in with the device credential starts a new one.
+// An unknown (well-formed) credential gets a new player and a new credential.
 //
 // Needs: server/storage, server/common (crypto, ServiceError).
 #pragma once
@@ -21,8 +24,9 @@
 namespace hummbox::server::auth {
 
 struct AuthConfig {
-  std::int64_t tokenLifetimeSeconds = 3600;  // how long a session token is good for
-  std::string tokenKey;                      // the HMAC key of session tokens, at least 32 bytes
+  std::int64_t tokenLifetimeSeconds = 3600;     // how long a session token is good for
+  std::int64_t sessionLifetimeSeconds = 86400;  // how long refreshes may carry one sign-in on
+  std::string tokenKey;                         // the HMAC key of session tokens, at least 32 bytes
   bool Validate(std::string& error) const;
 };
 
@@ -53,7 +57,13 @@ class AuthService {
   static constexpr std::size_t kCredentialHexLength = 64;
 
  private:
-  std::string IssueToken(const std::string& playerId, std::int64_t& expiresIn) const;
+  struct Claims {
+    std::string playerId;
+    std::int64_t sessionEnd = 0;
+  };
+  // What a valid, unexpired token says; none for any other.
+  std::optional<Claims> Read(const std::string& sessionToken) const;
+  std::string IssueToken(const std::string& playerId, std::int64_t sessionEnd, std::int64_t& expiresIn) const;
   std::int64_t Now() const;
 
   storage::Storage& storage_;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "server/common/VisibleText.h"
+
 namespace hummbox::server::auth {
 namespace {
 
@@ -53,7 +55,7 @@ std::optional<std::string> CleanPlayerName(std::string_view name) {
     Next(out, i, cp);
     if (IsControl(cp)) return std::nullopt;
   }
-  if (out.size() > kMaxNameBytes) return std::nullopt;
+  if (out.size() > kMaxNameBytes || !HasVisibleCharacter(out)) return std::nullopt;
   return out;
 }
 

@@ -1,5 +1,6 @@
 // PlayerName: the server's rule for display names: trimmed of white space at both ends, then
-// 1 to 64 bytes of well-formed UTF-8 without control characters.
+// 1 to 64 bytes of well-formed UTF-8 without control characters, at least one of them visible
+// (a name of only format or invisible characters would show as none).
 #pragma once
 
 #include <optional>

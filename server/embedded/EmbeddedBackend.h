@@ -26,7 +26,8 @@ struct EmbeddedBackendConfig {
   std::string storageUrl = "sqlite::memory:";  // a storage URL (OpenStorage.h); "sqlite:" is dataFolder/hummbox.db
   std::filesystem::path dataFolder;            // the backend's folder, for "sqlite:"
   std::int64_t tokenLifetimeSeconds = 3600;    // session token lifetime
-  records::RecordLimits limits;                // what a record request may hold
+  // What a record request may hold; the saves of this process's own players are not rate-limited.
+  records::RecordLimits limits{.savesPerMinute = 0};
   rooms::RoomServiceConfig rooms;              // the room service's node name and limits
   bool Validate(std::string& error) const;
 };

@@ -72,6 +72,25 @@ std::optional<Response> RoomRoutes::Handle(const Request& r) {
   if (r.path.compare(0, kPrefix.size(), kPrefix) != 0 ||
       (r.path.size() > kPrefix.size() && r.path[kPrefix.size()] != '/'))
     return std::nullopt;
+  // Which call the path names, and the one method it takes; none for a path of no call.
+  std::string rest = r.path.substr(kPrefix.size());
+  std::string id, action;
+  const char* method = nullptr;
+  if (rest.empty() || rest == "/join" || rest == "/match" || rest == "/query") {
+    method = "POST";
+  } else {
+    // "/<id>" or "/<id>/<action>"
+    auto slash = rest.find('/', 1);
+    id = rest.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+    action = slash == std::string::npos ? "" : rest.substr(slash + 1);
+    if (action.empty())
+      method = "GET";
+    else if (action == "save" || action == "delete" || action == "leave")
+      method = "POST";
+  }
+  if (!method) return Response{404, Dump(json{{"error", "not_found"}, {"message", "No such API."}})};
+  if (r.method != method)
+    return Response{405, Dump(json{{"error", "method_not_allowed"}, {"message", "Method not allowed."}})};
   try {
     static const std::string bearer = "Bearer ";
     if (r.authorization.compare(0, bearer.size(), bearer) != 0) return Refusal(RoomErrorCode::NotSignedIn);
@@ -81,18 +100,11 @@ std::optional<Response> RoomRoutes::Handle(const Request& r) {
                         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count()))
       return Refusal(RoomErrorCode::RateLimited);
 
-    std::string rest = r.path.substr(kPrefix.size());
-    if (r.method == "POST" && rest.empty()) return Create(r, *player);
-    if (r.method == "POST" && rest == "/join") return Join(r, *player);
-    if (r.method == "POST" && rest == "/match") return Match(r, *player);
-    if (r.method == "POST" && rest == "/query") return Query(r, *player);
-    // "/<id>" or "/<id>/<action>"; ids are 32 lower-case hex digits, anything else is no room.
-    auto slash = rest.find('/', 1);
-    std::string id = rest.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
-    std::string action = slash == std::string::npos ? "" : rest.substr(slash + 1);
-    bool known = (r.method == "GET" && action.empty()) ||
-                 (r.method == "POST" && (action == "save" || action == "delete" || action == "leave"));
-    if (!known) return Response{404, Dump(json{{"error", "not_found"}, {"message", "No such API."}})};
+    if (rest.empty()) return Create(r, *player);
+    if (rest == "/join") return Join(r, *player);
+    if (rest == "/match") return Match(r, *player);
+    if (rest == "/query") return Query(r, *player);
+    // Room ids are 32 lower-case hex digits; anything else is no room.
     if (id.size() != 32 || id.find_first_not_of("0123456789abcdef") != std::string::npos)
       return Refusal(RoomErrorCode::RoomNotFound);
     return OfRoom(r, *player, id, action);

@@ -22,12 +22,19 @@ bool RecordLimits::Validate(std::string& error) const {
     error = "the record size limit must be 16 B to 16 MiB";
   else if (maxDepth < 1 || maxDepth > 256)
     error = "the JSON depth limit must be 1 to 256";
+  else if (maxPlayerKeys < 1 || maxPlayerKeys > 100000)
+    error = "the records per player must be 1 to 100000";
+  else if (maxPlayerBytes < maxRecordBytes || maxPlayerBytes > (std::size_t{1} << 40))
+    error = "the bytes per player must be at least one record's size, and at most 1 TiB";
+  else if (savesPerMinute < 0 || (savesPerMinute > 0 && saveBurst < 1))
+    error = "the save rate must be 0 (off) or more, with a burst of at least 1";
   else
     return true;
   return false;
 }
 
-RecordService::RecordService(storage::Storage& storage, RecordLimits limits) : storage_(storage), limits_(limits) {}
+RecordService::RecordService(storage::Storage& storage, RecordLimits limits)
+    : storage_(storage), limits_(limits), saves_({limits.savesPerMinute, limits.saveBurst}) {}
 
 void RecordService::CheckKey(const std::string& key) const {
   if (key.empty() || key.size() > limits_.maxKeyBytes)
@@ -63,11 +70,17 @@ void RecordService::Save(const std::string& playerId, const std::map<std::string
       throw ServiceError(
           ServiceStatus::PayloadTooLarge, "record_too_large",
           "The record \"" + key + "\" is larger than " + std::to_string(limits_.maxRecordBytes) + " bytes.");
-    if (!IsJsonWithin(text, limits_.maxDepth))
+    // The JSON parser would stop at a NUL and take what comes before it for the whole text.
+    if (text.find('\0') != std::string::npos || !IsJsonWithin(text, limits_.maxDepth))
       throw Bad("The record \"" + key + "\" is not JSON, or is nested deeper than " + std::to_string(limits_.maxDepth) +
                 ".");
   }
-  storage_.SaveRecords(playerId, records);
+  if (!saves_.Allow(playerId, std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count()))
+    throw ServiceError(ServiceStatus::TooManyRequests, "rate_limited", "Too many saves. Try again in a minute.");
+  if (!storage_.SaveRecords(playerId, records, {limits_.maxPlayerKeys, limits_.maxPlayerBytes}))
+    throw ServiceError(ServiceStatus::PayloadTooLarge, "quota_exceeded",
+                       "The player's records would pass their quota of " + std::to_string(limits_.maxPlayerKeys) +
+                           " keys and " + std::to_string(limits_.maxPlayerBytes) + " bytes.");
 }
 
 }  // namespace hummbox::server::records

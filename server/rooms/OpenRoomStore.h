@@ -2,7 +2,8 @@
 //   "" or "sqlite:"      SQLite, hummbox.db in the data folder
 //   "sqlite:PATH"        SQLite, that file
 //   "sqlite::memory:"    SQLite in memory (one process only)
-//   "postgresql://..."   PostgreSQL, shared by every node that names it
+//   "postgresql://..."   PostgreSQL, shared by every node that names it, on the node's `pool`
+//                        (without one, a pool of its own)
 #pragma once
 
 #include <filesystem>
@@ -10,9 +11,11 @@
 #include <string>
 
 #include "server/rooms/RoomStore.h"
+#include "server/storage/postgres/PgPool.h"
 
 namespace hummbox::server::rooms {
 
-std::unique_ptr<RoomStore> OpenRoomStore(const std::string& url, const std::filesystem::path& dataFolder);
+std::unique_ptr<RoomStore> OpenRoomStore(const std::string& url, const std::filesystem::path& dataFolder,
+                                         std::shared_ptr<storage::PgPool> pool = nullptr);
 
 }  // namespace hummbox::server::rooms

@@ -1,20 +1,18 @@
 #include "server/rooms/PostgresRoomStore.h"
 
-#include <libpq-fe.h>
-
 #include <cstdlib>
-#include <memory>
-
-#include "server/storage/postgres/PgQuery.h"
 
 namespace hummbox::server::rooms {
 namespace {
 
-using storage::StorageError;
-using Result = storage::PgResult;
+using storage::PgConnection;
+using storage::PgResult;
+using Retry = storage::PgPool::Retry;
 
+// Columns added after the first release are added to a directory made before them.
 constexpr const char* kSchema = R"sql(
-SET client_min_messages = warning;
+BEGIN;
+SET LOCAL client_min_messages = warning;
 SELECT pg_advisory_xact_lock(7146525);
 CREATE TABLE IF NOT EXISTS rooms (
   id TEXT PRIMARY KEY,
@@ -25,71 +23,88 @@ CREATE TABLE IF NOT EXISTS rooms (
   version BIGINT NOT NULL,
   record TEXT NOT NULL
 );
-CREATE INDEX IF NOT EXISTS rooms_listed ON rooms (listed, created);
+ALTER TABLE rooms ADD COLUMN IF NOT EXISTS host TEXT NOT NULL DEFAULT '';
+ALTER TABLE rooms ADD COLUMN IF NOT EXISTS open BOOLEAN NOT NULL DEFAULT false;
+ALTER TABLE rooms ADD COLUMN IF NOT EXISTS free INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE rooms ADD COLUMN IF NOT EXISTS slot1 TEXT;
+ALTER TABLE rooms ADD COLUMN IF NOT EXISTS slot2 TEXT;
+ALTER TABLE rooms ADD COLUMN IF NOT EXISTS arrived BOOLEAN NOT NULL DEFAULT false;
+DROP INDEX IF EXISTS rooms_listed;
+CREATE INDEX IF NOT EXISTS rooms_query ON rooms (listed, slot1, slot2, created, id);
+CREATE INDEX IF NOT EXISTS rooms_match ON rooms (open, slot1, slot2, free, created, id);
+CREATE INDEX IF NOT EXISTS rooms_host ON rooms (host);
+CREATE INDEX IF NOT EXISTS rooms_unarrived ON rooms (node, created) WHERE NOT arrived;
 CREATE TABLE IF NOT EXISTS nodes (
   node TEXT PRIMARY KEY,
   heard BIGINT NOT NULL
 );
+COMMIT;
 )sql";
 
-// A connection that broke is reset before it is used again.
-Result Run(pg_conn* c, const char* sql, const std::vector<std::string>& params, ExecStatusType expect) {
-  if (PQstatus(c) != CONNECTION_OK) PQreset(c);
-  if (PQstatus(c) != CONNECTION_OK) storage::PgFail(c, "connection");
-  return storage::PgRun(c, sql, params, expect);
+constexpr const char* kColumns =
+    "id, code, node, listed, created, version, record, host, open, free, slot1, slot2, arrived";
+
+const char* Bool(bool b) {
+  return b ? "true" : "false";
 }
 
-}  // namespace
-
-PostgresRoomStore::PostgresRoomStore(const std::string& url) {
-  conn_ = PQconnectdb(url.c_str());
-  if (PQstatus(conn_) != CONNECTION_OK) {
-    std::string message = PQerrorMessage(conn_);
-    PQfinish(conn_);
-    conn_ = nullptr;
-    while (!message.empty() && message.back() == '\n') message.pop_back();
-    throw StorageError("Cannot connect to PostgreSQL: " + message);
-  }
-  Result begin(PQexec(conn_, "BEGIN"), &PQclear);
-  Result schema(PQexec(conn_, kSchema), &PQclear);
-  bool ok = schema && PQresultStatus(schema.get()) == PGRES_COMMAND_OK;
-  Result end(PQexec(conn_, ok ? "COMMIT" : "ROLLBACK"), &PQclear);
-  if (!ok) {
-    std::string message = PQerrorMessage(conn_);
-    PQfinish(conn_);
-    conn_ = nullptr;
-    throw StorageError("PostgreSQL room schema set-up failed: " + message);
-  }
-}
-
-PostgresRoomStore::~PostgresRoomStore() {
-  PQfinish(conn_);
-}
-
-std::vector<RoomRow> PostgresRoomStore::Select(const char* where, const std::vector<std::string>& params) {
-  std::string sql = std::string("SELECT id, code, node, listed, created, version, record FROM rooms ") + where;
-  std::lock_guard lock(mutex_);
-  auto r = Run(conn_, sql.c_str(), params, PGRES_TUPLES_OK);
+std::vector<RoomRow> Rows(const PgResult& r) {
   std::vector<RoomRow> out;
   for (int i = 0; i < PQntuples(r.get()); ++i) {
-    auto text = [&](int col) { return std::string(PQgetvalue(r.get(), i, col), PQgetlength(r.get(), i, col)); };
-    out.push_back({text(0), text(1), text(2), text(3) == "t", std::strtoll(PQgetvalue(r.get(), i, 4), nullptr, 10),
-                   std::strtoll(PQgetvalue(r.get(), i, 5), nullptr, 10), text(6)});
+    auto text = [&](int col) {
+      return std::string(PQgetvalue(r.get(), i, col), static_cast<std::size_t>(PQgetlength(r.get(), i, col)));
+    };
+    auto optional = [&](int col) { return PQgetisnull(r.get(), i, col) ? std::nullopt : std::optional(text(col)); };
+    RoomRow row;
+    row.id = text(0);
+    row.code = text(1);
+    row.node = text(2);
+    row.index.listed = text(3) == "t";
+    row.created = std::strtoll(PQgetvalue(r.get(), i, 4), nullptr, 10);
+    row.version = std::strtoll(PQgetvalue(r.get(), i, 5), nullptr, 10);
+    row.record = text(6);
+    row.index.host = text(7);
+    row.index.open = text(8) == "t";
+    row.index.freeSlots = std::atoi(PQgetvalue(r.get(), i, 9));
+    row.index.slot1 = optional(10);
+    row.index.slot2 = optional(11);
+    row.hostArrived = text(12) == "t";
+    out.push_back(std::move(row));
   }
   return out;
 }
 
-int PostgresRoomStore::Change(const char* sql, const std::vector<std::string>& params) {
-  std::lock_guard lock(mutex_);
-  auto r = Run(conn_, sql, params, PGRES_COMMAND_OK);
-  return std::atoi(PQcmdTuples(r.get()));
+}  // namespace
+
+PostgresRoomStore::PostgresRoomStore(std::shared_ptr<storage::PgPool> pool) : pool_(std::move(pool)) {
+  pool_->Use(Retry::Always, [](PgConnection& c) { c.Run(kSchema, {}, PGRES_COMMAND_OK); });
+}
+
+std::vector<RoomRow> PostgresRoomStore::Select(const std::string& where, const std::vector<std::string>& params) {
+  std::string sql = std::string("SELECT ") + kColumns + " FROM rooms " + where;
+  return pool_->Use(Retry::Always, [&](PgConnection& c) { return Rows(c.Run(sql.c_str(), params, PGRES_TUPLES_OK)); });
+}
+
+int PostgresRoomStore::Change(Retry retry, const char* sql, const std::vector<std::string>& params) {
+  return pool_->Use(retry, [&](PgConnection& c) {
+    auto r = c.Run(sql, params, PGRES_COMMAND_OK);
+    return std::atoi(PQcmdTuples(r.get()));
+  });
 }
 
 bool PostgresRoomStore::Insert(const RoomRow& row) {
-  return Change(
-             "INSERT INTO rooms (id, code, node, listed, created, version, record) "
-             "VALUES ($1, $2, $3, $4, $5, 1, $6) ON CONFLICT DO NOTHING",
-             {row.id, row.code, row.node, row.listed ? "true" : "false", std::to_string(row.created), row.record}) == 1;
+  const RoomIndex& x = row.index;
+  // Run twice, the second insert would find the first and answer "taken".
+  return pool_->Use(Retry::IfNotRun, [&](PgConnection& c) {
+    auto r = c.Run(
+        "INSERT INTO rooms (id, code, node, listed, created, version, record, host, open, free, slot1, slot2) "
+        "VALUES ($1, $2, $3, $4::boolean, $5::bigint, 1, $6, $7, $8::boolean, $9::integer, "
+        "NULLIF($10, ''), NULLIF($11, '')) ON CONFLICT DO NOTHING",
+        {row.id, row.code, row.node, Bool(x.listed), std::to_string(row.created), row.record, x.host, Bool(x.open),
+         std::to_string(x.freeSlots), x.slot1.value_or(""), x.slot2.value_or("")},
+        PGRES_COMMAND_OK);
+    return std::atoi(PQcmdTuples(r.get())) == 1;
+  });
 }
 
 std::optional<RoomRow> PostgresRoomStore::Find(const std::string& id) {
@@ -104,34 +119,72 @@ std::optional<RoomRow> PostgresRoomStore::FindByCode(const std::string& code) {
   return rows.front();
 }
 
-std::vector<RoomRow> PostgresRoomStore::Listed() {
-  return Select("WHERE listed ORDER BY created, id", {});
+std::vector<RoomRow> PostgresRoomStore::Search(const RoomSearch& q) {
+  std::vector<std::string> params;
+  auto param = [&](std::string value) {
+    params.push_back(std::move(value));
+    return "$" + std::to_string(params.size());
+  };
+  std::string where = q.openOnly ? "WHERE open" : "WHERE listed";
+  if (q.slot1) where += " AND slot1 = " + param(*q.slot1);
+  if (q.slot2) where += " AND slot2 = " + param(*q.slot2);
+  if (q.minFreeSlots > 0) where += " AND free >= " + param(std::to_string(q.minFreeSlots)) + "::integer";
+  where += q.fullestFirst ? " ORDER BY free, created, id" : " ORDER BY created, id";
+  where += " LIMIT " + param(std::to_string(q.limit)) + "::integer";
+  return Select(where, params);
 }
 
-bool PostgresRoomStore::Replace(const std::string& id, std::int64_t version, bool listed, const std::string& record) {
-  return Change("UPDATE rooms SET version = version + 1, listed = $3, record = $4 WHERE id = $1 AND version = $2",
-                {id, std::to_string(version), listed ? "true" : "false", record}) == 1;
+int PostgresRoomStore::CountHosted(const std::string& playerId) {
+  return pool_->Use(Retry::Always, [&](PgConnection& c) {
+    auto r = c.Run("SELECT count(*) FROM rooms WHERE host = $1", {playerId}, PGRES_TUPLES_OK);
+    return std::atoi(PQgetvalue(r.get(), 0, 0));
+  });
+}
+
+bool PostgresRoomStore::Replace(const std::string& id, std::int64_t version, const RoomIndex& x,
+                                const std::string& record) {
+  // Run twice, the second finds the version moved on and answers "changed", as a lost race does.
+  return Change(Retry::Always,
+                "UPDATE rooms SET version = version + 1, record = $3, host = $4, listed = $5::boolean, "
+                "open = $6::boolean, free = $7::integer, slot1 = NULLIF($8, ''), slot2 = NULLIF($9, '') "
+                "WHERE id = $1 AND version = $2::bigint",
+                {id, std::to_string(version), record, x.host, Bool(x.listed), Bool(x.open), std::to_string(x.freeSlots),
+                 x.slot1.value_or(""), x.slot2.value_or("")}) == 1;
+}
+
+void PostgresRoomStore::MarkHostArrived(const std::string& id) {
+  Change(Retry::Always, "UPDATE rooms SET arrived = true WHERE id = $1 AND NOT arrived", {id});
+}
+
+std::vector<RoomRow> PostgresRoomStore::RemoveUnarrived(const std::string& node, std::int64_t createdBeforeMs) {
+  std::string sql =
+      std::string("DELETE FROM rooms WHERE node = $1 AND NOT arrived AND created < $2::bigint RETURNING ") + kColumns;
+  return pool_->Use(Retry::Always, [&](PgConnection& c) {
+    return Rows(c.Run(sql.c_str(), {node, std::to_string(createdBeforeMs)}, PGRES_TUPLES_OK));
+  });
 }
 
 bool PostgresRoomStore::Remove(const std::string& id) {
-  return Change("DELETE FROM rooms WHERE id = $1", {id}) == 1;
+  return Change(Retry::Always, "DELETE FROM rooms WHERE id = $1", {id}) == 1;
 }
 
 int PostgresRoomStore::RemoveNode(const std::string& node) {
-  return Change("DELETE FROM rooms WHERE node = $1", {node});
+  return Change(Retry::Always, "DELETE FROM rooms WHERE node = $1", {node});
 }
 
 void PostgresRoomStore::Heartbeat(const std::string& node, std::int64_t nowMs) {
-  Change("INSERT INTO nodes (node, heard) VALUES ($1, $2) ON CONFLICT (node) DO UPDATE SET heard = EXCLUDED.heard",
-         {node, std::to_string(nowMs)});
+  Change(
+      Retry::Always,
+      "INSERT INTO nodes (node, heard) VALUES ($1, $2::bigint) ON CONFLICT (node) DO UPDATE SET heard = EXCLUDED.heard",
+      {node, std::to_string(nowMs)});
 }
 
 int PostgresRoomStore::RemoveSilentNodes(std::int64_t heardBeforeMs) {
   // One statement: a node heard in between keeps both its row and its rooms.
-  return Change(
-      "WITH silent AS (DELETE FROM nodes WHERE heard < $1 RETURNING node) "
-      "DELETE FROM rooms WHERE node IN (SELECT node FROM silent)",
-      {std::to_string(heardBeforeMs)});
+  return Change(Retry::Always,
+                "WITH silent AS (DELETE FROM nodes WHERE heard < $1::bigint RETURNING node) "
+                "DELETE FROM rooms WHERE node IN (SELECT node FROM silent)",
+                {std::to_string(heardBeforeMs)});
 }
 
 }  // namespace hummbox::server::rooms

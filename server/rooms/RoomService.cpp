@@ -1,6 +1,7 @@
 #include "server/rooms/RoomService.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 
@@ -31,8 +32,34 @@ std::string PasswordHash(const std::string& salt, const std::string& password) {
   return crypto::Sha256Hex(salt + ":" + password);
 }
 
-bool Listed(const RoomRecord& r) {
-  return !r.isPrivate;
+RoomIndex IndexOf(const RoomRecord& r) {
+  RoomIndex x;
+  x.host = r.hostPlayerId;
+  x.listed = !r.isPrivate;
+  x.open = x.listed && !r.isLocked && !r.HasPassword();
+  x.freeSlots = r.AvailableSlots();
+  x.slot1 = r.SlotValue(sessions::IndexSlot::Slot1);
+  x.slot2 = r.SlotValue(sessions::IndexSlot::Slot2);
+  return x;
+}
+
+// The part of the filters the directory's indexes answer; the rest is checked on the page.
+RoomSearch SearchFor(const std::vector<sessions::RoomFilter>& filters, int limit) {
+  using sessions::FilterField;
+  using sessions::FilterOp;
+  RoomSearch q;
+  q.limit = limit;
+  for (const auto& f : filters) {
+    // An empty slot value is stored as no value, so it is left to the page's check.
+    if (f.op == FilterOp::Eq && !f.value.empty() && f.field == FilterField::Slot1 && !q.slot1) q.slot1 = f.value;
+    if (f.op == FilterOp::Eq && !f.value.empty() && f.field == FilterField::Slot2 && !q.slot2) q.slot2 = f.value;
+    if (f.field == FilterField::AvailableSlots && (f.op == FilterOp::Ge || f.op == FilterOp::Gt)) {
+      int wanted = 0;
+      auto [end, ec] = std::from_chars(f.value.data(), f.value.data() + f.value.size(), wanted);
+      if (ec == std::errc() && wanted < 100) q.minFreeSlots = std::max(q.minFreeSlots, wanted + (f.op == FilterOp::Gt));
+    }
+  }
+  return q;
 }
 
 }  // namespace
@@ -51,11 +78,27 @@ bool RoomServiceConfig::Validate(std::string& error) const {
     error = "the search poll interval must be above 0 and at most 5 s";
     return false;
   }
+  if (maxRoomsPerPlayer < 1 || maxRoomsPerPlayer > 1000) {
+    error = "the rooms per player must be 1 to 1000";
+    return false;
+  }
+  if (!(hostArrivalSeconds >= 1 && hostArrivalSeconds <= 3600)) {
+    error = "the host's arrival deadline must be 1 to 3600 s";
+    return false;
+  }
+  if (!(failedJoinsPerSecond >= 0 && failedJoinsPerSecond <= 1e6)) {
+    error = "the failed joins per second must be 0 (no limit) to 1000000";
+    return false;
+  }
+  if (searchPage < 1 || searchPage > 1000) {
+    error = "the search page must be 1 to 1000 rooms";
+    return false;
+  }
   return limits.Validate(error);
 }
 
 RoomService::RoomService(RoomStore& store, RoomServiceConfig config, std::function<std::int64_t()> nowMs)
-    : store_(store), config_(std::move(config)), nowMs_(std::move(nowMs)) {
+    : store_(store), config_(std::move(config)), nowMs_(std::move(nowMs)), guesses_(config_.failedJoinsPerSecond) {
   if (!nowMs_)
     nowMs_ = [] {
       return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -70,7 +113,7 @@ std::optional<RoomService::Loaded> RoomService::Load(const std::string& roomId) 
 }
 
 bool RoomService::Store(const Loaded& room) {
-  return store_.Replace(room.row.id, room.row.version, Listed(room.record), room.record.ToText());
+  return store_.Replace(room.row.id, room.row.version, IndexOf(room.record), room.record.ToText());
 }
 
 RoomGrant RoomService::Grant(const Loaded& room, const std::string& playerId, std::string token) const {
@@ -80,6 +123,8 @@ RoomGrant RoomService::Grant(const Loaded& room, const std::string& playerId, st
 
 RoomGrant RoomService::Create(const std::string& playerId, const sessions::RoomCreateOptions& options) {
   config_.limits.CheckCreate(options);
+  // Rooms go when their host leaves or is lost, so a player at the limit waits a moment.
+  if (store_.CountHosted(playerId) >= config_.maxRoomsPerPlayer) throw RoomError(RoomErrorCode::RateLimited);
   RoomRecord r;
   r.id = crypto::RandomHex(16);
   r.name = options.name;
@@ -96,7 +141,7 @@ RoomGrant RoomService::Create(const std::string& playerId, const sessions::RoomC
   r.members.push_back({playerId, crypto::Sha256Hex(token), options.playerProperties});
   for (int attempt = 0; attempt < kCodeTries; ++attempt) {
     r.code = NewCode();
-    RoomRow row{r.id, r.code, config_.node, Listed(r), nowMs_(), 1, r.ToText()};
+    RoomRow row{r.id, r.code, config_.node, IndexOf(r), nowMs_(), 1, r.ToText()};
     if (store_.Insert(row)) return Grant(Loaded{row, r}, playerId, token);
   }
   // The code space is all but full: a refusal, not a crash.
@@ -112,7 +157,8 @@ bool RoomService::TrySeat(Loaded& room, const std::string& playerId, const sessi
     m->tokenHash = crypto::Sha256Hex(token);
     m->properties = options.playerProperties;
   } else {
-    if (r.isLocked) throw RoomError(RoomErrorCode::RoomLocked);
+    // A locked room answers as a missing code does, so a guessed code tells nothing.
+    if (r.isLocked) throw RoomError(RoomErrorCode::RoomNotFound);
     if (checkPassword && r.HasPassword() &&
         (!options.password ||
          !crypto::ConstantTimeEquals(PasswordHash(r.passwordSalt, *options.password), r.passwordHash)))
@@ -126,13 +172,19 @@ bool RoomService::TrySeat(Loaded& room, const std::string& playerId, const sessi
 RoomGrant RoomService::JoinByCode(const std::string& playerId, const std::string& code,
                                   const sessions::RoomJoinOptions& options) {
   config_.limits.CheckJoin(options);
-  if (!sessions::IsRoomCode(code)) throw RoomError(RoomErrorCode::RoomNotFound);
-  for (int attempt = 0; attempt < kRaceTries; ++attempt) {
-    auto row = store_.FindByCode(code);
-    if (!row) throw RoomError(RoomErrorCode::RoomNotFound);
-    Loaded room{*row, RoomRecord::FromText(row->record)};
-    std::string token;
-    if (TrySeat(room, playerId, options, true, token)) return Grant(room, playerId, token);
+  if (!guesses_.Open()) throw RoomError(RoomErrorCode::RateLimited);
+  try {
+    if (!sessions::IsRoomCode(code)) throw RoomError(RoomErrorCode::RoomNotFound);
+    for (int attempt = 0; attempt < kRaceTries; ++attempt) {
+      auto row = store_.FindByCode(code);
+      if (!row) throw RoomError(RoomErrorCode::RoomNotFound);
+      Loaded room{*row, RoomRecord::FromText(row->record)};
+      std::string token;
+      if (TrySeat(room, playerId, options, true, token)) return Grant(room, playerId, token);
+    }
+  } catch (const RoomError& e) {
+    if (e.kind() != RoomErrorCode::ServiceUnavailable) guesses_.Spend();
+    throw;
   }
   throw RoomError(RoomErrorCode::ServiceUnavailable);
 }
@@ -146,15 +198,13 @@ std::optional<RoomGrant> RoomService::TryMatch(const std::string& playerId,
     return !r.isPrivate && !r.isLocked && !r.HasPassword() && r.AvailableSlots() >= 1 && !r.FindMember(playerId) &&
            r.Matches(filters);
   };
+  RoomSearch search = SearchFor(filters, config_.searchPage);
+  search.openOnly = true;
+  search.fullestFirst = true;  // the fullest room first, then the oldest
+  search.minFreeSlots = std::max(search.minFreeSlots, 1);
   std::vector<Loaded> candidates;
-  for (auto& row : store_.Listed()) {
-    Loaded room{row, RoomRecord::FromText(row.record)};
+  for (auto& room : Page(search, filters))
     if (open(room.record)) candidates.push_back(std::move(room));
-  }
-  // The fullest room first, then the oldest (Listed is oldest first already).
-  std::stable_sort(candidates.begin(), candidates.end(), [](const Loaded& a, const Loaded& b) {
-    return a.record.AvailableSlots() < b.record.AvailableSlots();
-  });
   for (auto& candidate : candidates) {
     std::string id = candidate.row.id;
     std::optional<Loaded> room = std::move(candidate);
@@ -201,9 +251,17 @@ double RoomService::NextSearchIn(const sessions::QuickMatchOptions& match, doubl
 std::vector<sessions::RoomSummary> RoomService::Query(const std::vector<sessions::RoomFilter>& filters) {
   config_.limits.CheckFilters(filters);
   std::vector<sessions::RoomSummary> out;
-  for (auto& row : store_.Listed()) {
+  for (auto& room : Page(SearchFor(filters, config_.searchPage), filters))
+    if (!room.record.isPrivate) out.push_back(room.record.Summary());
+  return out;
+}
+
+std::vector<RoomService::Loaded> RoomService::Page(const RoomSearch& search,
+                                                   const std::vector<sessions::RoomFilter>& filters) {
+  std::vector<Loaded> out;
+  for (auto& row : store_.Search(search)) {
     RoomRecord r = RoomRecord::FromText(row.record);
-    if (!r.isPrivate && r.Matches(filters)) out.push_back(r.Summary());
+    if (r.Matches(filters)) out.push_back(Loaded{std::move(row), std::move(r)});
   }
   return out;
 }
@@ -259,8 +317,11 @@ std::optional<RelayAdmission> RoomService::Admit(const std::string& roomId, cons
   if (!room) return std::nullopt;
   std::string hash = crypto::Sha256Hex(token);
   for (const auto& m : room->record.members)
-    if (crypto::ConstantTimeEquals(m.tokenHash, hash))
-      return RelayAdmission{roomId, m.playerId, m.playerId == room->record.hostPlayerId, room->record.isLocked};
+    if (crypto::ConstantTimeEquals(m.tokenHash, hash)) {
+      bool isHost = m.playerId == room->record.hostPlayerId;
+      if (isHost && !room->row.hostArrived) store_.MarkHostArrived(roomId);
+      return RelayAdmission{roomId, m.playerId, isHost, room->record.isLocked};
+    }
   return std::nullopt;
 }
 
@@ -279,7 +340,13 @@ int RoomService::DropOwnRooms() {
 int RoomService::Heartbeat() {
   std::int64_t now = nowMs_();
   store_.Heartbeat(config_.node, now);
-  return store_.RemoveSilentNodes(now - static_cast<std::int64_t>(config_.nodeSilenceSeconds * 1000));
+  int gone = store_.RemoveSilentNodes(now - static_cast<std::int64_t>(config_.nodeSilenceSeconds * 1000));
+  for (const auto& row :
+       store_.RemoveUnarrived(config_.node, now - static_cast<std::int64_t>(config_.hostArrivalSeconds * 1000))) {
+    Announce({RoomChange::Kind::Deleted, row.id, row.index.host});
+    ++gone;
+  }
+  return gone;
 }
 
 void RoomService::OnChanged(std::function<void(const RoomChange&)> listener) {

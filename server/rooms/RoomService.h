@@ -12,6 +12,11 @@
 // given twice and a save changes all or nothing. A refused call throws RoomError and changes
 // nothing; a database failure is a storage::StorageError.
 //
+// Limits: a player hosts at most maxRoomsPerPlayer rooms; a room whose host has not reached the
+// relay within hostArrivalSeconds goes at a heartbeat; joins by code that fail spend a budget of
+// this node's (GuessBudget), and a locked room answers a joiner as a missing code does; searches
+// and quick matches read one page of the directory's indexes (searchPage rooms) at most.
+//
 // Liveness: the relay reports a host whose link is gone (HostLost: the room is deleted) and a
 // member whose link is gone (MemberLost: the seat is freed). Every deletion and departure is
 // announced to the Changed listeners, on the thread that made it, after it is stored.
@@ -27,6 +32,7 @@
 #include <vector>
 
 #include "platform/sessions/RoomTypes.h"
+#include "server/rooms/GuessBudget.h"
 #include "server/rooms/RoomLimits.h"
 #include "server/rooms/RoomRecord.h"
 #include "server/rooms/RoomStore.h"
@@ -34,11 +40,15 @@
 namespace hummbox::server::rooms {
 
 struct RoomServiceConfig {
-  std::string node = "local";      // this node's name in the room directory (its relay serves its rooms)
-  double searchPollSeconds = 0.1;  // how often a quick match looks again while it waits
-  RoomLimits limits;               // what a request may hold
-  double heartbeatSeconds = 10;    // how often a node says it is alive in the directory
-  double nodeSilenceSeconds = 60;  // a node not heard from this long has died: its rooms go
+  std::string node = "local";        // this node's name in the room directory (its relay serves its rooms)
+  double searchPollSeconds = 0.1;    // how often a quick match looks again while it waits
+  RoomLimits limits;                 // what a request may hold
+  double heartbeatSeconds = 10;      // how often a node says it is alive in the directory
+  double nodeSilenceSeconds = 60;    // a node not heard from this long has died: its rooms go
+  int maxRoomsPerPlayer = 3;         // rooms one player may host at once
+  double hostArrivalSeconds = 30;    // a room whose host has not reached the relay by then goes
+  double failedJoinsPerSecond = 20;  // failed joins by code this node allows, every address together; 0: no limit
+  int searchPage = 50;               // rooms a search or one look of a quick match reads at most
   bool Validate(std::string& error) const;
 };
 
@@ -82,7 +92,7 @@ class RoomService {
   std::optional<RoomGrant> MatchStep(const std::string& playerId, const sessions::QuickMatchOptions& match,
                                      const sessions::RoomCreateOptions& create, double waitedSeconds);
   double NextSearchIn(const sessions::QuickMatchOptions& match, double waitedSeconds) const;
-  // Public rooms that pass the filters, oldest first (locked ones too, marked so).
+  // Public rooms that pass the filters, oldest first (locked ones too, marked so), at most a page.
   std::vector<sessions::RoomSummary> Query(const std::vector<sessions::RoomFilter>& filters);
 
   // The room as `playerId` sees it; RoomNotFound when it is gone or the player is no member.
@@ -95,14 +105,15 @@ class RoomService {
   void Leave(const std::string& playerId, const std::string& roomId);
 
   // For the relay ---------------------------------------------------------------------------
-  // Who a relay token admits to `roomId`, or none.
+  // Who a relay token admits to `roomId`, or none. A host admitted has reached its relay.
   std::optional<RelayAdmission> Admit(const std::string& roomId, const std::string& token);
   void HostLost(const std::string& roomId);
   void MemberLost(const std::string& roomId, const std::string& playerId);
   // Drops the rooms this node served before it started (their relays are gone); how many.
   int DropOwnRooms();
   // Says this node is alive, then drops the rooms of nodes silent past nodeSilenceSeconds (they
-  // died without starting again); how many. Every heartbeatSeconds.
+  // died without starting again) and its own rooms whose host never reached the relay within
+  // hostArrivalSeconds; how many. Every heartbeatSeconds.
   int Heartbeat();
 
   void OnChanged(std::function<void(const RoomChange&)> listener);
@@ -124,12 +135,14 @@ class RoomService {
   bool TrySeat(Loaded& room, const std::string& playerId, const sessions::RoomJoinOptions& options, bool checkPassword,
                std::string& token);
   RoomGrant Grant(const Loaded& room, const std::string& playerId, std::string token) const;
+  std::vector<Loaded> Page(const RoomSearch& search, const std::vector<sessions::RoomFilter>& filters);
   void RemoveRoom(const std::string& roomId, const std::string& hostPlayerId);
   void Announce(const RoomChange& change);
 
   RoomStore& store_;
   RoomServiceConfig config_;
   std::function<std::int64_t()> nowMs_;
+  GuessBudget guesses_;
   std::mutex listenersMutex_;
   std::vector<std::function<void(const RoomChange&)>> listeners_;
 };

@@ -5,9 +5,18 @@
 
 namespace hummbox::server::storage {
 
-std::unique_ptr<Storage> OpenStorage(const std::string& url, const std::filesystem::path& dataFolder, int connections) {
-  if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0)
-    return std::make_unique<PostgresStorage>(url, connections);
+bool IsPostgresUrl(const std::string& url) {
+  return url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0;
+}
+
+std::shared_ptr<PgPool> OpenPgPool(const std::string& url, const PgPoolConfig& config) {
+  if (!IsPostgresUrl(url)) return nullptr;
+  return std::make_shared<PgPool>(url, config);
+}
+
+std::unique_ptr<Storage> OpenStorage(const std::string& url, const std::filesystem::path& dataFolder,
+                                     std::shared_ptr<PgPool> pool) {
+  if (IsPostgresUrl(url)) return std::make_unique<PostgresStorage>(pool ? pool : OpenPgPool(url, {}));
   if (url.empty() || url == "sqlite:") return std::make_unique<SqliteStorage>(dataFolder / "hummbox.db");
   if (url.rfind("sqlite:", 0) == 0) return std::make_unique<SqliteStorage>(url.substr(7));
   throw StorageError("Unknown storage URL scheme (use sqlite: or postgresql://).");

@@ -4,6 +4,7 @@
 // is a StorageError, which the services answer as "unavailable" and never as success.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -16,6 +17,12 @@ namespace hummbox::server::storage {
 class StorageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// What one player's records may hold together.
+struct RecordQuota {
+  std::size_t maxKeys = SIZE_MAX;
+  std::size_t maxBytes = SIZE_MAX;  // of the JSON texts
 };
 
 struct PlayerRow {
@@ -38,8 +45,12 @@ class Storage {
   // The stored JSON texts of those `keys` the player has; absent keys are left out.
   virtual std::map<std::string, std::string> LoadRecords(const std::string& playerId,
                                                          const std::vector<std::string>& keys) = 0;
-  // Replaces every record in the map, all or nothing, durable when it returns; other keys stay.
-  virtual void SaveRecords(const std::string& playerId, const std::map<std::string, std::string>& records) = 0;
+  // Replaces every record in the map, all or nothing; other keys stay. When it returns the save
+  // outlives a crash of the server process; whether it outlives a crash of the machine is the
+  // engine's to say (PostgreSQL: yes, with its default synchronous_commit; SQLite: see there).
+  // False, with nothing stored, when the player's records would then pass the quota.
+  virtual bool SaveRecords(const std::string& playerId, const std::map<std::string, std::string>& records,
+                           const RecordQuota& quota = {}) = 0;
 
   // Writes out what is buffered (at shutdown).
   virtual void Flush() {}

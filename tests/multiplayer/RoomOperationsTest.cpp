@@ -384,7 +384,7 @@ TEST_F(RoomOperations, ALockedRoomTurnsJoinersAwayUntilUnlocked) {
   EXPECT_TRUE(lock.Result());
   EXPECT_TRUE(session(0).IsMatchLocked());
   EXPECT_EQ(Join(1, room->Code()), nullptr);
-  EXPECT_EQ(session(1).LastJoinError().value_or(""), sessions::RoomErrorMessage(sessions::RoomErrorCode::RoomLocked));
+  EXPECT_EQ(session(1).LastJoinError().value_or(""), sessions::RoomErrorMessage(sessions::RoomErrorCode::RoomNotFound));
 
   auto unlock = party.On(0, [&] { return session(0).UnlockSessionForLobbyAsync(); });
   ASSERT_TRUE(party.WaitReal([&] { return unlock.IsCompleted(); }, 5));

@@ -46,6 +46,8 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file) {
     prepare(&saveRecord_,
             "INSERT INTO records (player_id, key, value) VALUES (?1, ?2, ?3) "
             "ON CONFLICT (player_id, key) DO UPDATE SET value = excluded.value");
+    prepare(&usage_,
+            "SELECT count(*), coalesce(sum(length(CAST(value AS BLOB))), 0) FROM records WHERE player_id = ?1");
   } catch (...) {
     Close();
     throw;
@@ -57,8 +59,9 @@ SqliteStorage::~SqliteStorage() {
 }
 
 void SqliteStorage::Close() {
-  for (sqlite3_stmt* s : {byCredential_, byId_, insertPlayer_, setName_, loadRecord_, saveRecord_}) sqlite3_finalize(s);
-  byCredential_ = byId_ = insertPlayer_ = setName_ = loadRecord_ = saveRecord_ = nullptr;
+  for (sqlite3_stmt* s : {byCredential_, byId_, insertPlayer_, setName_, loadRecord_, saveRecord_, usage_})
+    sqlite3_finalize(s);
+  byCredential_ = byId_ = insertPlayer_ = setName_ = loadRecord_ = saveRecord_ = usage_ = nullptr;
   if (db_) sqlite3_close(db_);
   db_ = nullptr;
 }
@@ -133,7 +136,8 @@ std::map<std::string, std::string> SqliteStorage::LoadRecords(const std::string&
   return out;
 }
 
-void SqliteStorage::SaveRecords(const std::string& playerId, const std::map<std::string, std::string>& records) {
+bool SqliteStorage::SaveRecords(const std::string& playerId, const std::map<std::string, std::string>& records,
+                                const RecordQuota& quota) {
   std::lock_guard lock(mutex_);
   Exec("BEGIN IMMEDIATE");
   try {
@@ -144,7 +148,20 @@ void SqliteStorage::SaveRecords(const std::string& playerId, const std::map<std:
       s.Bind(3, value);
       if (s.Step() != SQLITE_DONE) Fail("write");
     }
+    bool within = false;
+    {
+      Statement use(usage_);
+      use.Bind(1, playerId);
+      if (use.Step() != SQLITE_ROW) Fail("read");
+      within = static_cast<std::uint64_t>(use.Int(0)) <= quota.maxKeys &&
+               static_cast<std::uint64_t>(use.Int(1)) <= quota.maxBytes;
+    }
+    if (!within) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      return false;
+    }
     Exec("COMMIT");
+    return true;
   } catch (...) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;

@@ -1,7 +1,10 @@
 // SqliteStorage: players and records in one SQLite file (WAL journal), or in memory for tests.
 // One connection behind a mutex: the server's threads take turns, which is what SQLite does
 // with writers anyway. synchronous=NORMAL in WAL mode keeps every committed save through a
-// crash of the process (kill -9); only a power cut may lose the last commits.
+// crash of the process (kill -9), but not through a crash of the operating system or a power
+// cut, which may lose the commits since the last checkpoint: an fsync per save would cost about
+// ten times the save rate on a common disk. A node that must keep every answered save through
+// those runs on PostgreSQL.
 //
 // Needs: libsqlite3.
 #pragma once
@@ -28,7 +31,8 @@ class SqliteStorage final : public Storage {
   bool SetPlayerName(const std::string& playerId, const std::string& name) override;
   std::map<std::string, std::string> LoadRecords(const std::string& playerId,
                                                  const std::vector<std::string>& keys) override;
-  void SaveRecords(const std::string& playerId, const std::map<std::string, std::string>& records) override;
+  bool SaveRecords(const std::string& playerId, const std::map<std::string, std::string>& records,
+                   const RecordQuota& quota) override;
   void Flush() override;
   std::string EngineName() const override { return "sqlite"; }
 
@@ -46,6 +50,7 @@ class SqliteStorage final : public Storage {
   sqlite3_stmt* setName_ = nullptr;
   sqlite3_stmt* loadRecord_ = nullptr;
   sqlite3_stmt* saveRecord_ = nullptr;
+  sqlite3_stmt* usage_ = nullptr;
 };
 
 }  // namespace hummbox::server::storage

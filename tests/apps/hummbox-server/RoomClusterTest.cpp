@@ -224,7 +224,7 @@ TEST_F(RoomClusterTest, TheRoomsOfANodeThatDiesLeaveTheDirectoryWithinTheNodeSil
   quick.createIfNotFound = false;
   auto match = On(1, [&] { return guest.Rooms().MatchOrCreateAsync(quick, Options()); });
   EXPECT_EQ(match.ErrorMessage(), "Room not found.");
-  EXPECT_NE(b->Log().find("rooms of silent nodes dropped"), std::string::npos) << b->Log();
+  EXPECT_NE(b->Log().find("rooms dropped"), std::string::npos) << b->Log();
 }
 
 }  // namespace

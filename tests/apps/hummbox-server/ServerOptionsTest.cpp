@@ -37,6 +37,9 @@ TEST(ServerOptions, FlagsWinOverTheEnvironmentAndDefaultsFollowTheDataFolder) {
   EXPECT_EQ(o.tokenKeyFile, "/srv/hb/token.key");
   EXPECT_EQ(o.signInRate.perMinute, 0);
   EXPECT_FALSE(o.api.logRequests);
+  EXPECT_EQ(o.database.connections, 3);  // the pool follows the connections
+  EXPECT_EQ(o.database.statementTimeoutSeconds, 5);
+  EXPECT_EQ(o.rooms.failedJoinsPerSecond, 20);
 }
 
 TEST(ServerOptions, BadValuesAreRefusedWithTheirName) {
@@ -54,6 +57,11 @@ TEST(ServerOptions, BadValuesAreRefusedWithTheirName) {
       {{"--max-header-count", "2"}, "bad value for --max-header-count"},
       {{"--header-timeout", "0"}, "bad value for --header-timeout"},
       {{"--web-folder", "/no/such/folder"}, "--web-folder /no/such/folder is not a folder"},
+      {{"--db-statement-timeout", "0"}, "bad value for --db-statement-timeout"},
+      {{"--session-lifetime", "600"}, "--session-lifetime must be at least --token-lifetime"},
+      {{"--rooms-per-player", "0"}, "bad value for --rooms-per-player"},
+      {{"--player-record-bytes", "100"},
+       "the bytes per player must be at least one record's size, and at most 1 TiB"},
   };
   for (const auto& c : cases) {
     ServerOptions o;

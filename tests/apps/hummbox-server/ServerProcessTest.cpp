@@ -107,6 +107,7 @@ TEST_P(ServerProcessTest, AHeadlessClientKeepsItsPlayerAndRecordsAcrossRestartsO
 }
 
 TEST_P(ServerProcessTest, KillNineLosesNoSaveThatWasAnswered) {
+  args_.insert(args_.end(), {"--save-rate", "0"});  // one player saves as fast as it can
   auto server = Start();
   ASSERT_TRUE(server->Started());
   httplib::Client http("127.0.0.1", server->port());

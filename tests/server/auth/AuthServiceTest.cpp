@@ -82,6 +82,33 @@ TEST_F(AuthServiceTest, TokensExpireAndCannotBeForgedOrBent) {
   EXPECT_THROW(auth.Refresh(t), ServiceError);
 }
 
+TEST_F(AuthServiceTest, RefreshesEndWithTheSessionAndSigningInAgainStartsANewOne) {
+  auth::AuthConfig c = Config();
+  c.sessionLifetimeSeconds = 1800;  // three tokens' lives
+  auth::AuthService service(storage, c, [this] { return now; });
+  auto first = service.SignInAnonymously(std::nullopt);
+  std::string token = first.sessionToken;
+  int refreshes = 0;
+  // A token refreshed before it expires, again and again, for ten sessions' length at most.
+  for (int i = 0; i < 30; ++i) {
+    now += 500;
+    try {
+      token = service.Refresh(token).sessionToken;
+      ++refreshes;
+    } catch (const ServiceError& e) {
+      EXPECT_EQ(e.httpStatus(), 401);
+      break;
+    }
+  }
+  EXPECT_EQ(refreshes, 2) << "the session's end must stop the refreshes";
+  now += 600;
+  EXPECT_FALSE(service.VerifyToken(token)) << "no token outlives its session";
+  auto again = service.SignInAnonymously(*first.deviceCredential);
+  EXPECT_EQ(again.playerId, first.playerId);
+  now += 500;
+  EXPECT_NO_THROW(service.Refresh(again.sessionToken));
+}
+
 TEST_F(AuthServiceTest, SetNameStoresTheCleanedNameOrRefusesIt) {
   auto s = auth.SignInAnonymously(std::nullopt);
   EXPECT_EQ(auth.SetName(s.playerId, "  Ann  "), "Ann");
@@ -103,6 +130,9 @@ TEST(AuthConfig, ValidateRefusesShortKeysAndOddLifetimes) {
   c.tokenKey = std::string(32, 'k');
   EXPECT_TRUE(c.Validate(error));
   c.tokenLifetimeSeconds = 5;
+  EXPECT_FALSE(c.Validate(error));
+  c.tokenLifetimeSeconds = 3600;
+  c.sessionLifetimeSeconds = 3599;  // shorter than one token
   EXPECT_FALSE(c.Validate(error));
 }
 

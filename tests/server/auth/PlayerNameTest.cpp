@@ -30,4 +30,14 @@ TEST(PlayerName, RefusesBlankLongControlAndIllFormedNames) {
     EXPECT_FALSE(CleanPlayerName(bad)) << bad;
 }
 
+TEST(PlayerName, ANameOfOnlyInvisibleOrFormatCharactersIsRefused) {
+  // Zero-width space, right-to-left override, zero-width joiner, soft hyphen, a lone combining
+  // mark, Hangul filler (default-ignorable), word joiner; then each with a space between.
+  for (std::string bad :
+       {"\u200B\u200B", "\u202E", "\u200D", "\u00AD", "\u0301", "\u3164", "\u2060", "\u200B \u200B", "\u202E \u202D"})
+    EXPECT_FALSE(CleanPlayerName(bad)) << bad;
+  for (std::string good : {"\u202EAnn", "A\u200Bnn", "\u00E9", "\u4E2D", "\U0001F3A4", "."})
+    EXPECT_TRUE(CleanPlayerName(good)) << good;
+}
+
 }  // namespace

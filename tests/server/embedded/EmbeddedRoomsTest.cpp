@@ -114,9 +114,9 @@ TEST_F(EmbeddedRoomsTest, CreatingAndJoiningByCodeStartTheNetworkAsHostAndClient
   EXPECT_TRUE(room->IsLocked() && room->IsPrivate());
   EXPECT_TRUE(Core(0).IsServer());
   EXPECT_EQ(Core(0).LocalId(), 0u);
-  // Locked until its host opens it.
+  // Locked until its host opens it, and told as a missing code is.
   EXPECT_EQ(Failure(1, On(1, [&] { return Rooms(1).JoinByCodeAsync(room->Code(), {}); })),
-            "room_locked: Room is locked.");
+            "room_not_found: Room not found.");
   EXPECT_FALSE(Core(1).IsRunning());
 
   On(0, [&] {

@@ -61,8 +61,10 @@ TEST_F(RoomRoutesTest, ARoomIsCreatedOpenedJoinedByCodeListedAndEnded) {
   EXPECT_EQ(created["relay"]["token"].get<std::string>().size(), 64u);
   std::string id = created["room"]["id"], code = created["room"]["code"];
 
-  json locked = json::parse(Call("POST", "/v1/rooms/join", {{"code", code}}, bob).body);
-  EXPECT_EQ(locked, (json{{"error", "room_locked"}, {"message", "Room is locked."}}));
+  // A locked room answers as a missing code does.
+  auto locked = Call("POST", "/v1/rooms/join", {{"code", code}}, bob);
+  EXPECT_EQ(locked.status, 404);
+  EXPECT_EQ(json::parse(locked.body), (json{{"error", "room_not_found"}, {"message", "Room not found."}}));
   Ok("POST", "/v1/rooms/" + id + "/save", {{"isLocked", false}, {"isPrivate", false}}, ann);
 
   json joined = Ok("POST", "/v1/rooms/join", {{"code", code}, {"options", json::object()}}, bob);
@@ -120,6 +122,10 @@ TEST_F(RoomRoutesTest, RefusalsAreShortTableAnswersThatChangeNothing) {
       {"GET", "/v1/rooms/../../etc", "", ann, 404, "not_found"},
       {"GET", "/v1/rooms/%27%20OR%201=1", "", ann, 404, "room_not_found"},
       {"POST", "/v1/rooms/" + id + "/explode", "", ann, 404, "not_found"},
+      {"GET", "/v1/rooms", "", ann, 405, "method_not_allowed"},
+      {"GET", "/v1/rooms/join", "", ann, 405, "method_not_allowed"},
+      {"DELETE", "/v1/rooms/" + id, "", ann, 405, "method_not_allowed"},
+      {"GET", "/v1/rooms/" + id + "/leave", "", ann, 405, "method_not_allowed"},
       {"POST", "/v1/rooms/" + id + "/save", R"({"isLocked":"yes"})", ann, 400, "invalid_options"},
   };
   for (const auto& c : cases) {

@@ -73,7 +73,7 @@ TEST_F(RoomServiceTest, ANewRoomIsPrivateAndLockedWithItsCreatorAsHostUntilTheHo
   EXPECT_EQ(g.room.hostPlayerId, "ann");
   EXPECT_EQ(g.room.PlayerCount(), 1);
   EXPECT_EQ(g.node, "local");
-  EXPECT_EQ(Refusal([&] { service.JoinByCode("bob", g.room.code, join); }), RoomErrorCode::RoomLocked);
+  EXPECT_EQ(Refusal([&] { service.JoinByCode("bob", g.room.code, join); }), RoomErrorCode::RoomNotFound);
   EXPECT_TRUE(service.Query(VersionFilters()).empty());
   EXPECT_FALSE(service.TryMatch("bob", VersionFilters(), join));
 
@@ -99,7 +99,7 @@ TEST_F(RoomServiceTest, TheFlagTableDecidesSearchMatchAndJoin) {
   const Case cases[] = {
       {"open", false, false, false, 4, 0, true, true, std::nullopt},
       {"private", true, false, false, 4, 0, false, false, std::nullopt},
-      {"locked", false, true, false, 4, 0, true, false, RoomErrorCode::RoomLocked},
+      {"locked", false, true, false, 4, 0, true, false, RoomErrorCode::RoomNotFound},  // told as a missing code
       {"password", false, false, true, 4, 0, true, false, RoomErrorCode::WrongPassword},
       {"full", false, false, false, 2, 1, false, false, RoomErrorCode::RoomFull},
   };
@@ -275,6 +275,73 @@ TEST_F(RoomServiceTest, ARelayTokenAdmitsItsOwnPlayerToItsOwnRoomOnly) {
   EXPECT_FALSE(service.Admit(g.room.id, again.relayToken));
 }
 
+TEST_F(RoomServiceTest, APlayerHostsAFewRoomsAndARoomWhoseHostNeverReachedTheRelayGoes) {
+  RoomServiceConfig c;
+  c.maxRoomsPerPlayer = 2;
+  c.hostArrivalSeconds = 5;
+  RoomService limited(store, c, [this] { return now; });
+  limited.OnChanged([this](const RoomChange& change) { changes.push_back(change); });
+  auto reached = limited.Create("ann", Options());
+  auto never = limited.Create("ann", Options());
+  EXPECT_EQ(Refusal([&] { limited.Create("ann", Options()); }), RoomErrorCode::RateLimited);
+  auto other = limited.Create("bob", Options());
+  ASSERT_TRUE(limited.Admit(reached.room.id, reached.relayToken));
+  now += 4000;
+  EXPECT_EQ(limited.Heartbeat(), 0);
+  now += 2000;
+  EXPECT_EQ(limited.Heartbeat(), 2);
+  EXPECT_NO_THROW(limited.Get("ann", reached.room.id));
+  for (const auto& gone : {never, other}) {
+    EXPECT_EQ(Refusal([&] { limited.Get(gone.room.hostPlayerId, gone.room.id); }), RoomErrorCode::RoomNotFound);
+    EXPECT_NE(std::find_if(changes.begin(), changes.end(),
+                           [&](const RoomChange& ch) {
+                             return ch.kind == RoomChange::Kind::Deleted && ch.roomId == gone.room.id &&
+                                    ch.playerId == gone.room.hostPlayerId;
+                           }),
+              changes.end())
+        << "the relay is told";
+  }
+  EXPECT_NO_THROW(limited.Create("ann", Options()));  // a place came free
+}
+
+TEST_F(RoomServiceTest, FailedJoinsByCodeSpendOneBudgetOfTheNodeWhoeverMakesThem) {
+  RoomServiceConfig c;
+  c.failedJoinsPerSecond = 3;
+  RoomService guarded(store, c, [this] { return now; });
+  auto g = guarded.Create("ann", Options());
+  RoomChanges open;
+  open.isLocked = false;
+  guarded.Save("ann", g.room.id, open);
+  for (const char* guess : {"AAAAAA", "BBBBBB", "CCCCCC"})
+    EXPECT_EQ(Refusal([&] { guarded.JoinByCode(std::string("guesser-") + guess, guess, join); }),
+              RoomErrorCode::RoomNotFound);
+  // Spent: every join is turned away before its code is looked up, a right one too.
+  EXPECT_EQ(Refusal([&] { guarded.JoinByCode("bob", g.room.code, join); }), RoomErrorCode::RateLimited);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(guarded.JoinByCode("bob", g.room.code, join).room.id, g.room.id);
+}
+
+TEST_F(RoomServiceTest, SearchesAndQuickMatchesReadOnePageWhateverTheNumberOfRooms) {
+  RoomServiceConfig c;
+  c.searchPage = 5;
+  RoomService paged(store, c, [this] { return now++; });
+  std::vector<std::string> oldest;
+  for (int i = 0; i < 12; ++i) {
+    auto g = paged.Create("host-" + std::to_string(i), Options());
+    RoomChanges open;
+    open.isLocked = false;
+    open.isPrivate = false;
+    paged.Save(g.room.hostPlayerId, g.room.id, open);
+    if (i < 5) oldest.push_back(g.room.id);
+  }
+  std::vector<std::string> listed;
+  for (auto& s : paged.Query(VersionFilters())) listed.push_back(s.id);
+  EXPECT_EQ(listed, oldest);
+  auto matched = paged.TryMatch("seeker", VersionFilters(), join);
+  ASSERT_TRUE(matched);
+  EXPECT_EQ(matched->room.id, oldest[0]);
+}
+
 TEST_F(RoomServiceTest, RequestsBeyondTheLimitsAreInvalidOptionsAndStoreNothing) {
   struct Case {
     const char* what;
@@ -307,7 +374,7 @@ TEST_F(RoomServiceTest, RequestsBeyondTheLimitsAreInvalidOptionsAndStoreNothing)
     c.edit(o);
     EXPECT_EQ(Refusal([&] { service.Create("ann", o); }), RoomErrorCode::InvalidOptions) << c.what;
   }
-  EXPECT_TRUE(store.Listed().empty());
+  EXPECT_TRUE(store.Search({}).empty());
   auto o = Options();
   o.password = std::string(8, 'p');
   o.name = std::string(64, 'n');

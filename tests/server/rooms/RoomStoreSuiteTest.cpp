@@ -8,34 +8,39 @@
 #include <thread>
 
 #include "server/rooms/OpenRoomStore.h"
-#include "tests/server/support/PostgresServer.h"
+#include "tests/server/support/EngineSuite.h"
 
 using namespace hummbox::server::rooms;
-using hummbox::testing::PostgresServer;
 
 namespace {
 
-class RoomStoreSuite : public ::testing::TestWithParam<std::string> {
+class RoomStoreSuite : public hummbox::testing::EngineSuite {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("hummbox-roomstore-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    url_ = hummbox::testing::SuiteStorageUrl(GetParam());
-    if (url_.empty()) GTEST_SKIP() << "PostgreSQL tests skipped: " << PostgresServer::UnavailableReason();
+    EngineSuite::SetUp();
+    if (IsSkipped()) return;
     store_ = OpenRoomStore(url_, folder_);
   }
   void TearDown() override {
     store_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
+    EngineSuite::TearDown();
   }
   static RoomRow Row(std::string id, std::string code, bool listed, std::int64_t created) {
-    return RoomRow{id, code, "node-a", listed, created, 0, R"({"name":")" + id + R"("})"};
+    RoomRow row{id, code, "node-a", Listing(listed), created, 0, R"({"name":")" + id + R"("})"};
+    row.index.host = "host-" + id;
+    return row;
+  }
+  static RoomIndex Listing(bool listed) {
+    RoomIndex x;
+    x.listed = listed;
+    return x;
+  }
+  static std::vector<std::string> Ids(const std::vector<RoomRow>& rows) {
+    std::vector<std::string> ids;
+    for (auto& r : rows) ids.push_back(r.id);
+    return ids;
   }
 
-  static inline int counter_ = 0;
-  std::filesystem::path folder_;
-  std::string url_;
   std::unique_ptr<RoomStore> store_;
 };
 
@@ -60,13 +65,19 @@ TEST_P(RoomStoreSuite, RoomsAreFoundByIdAndCodeAndIdsAndCodesStayUnique) {
 TEST_P(RoomStoreSuite, ReplaceIsACompareAndSetOnTheVersion) {
   RoomStore& s = *store_;
   s.Insert(Row("r1", "AAAAAA", false, 1));
-  EXPECT_TRUE(s.Replace("r1", 1, true, "v2"));
-  EXPECT_FALSE(s.Replace("r1", 1, false, "stale"));  // someone else won
+  RoomIndex x{"ann", true, true, 2, "6:1", std::nullopt};
+  EXPECT_TRUE(s.Replace("r1", 1, x, "v2"));
+  EXPECT_FALSE(s.Replace("r1", 1, Listing(false), "stale"));  // someone else won
   auto row = s.Find("r1");
   EXPECT_EQ(row->version, 2);
   EXPECT_EQ(row->record, "v2");
-  EXPECT_TRUE(row->listed);
-  EXPECT_FALSE(s.Replace("gone", 1, true, "x"));
+  EXPECT_EQ(row->index.host, "ann");
+  EXPECT_TRUE(row->index.listed);
+  EXPECT_TRUE(row->index.open);
+  EXPECT_EQ(row->index.freeSlots, 2);
+  EXPECT_EQ(row->index.slot1, "6:1");
+  EXPECT_FALSE(row->index.slot2);
+  EXPECT_FALSE(s.Replace("gone", 1, Listing(true), "x"));
 }
 
 TEST_P(RoomStoreSuite, ListedRoomsComeOldestFirstAndANodesRoomsGoTogether) {
@@ -77,11 +88,60 @@ TEST_P(RoomStoreSuite, ListedRoomsComeOldestFirstAndANodesRoomsGoTogether) {
   RoomRow other = Row("elsewhere", "DDDDDD", true, 5);
   other.node = "node-b";
   s.Insert(other);
-  std::vector<std::string> ids;
-  for (auto& r : s.Listed()) ids.push_back(r.id);
-  EXPECT_EQ(ids, (std::vector<std::string>{"elsewhere", "old", "new"}));
+  EXPECT_EQ(Ids(s.Search({})), (std::vector<std::string>{"elsewhere", "old", "new"}));
+  EXPECT_EQ(Ids(s.Search({.limit = 2})), (std::vector<std::string>{"elsewhere", "old"}));
   EXPECT_EQ(s.RemoveNode("node-a"), 3);
   EXPECT_TRUE(s.Find("elsewhere"));
+}
+
+TEST_P(RoomStoreSuite, ASearchSelectsOnItsIndexedColumnsInItsOrderAndPage) {
+  RoomStore& s = *store_;
+  struct Room {
+    const char* id;
+    bool open;
+    int free;
+    const char* slot1;
+    std::int64_t created;
+  };
+  const Room rooms[] = {
+      {"a", true, 3, "6:1", 1},  {"b", true, 1, "6:1", 2}, {"c", true, 0, "6:1", 3},
+      {"d", false, 2, "6:1", 4}, {"e", true, 1, "5:0", 5}, {"f", true, 1, "6:1", 6},
+  };
+  char code[] = "AAAAAA";
+  for (const auto& r : rooms) {
+    RoomRow row = Row(r.id, code, true, r.created);
+    ++code[0];
+    row.index = {std::string("host-") + r.id, true, r.open, r.free, r.slot1, "1"};
+    ASSERT_TRUE(s.Insert(row));
+  }
+  RoomSearch match{.openOnly = true, .slot1 = "6:1", .slot2 = "1", .minFreeSlots = 1, .fullestFirst = true};
+  EXPECT_EQ(Ids(s.Search(match)), (std::vector<std::string>{"b", "f", "a"}));
+  match.limit = 1;
+  EXPECT_EQ(Ids(s.Search(match)), (std::vector<std::string>{"b"}));
+  EXPECT_EQ(Ids(s.Search({.slot1 = "6:1", .slot2 = "0"})), std::vector<std::string>{});
+  EXPECT_EQ(Ids(s.Search({.slot1 = "6:1"})), (std::vector<std::string>{"a", "b", "c", "d", "f"}));
+}
+
+TEST_P(RoomStoreSuite, HostsAreCountedAndRoomsWhoseHostNeverArrivedExpire) {
+  RoomStore& s = *store_;
+  s.Insert(Row("early", "AAAAAA", true, 10));
+  s.Insert(Row("arrived", "BBBBBB", true, 10));
+  s.Insert(Row("late", "CCCCCC", true, 50));
+  RoomRow other = Row("elsewhere", "DDDDDD", true, 10);
+  other.node = "node-b";
+  other.index.host = "host-early";
+  s.Insert(other);
+  EXPECT_EQ(s.CountHosted("host-early"), 2);
+  EXPECT_EQ(s.CountHosted("nobody"), 0);
+  s.MarkHostArrived("arrived");
+  EXPECT_TRUE(s.Find("arrived")->hostArrived);
+  EXPECT_EQ(s.Find("arrived")->version, 1);
+  auto gone = s.RemoveUnarrived("node-a", 20);
+  ASSERT_EQ(Ids(gone), std::vector<std::string>{"early"});
+  EXPECT_EQ(gone[0].index.host, "host-early");
+  EXPECT_TRUE(s.Find("arrived"));
+  EXPECT_TRUE(s.Find("late"));
+  EXPECT_TRUE(s.Find("elsewhere"));  // another node's relay decides about its own rooms
 }
 
 TEST_P(RoomStoreSuite, TheRoomsOfANodeNotHeardFromInTimeExpireAndNobodyElses) {
@@ -112,7 +172,7 @@ TEST_P(RoomStoreSuite, OfManyThreadsRacingForOneVersionExactlyOneWins) {
   std::atomic<int> wins{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
-    threads.emplace_back([&, t] { wins += store_->Replace("r1", 1, true, "by " + std::to_string(t)); });
+    threads.emplace_back([&, t] { wins += store_->Replace("r1", 1, Listing(true), "by " + std::to_string(t)); });
   for (auto& th : threads) th.join();
   EXPECT_EQ(wins.load(), 1);
   EXPECT_EQ(store_->Find("r1")->version, 2);
@@ -124,16 +184,11 @@ TEST_P(RoomStoreSuite, TwoNodesOnOneDatabaseShareTheDirectory) {
   store_->Insert(Row("r1", "ABCDEF", true, 1));
   auto seen = other->FindByCode("ABCDEF");
   ASSERT_TRUE(seen);
-  EXPECT_TRUE(other->Replace("r1", 1, true, "from b"));
-  EXPECT_FALSE(store_->Replace("r1", 1, true, "from a"));
+  EXPECT_TRUE(other->Replace("r1", 1, Listing(true), "from b"));
+  EXPECT_FALSE(store_->Replace("r1", 1, Listing(true), "from a"));
   EXPECT_EQ(store_->Find("r1")->record, "from b");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, RoomStoreSuite, ::testing::Values("sqlite-memory", "sqlite-file", "postgresql"),
-                         [](const auto& info) {
-                           std::string n = info.param;
-                           std::replace(n.begin(), n.end(), '-', '_');
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Engines, RoomStoreSuite, hummbox::testing::Engines(), hummbox::testing::EngineName);
 
 }  // namespace

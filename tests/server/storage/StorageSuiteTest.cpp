@@ -6,32 +6,25 @@
 #include <thread>
 
 #include "server/storage/OpenStorage.h"
-#include "tests/server/support/PostgresServer.h"
+#include "tests/server/support/EngineSuite.h"
 
 using namespace hummbox::server::storage;
-using hummbox::testing::PostgresServer;
 
 namespace {
 
-class StorageSuite : public ::testing::TestWithParam<std::string> {
+class StorageSuite : public hummbox::testing::EngineSuite {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("hummbox-storage-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    url_ = hummbox::testing::SuiteStorageUrl(GetParam());
-    if (url_.empty()) GTEST_SKIP() << "PostgreSQL tests skipped: " << PostgresServer::UnavailableReason();
+    EngineSuite::SetUp();
+    if (IsSkipped()) return;
     storage_ = Open();
   }
   void TearDown() override {
     storage_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
+    EngineSuite::TearDown();
   }
-  std::unique_ptr<Storage> Open() { return OpenStorage(url_, folder_, 4); }
+  std::unique_ptr<Storage> Open() { return OpenStorage(url_, folder_); }
 
-  static inline int counter_ = 0;
-  std::filesystem::path folder_;
-  std::string url_;
   std::unique_ptr<Storage> storage_;
 };
 
@@ -106,12 +99,7 @@ TEST_P(StorageSuite, WhatWasSavedIsThereAfterReopening) {
   EXPECT_EQ(storage_->LoadRecords("p1", {"k"})["k"], R"({"z":1,"a":[1,2]})");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, StorageSuite, ::testing::Values("sqlite-memory", "sqlite-file", "postgresql"),
-                         [](const auto& info) {
-                           std::string n = info.param;
-                           std::replace(n.begin(), n.end(), '-', '_');
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Engines, StorageSuite, hummbox::testing::Engines(), hummbox::testing::EngineName);
 
 TEST(OpenStorage, RedactsThePasswordOfAUrl) {
   EXPECT_EQ(RedactUrl("postgresql://hb:s3cret@db.example:5432/hummbox"), "postgresql://hb:***@db.example:5432/hummbox");

@@ -2,11 +2,14 @@
 
 #include <libpq-fe.h>
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "tests/server/support/Subprocess.h"
@@ -50,6 +53,56 @@ PostgresServer* PostgresServer::Shared() {
 
 const std::string& PostgresServer::UnavailableReason() {
   return reason;
+}
+
+std::unique_ptr<PostgresServer> PostgresServer::StartOwn(std::string& error) {
+  std::unique_ptr<PostgresServer> s(new PostgresServer());
+  if (!s->Start(error)) return nullptr;
+  return s;
+}
+
+std::vector<std::string> PostgresServer::Ctl(std::vector<std::string> argv) const {
+  if (asPostgres_) argv.insert(argv.begin(), {"runuser", "-u", "postgres", "--"});
+  return argv;
+}
+
+bool PostgresServer::SignalAll(int signal) {
+  // The postmaster's pid heads postmaster.pid; its children are the server's other processes.
+  std::ifstream in(folder_ + "/data/postmaster.pid");
+  pid_t postmaster = 0;
+  if (!(in >> postmaster) || postmaster <= 0) return false;
+  std::vector<pid_t> pids = {postmaster};
+  std::error_code ec;
+  for (auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+    std::ifstream stat(e.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // pid (comm) state ppid ...: the name may hold spaces, so read after its closing bracket.
+    auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == postmaster) pids.push_back(static_cast<pid_t>(std::atoi(e.path().filename().c_str())));
+  }
+  bool ok = true;
+  for (pid_t pid : pids) ok = ::kill(pid, signal) == 0 && ok;
+  return ok;
+}
+
+bool PostgresServer::Freeze() {
+  return SignalAll(SIGSTOP);
+}
+
+bool PostgresServer::Thaw() {
+  return SignalAll(SIGCONT);
+}
+
+bool PostgresServer::Restart() {
+  return RunCommand(Ctl({bin_ + "/pg_ctl", "-D", folder_ + "/data", "-l", folder_ + "/server.log", "-m", "fast", "-w",
+                         "-t", "60", "restart"}),
+                    folder_ + "/setup.log", 90) == 0;
 }
 
 bool PostgresServer::Start(std::string& error) {
