@@ -127,6 +127,12 @@ class Device {
   }
   GameObject* FindObjectByName(std::string_view name) const;
 
+  // Counts changes to what screens lay out from: objects made, destroyed, moved among parents or
+  // siblings, shown or hidden, components added, removed, enabled or disabled, transform scales.
+  // Caches keyed by it are valid while it stands still.
+  std::uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+  void MarkHierarchyChanged() { ++hierarchyVersion_; }
+
   // Construction: objects and components made between Begin and End wake together at End.
   void BeginConstruction() { ++constructionDepth_; }
   void EndConstruction();
@@ -245,6 +251,7 @@ class Device {
   int iterating_ = 0;
   bool updatesHaveHoles_ = false;
   std::uint64_t nextSeq_ = 1;
+  std::uint64_t hierarchyVersion_ = 1;
 
   int constructionDepth_ = 0;
   std::vector<Handle<Component>> constructed_;
