@@ -23,9 +23,16 @@ void RectTransform::Set(Vec2& field, Vec2 v) {
 }
 
 RectTransform::RootInputs RectTransform::ReadRootInputs() const {
-  const Canvas* canvas = GetComponent<Canvas>();
-  Screen& screen = canvas->screen();
-  return {screen.width(), screen.height(), canvas->scaleFactor()};
+  Screen& screen = GetComponent<Canvas>()->screen();
+  RootInputs in{screen.width(), screen.height()};
+  if (const auto* scaler = GetComponent<CanvasScaler>()) {
+    in.scaler = scaler;
+    in.mode = scaler->uiScaleMode;
+    in.referenceResolution = scaler->referenceResolution;
+    in.matchWidthOrHeight = scaler->matchWidthOrHeight;
+    in.constantScaleFactor = scaler->constantScaleFactor;
+  }
+  return in;
 }
 
 // Rectangle and map to the screen, computed from the root down and kept with the hierarchy
@@ -40,7 +47,7 @@ const RectTransform::Geometry& RectTransform::Frame() const {
   }
   if (auto* canvas = GetComponent<Canvas>(); canvas && canvas->isRootCanvas()) {
     g.rootInputs = ReadRootInputs();
-    float f = g.rootInputs.scaleFactor;
+    float f = canvas->scaleFactor();
     Vec2 size{g.rootInputs.width / f, g.rootInputs.height / f};
     g.rect = {-size.x / 2, -size.y / 2, size.x, size.y};
     g.toScreen = {{g.rootInputs.width / 2.0f, g.rootInputs.height / 2.0f}, {f, f}};

@@ -20,6 +20,8 @@
 namespace hummbox::ui {
 
 class Canvas;
+class CanvasScaler;
+enum class ScaleMode;
 
 class RectTransform : public engine::Component {
  public:
@@ -77,7 +79,10 @@ class RectTransform : public engine::Component {
   // settings are plain fields.
   struct RootInputs {
     int width = 0, height = 0;
-    float scaleFactor = 1;
+    const CanvasScaler* scaler = nullptr;
+    ScaleMode mode{};
+    Vec2 referenceResolution{};
+    float matchWidthOrHeight = 0, constantScaleFactor = 0;
     friend bool operator==(const RootInputs&, const RootInputs&) = default;
   };
   struct Geometry {
