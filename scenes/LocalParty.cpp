@@ -51,6 +51,7 @@ void LocalParty::AddDevice(std::size_t index) {
   if (!config_.startScreen) d.scenes().LoadSceneNow(std::string(kMainMenuSceneName));
   profiles_.push_back(profile::PlayerDataManager::Instance());
   sessions_.push_back(multiplayer::SessionManager::Instance());
+  found_.emplace_back();
   entryReports_.emplace_back();
 
   net::NetCore& net = net::NetCore::Install(d);
@@ -59,17 +60,18 @@ void LocalParty::AddDevice(std::size_t index) {
   transports_.push_back(hub_->CreateTransport(d));
 }
 
-match::ImitorGameManager* LocalParty::controller(std::size_t i) {
-  return dev(i).FindObjectOfType<match::ImitorGameManager>(true);
+template <class T>
+T* LocalParty::Held(engine::Handle<T>& held, std::size_t i) {
+  if (T* alive = held.Get()) return alive;
+  held = dev(i).FindObjectOfType<T>(true);
+  return held.Get();
 }
 
-match::ImitorVotingManager* LocalParty::voting(std::size_t i) {
-  return dev(i).FindObjectOfType<match::ImitorVotingManager>(true);
-}
+match::ImitorGameManager* LocalParty::controller(std::size_t i) { return Held(found_.at(i).controller, i); }
 
-match::ImitorRecordingManager* LocalParty::recorder(std::size_t i) {
-  return dev(i).FindObjectOfType<match::ImitorRecordingManager>(true);
-}
+match::ImitorVotingManager* LocalParty::voting(std::size_t i) { return Held(found_.at(i).voting, i); }
+
+match::ImitorRecordingManager* LocalParty::recorder(std::size_t i) { return Held(found_.at(i).recorder, i); }
 
 match::ImitorPlayer* LocalParty::player(std::size_t i, net::ClientId clientId) {
   net::PeerInfo* peer = core(i).Peer(clientId);

@@ -79,7 +79,7 @@ class LocalParty {
   // The client id device i has (0 for the host), once connected.
   net::ClientId id(std::size_t i) { return core(i).LocalId(); }
 
-  // Device i's objects of the loaded "Game" scene, or none.
+  // Device i's objects of the loaded "Game" scene, or none (found once, then held while they live).
   match::ImitorGameManager* controller(std::size_t i);
   match::ImitorVotingManager* voting(std::size_t i);
   match::ImitorRecordingManager* recorder(std::size_t i);
@@ -156,6 +156,15 @@ class LocalParty {
   std::vector<profile::PlayerDataManager*> profiles_;
   std::vector<multiplayer::SessionManager*> sessions_;
   std::vector<RoomEntryReport> entryReports_;
+  // The scene objects found on each device, held while they live: callers ask every frame.
+  struct Found {
+    engine::Handle<match::ImitorGameManager> controller;
+    engine::Handle<match::ImitorVotingManager> voting;
+    engine::Handle<match::ImitorRecordingManager> recorder;
+  };
+  std::vector<Found> found_;
+  template <class T>
+  T* Held(engine::Handle<T>& held, std::size_t i);
 };
 
 }  // namespace hummbox::scenes

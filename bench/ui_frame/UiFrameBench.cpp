@@ -1,7 +1,9 @@
 // One frame of the voting screen drawn off-screen at 540 × 960: the real "Game" scene of a
 // local party in the voting state, a take in the waveform view with its progress moving (so the
 // view rebuilds its mesh every frame, as during playback), the characters behind, drawn with the
-// screen layer's software renderer (not read back). The last line is
+// screen layer's software renderer (not read back). Then whole frames of that device in which
+// nothing changes (stepped alone, its clock standing still, nothing drawn). The last lines are
+//   ui_frame_idle us=<CPU microseconds per frame in which nothing changed>
 //   ui_frame fps=<frames drawn per second of CPU time>
 #include <cmath>
 #include <cstdio>
@@ -90,9 +92,25 @@ int main() {
     frame(frames++);
     elapsed = CpuSeconds() - start;
   }
-  audio::AudioClip::Destroy(take);
+  const double fps = frames / elapsed;
   std::printf("frames=%d cpu_seconds=%.3f mesh_rebuilds=%llu\n", frames, elapsed,
               static_cast<unsigned long long>(view->rebuildCount()));
-  std::printf("ui_frame fps=%.0f\n", frames / elapsed);
+
+  for (int i = 0; i < 10; ++i) me.Step();  // what the last drawn frame left to do
+  const std::uint64_t passes = screen.layoutPasses(), rebuilds = view->rebuildCount();
+  int idleFrames = 0;
+  start = CpuSeconds();
+  elapsed = 0;
+  while (elapsed < 1.0) {
+    for (int i = 0; i < 100; ++i) me.Step();
+    idleFrames += 100;
+    elapsed = CpuSeconds() - start;
+  }
+  std::printf("idle_frames=%d layout_passes=%llu mesh_rebuilds=%llu\n", idleFrames,
+              static_cast<unsigned long long>(screen.layoutPasses() - passes),
+              static_cast<unsigned long long>(view->rebuildCount() - rebuilds));
+  audio::AudioClip::Destroy(take);
+  std::printf("ui_frame_idle us=%.2f\n", elapsed / idleFrames * 1e6);
+  std::printf("ui_frame fps=%.0f\n", fps);
   return 0;
 }

@@ -7,7 +7,7 @@ namespace hummbox::anim {
 Camera* Camera::Main() {
   engine::Device* d = engine::Device::CurrentOrNull();
   if (!d) return nullptr;
-  for (Camera* c : d->FindObjectsOfType<Camera>())
+  for (Camera* c : d->FindObjectsOfTypeCached<Camera>())
     if (c->isMain && c->isActiveAndEnabled()) return c;
   return nullptr;
 }

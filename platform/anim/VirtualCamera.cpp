@@ -23,7 +23,7 @@ void VirtualCamera::ForceCameraPosition(engine::Vec3 position, engine::Quat rota
 
 bool VirtualCamera::IsLive() const {
   if (!isActiveAndEnabled()) return false;
-  for (VirtualCamera* other : device().FindObjectsOfType<VirtualCamera>())
+  for (VirtualCamera* other : device().FindObjectsOfTypeCached<VirtualCamera>())
     if (other != this && other->isActiveAndEnabled() && other->priority > priority) return false;
   return true;
 }

@@ -9,24 +9,67 @@
 namespace hummbox::audio {
 
 // The device's clips. A clip is freed by Destroy or, at the latest, when the device goes.
+// The samples of freed clips are kept for the next clips of about their size: every round makes
+// and frees takes of the same length, and fresh memory costs a page fault per page.
 class ClipStore final : public engine::Service {
  public:
   AudioClip* Add(std::string name, int frames, int channels, int frequency, bool stream) {
-    std::unique_ptr<AudioClip> clip(new AudioClip(std::move(name), frames, channels, frequency, stream));
+    std::size_t count = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels);
+    std::unique_ptr<AudioClip> clip(
+        new AudioClip(std::move(name), frames, channels, frequency, stream, TakeSpare(count)));
     AudioClip* raw = clip.get();
     raw->store_ = this;
     clips_.emplace(raw, std::move(clip));
     return raw;
   }
-  void Remove(AudioClip* clip) { clips_.erase(clip); }
+  void Remove(AudioClip* clip) {
+    auto it = clips_.find(clip);
+    if (it == clips_.end()) return;
+    std::vector<float> samples = std::move(it->second->data_);
+    clips_.erase(it);
+    KeepSpare(std::move(samples));
+  }
   std::size_t Count() const { return clips_.size(); }
 
  private:
+  static constexpr std::size_t kMaxSpares = 8;
+  static constexpr std::size_t kMaxSpareSamples = std::size_t{8} << 20;  // 32 MB
+
+  // The smallest spare that holds `count` samples without wasting more than half of it.
+  std::vector<float> TakeSpare(std::size_t count) {
+    auto best = spares_.end();
+    for (auto it = spares_.begin(); it != spares_.end(); ++it)
+      if (it->capacity() >= count && it->capacity() / 2 <= count &&
+          (best == spares_.end() || it->capacity() < best->capacity()))
+        best = it;
+    if (best == spares_.end()) return {};
+    std::vector<float> out = std::move(*best);
+    spares_.erase(best);
+    spareSamples_ -= out.capacity();
+    return out;
+  }
+  void KeepSpare(std::vector<float> samples) {
+    if (samples.capacity() == 0 || samples.capacity() > kMaxSpareSamples) return;
+    spareSamples_ += samples.capacity();
+    spares_.push_back(std::move(samples));
+    while (spares_.size() > kMaxSpares || spareSamples_ > kMaxSpareSamples) {
+      spareSamples_ -= spares_.front().capacity();
+      spares_.erase(spares_.begin());
+    }
+  }
+
   std::unordered_map<AudioClip*, std::unique_ptr<AudioClip>> clips_;
+  std::vector<std::vector<float>> spares_;  // oldest first
+  std::size_t spareSamples_ = 0;
 };
 
-AudioClip::AudioClip(std::string name, int frames, int channels, int frequency, bool stream)
-    : name_(std::move(name)), frames_(frames), channels_(channels), frequency_(frequency), stream_(stream) {
+AudioClip::AudioClip(std::string name, int frames, int channels, int frequency, bool stream, std::vector<float> buffer)
+    : name_(std::move(name)),
+      frames_(frames),
+      channels_(channels),
+      frequency_(frequency),
+      stream_(stream),
+      data_(std::move(buffer)) {
   data_.assign(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels), 0.0f);
 }
 

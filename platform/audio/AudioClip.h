@@ -58,7 +58,8 @@ class AudioClip : public engine::Object {
 
  private:
   friend class ClipStore;
-  AudioClip(std::string name, int frames, int channels, int frequency, bool stream);
+  // `buffer`: storage to reuse (its contents are overwritten with silence).
+  AudioClip(std::string name, int frames, int channels, int frequency, bool stream, std::vector<float> buffer);
   bool RangeOk(std::size_t count, int offset) const;
 
   std::string name_;

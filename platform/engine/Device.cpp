@@ -259,6 +259,8 @@ void Device::AttachComponent(GameObject& owner, std::unique_ptr<Component> c) {
   raw->owner_ = &owner;
   raw->seq_ = nextSeq_++;
   owner.components_.push_back(std::move(c));
+  owner.ForgetLookups();
+  MarkHierarchyChanged();
   if (constructionDepth_ > 0) {
     raw->pendingConstruction_ = true;
     constructed_.emplace_back(raw);
@@ -277,6 +279,7 @@ void Device::ActivateComponent(Component* c) {
   }
   if (c->enabled_ && !c->onEnabled_ && c->gameObject().activeInHierarchy()) {
     c->onEnabled_ = true;
+    MarkHierarchyChanged();
     RegisterUpdate(c);
     c->OnEnable();
   }
@@ -285,6 +288,7 @@ void Device::ActivateComponent(Component* c) {
 void Device::DeactivateComponent(Component* c) {
   if (!c->onEnabled_) return;
   c->onEnabled_ = false;
+  MarkHierarchyChanged();
   UnregisterUpdate(c);
   c->OnDisable();
 }
@@ -340,6 +344,7 @@ Scene& Device::TargetScene() { return building_ ? *building_ : *scenes_->active_
 GameObject* Device::CreateObject(std::string name, GameObject* parent) {
   auto g = std::make_unique<GameObject>(*this, std::move(name));
   GameObject* raw = g.get();
+  MarkHierarchyChanged();
   if (parent) {
     raw->parent_ = parent;
     parent->children_.push_back(std::move(g));
@@ -427,6 +432,8 @@ void Device::DestroyNow(Component* c) {
   DeactivateComponent(c);
   routines_->StopAll(c);
   c->destroying_ = true;
+  c->owner_->ForgetLookups();
+  MarkHierarchyChanged();
   if (c->awoken_) c->OnDestroy();
   routines_->StopAll(c);
   --destroyDepth_;
@@ -446,6 +453,7 @@ void Device::DestroyNow(GameObject* g) {
   ++destroyDepth_;
   std::vector<Handle<GameObject>> tree;
   CollectTree(g, tree);
+  MarkHierarchyChanged();
   for (auto& oh : tree)
     if (GameObject* o = oh.Get()) o->destroying_ = true;
   for (auto& oh : tree) {
@@ -465,6 +473,7 @@ void Device::DestroyNow(GameObject* g) {
     for (auto& ch : comps)
       if (Component* c = ch.Get()) {
         c->destroying_ = true;
+        o->ForgetLookups();
         if (c->awoken_) c->OnDestroy();
         routines_->StopAll(c);
         UnregisterUpdate(c);
@@ -505,6 +514,7 @@ void Device::DontDestroyOnLoad(GameObject* object) {
   from->roots_.erase(it);
   moved->scene_ = to;
   to->roots_.push_back(std::move(moved));
+  MarkHierarchyChanged();
 }
 
 }  // namespace hummbox::engine

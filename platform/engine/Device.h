@@ -125,7 +125,31 @@ class Device {
         for (T* t : root->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
     return out;
   }
+  // FindObjectsOfType<T>() of the active objects, kept while the hierarchy version stands: for
+  // what components ask every frame. The list holds until the next call.
+  template <class T>
+  const std::vector<T*>& FindObjectsOfTypeCached() const {
+    ObjectsOfType<T>* found = nullptr;
+    for (auto& c : typeCaches_)
+      if (c->key == &ObjectsOfType<T>::id) found = static_cast<ObjectsOfType<T>*>(c.get());
+    if (!found) {
+      auto made = std::make_unique<ObjectsOfType<T>>();
+      found = made.get();
+      typeCaches_.push_back(std::move(made));
+    }
+    if (found->version != hierarchyVersion_) {
+      found->items = FindObjectsOfType<T>();
+      found->version = hierarchyVersion_;
+    }
+    return found->items;
+  }
   GameObject* FindObjectByName(std::string_view name) const;
+
+  // Counts changes to what screens lay out from: objects made, destroyed, moved among parents or
+  // siblings, shown or hidden, components added, removed, enabled or disabled, transform scales.
+  // Caches keyed by it are valid while it stands still.
+  std::uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+  void MarkHierarchyChanged() { ++hierarchyVersion_; }
 
   // Construction: objects and components made between Begin and End wake together at End.
   void BeginConstruction() { ++constructionDepth_; }
@@ -245,6 +269,20 @@ class Device {
   int iterating_ = 0;
   bool updatesHaveHoles_ = false;
   std::uint64_t nextSeq_ = 1;
+  std::uint64_t hierarchyVersion_ = 1;
+  struct TypeCache {
+    explicit TypeCache(const void* k) : key(k) {}
+    virtual ~TypeCache() = default;
+    const void* key;
+    std::uint64_t version = 0;
+  };
+  template <class T>
+  struct ObjectsOfType final : TypeCache {
+    static constexpr char id = 0;
+    ObjectsOfType() : TypeCache(&id) {}
+    std::vector<T*> items;
+  };
+  mutable std::vector<std::unique_ptr<TypeCache>> typeCaches_;
 
   int constructionDepth_ = 0;
   std::vector<Handle<Component>> constructed_;

@@ -10,6 +10,12 @@ namespace hummbox::engine {
 
 Transform* Transform::parent() const { return owner_.parent() ? &owner_.parent()->transform() : nullptr; }
 
+void Transform::SetLocalScale(Vec3 s) {
+  if (s == localScale_) return;
+  localScale_ = s;
+  owner_.device().MarkHierarchyChanged();
+}
+
 Vec3 Transform::position() const {
   Transform* p = parent();
   if (!p) return localPosition_;
@@ -57,6 +63,7 @@ GameObject::~GameObject() {
   EndLife();
   children_.clear();
   for (auto& c : components_) c->destroying_ = true;
+  ForgetLookups();
   components_.clear();
 }
 
@@ -86,6 +93,7 @@ void GameObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   bool was = activeInHierarchy();
   activeSelf_ = active;
+  device_.MarkHierarchyChanged();
   bool now = activeInHierarchy();
   if (was == now || destroying_) return;
   if (now)
@@ -114,6 +122,7 @@ void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
   std::unique_ptr<GameObject> self = std::move(*it);
   from.erase(it);
   parent_ = parent;
+  device_.MarkHierarchyChanged();
   if (parent) {
     scene_ = nullptr;
     parent->children_.push_back(std::move(self));
@@ -149,6 +158,7 @@ void GameObject::SetSiblingIndex(int index) {
   std::unique_ptr<GameObject> self = std::move(sib[cur]);
   sib.erase(sib.begin() + cur);
   sib.insert(sib.begin() + index, std::move(self));
+  device_.MarkHierarchyChanged();
 }
 
 void GameObject::SetAsLastSibling() { SetSiblingIndex(static_cast<int>(Siblings().size()) - 1); }

@@ -30,7 +30,7 @@ class Transform {
   Quat localRotation() const { return localRotation_; }
   void SetLocalRotation(Quat q) { localRotation_ = q; }
   Vec3 localScale() const { return localScale_; }
-  void SetLocalScale(Vec3 s) { localScale_ = s; }
+  void SetLocalScale(Vec3 s);
 
   Vec3 position() const;
   void SetPosition(Vec3 world);
@@ -103,11 +103,21 @@ class GameObject : public Object {
     Attach(std::move(c));
     return raw;
   }
+  // The first component that is a T. Answers are remembered per type until the components
+  // change, since screens ask the same objects for the same types every frame.
   template <class T>
   T* GetComponent() const {
+    const void* key = &TypeKey<T>::id;
+    for (const Lookup& l : lookups_)
+      if (l.key == key) return static_cast<T*>(l.hit);
+    T* found = nullptr;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) return t;
-    return nullptr;
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) {
+        found = t;
+        break;
+      }
+    lookups_.push_back({key, found});
+    return found;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
@@ -151,6 +161,17 @@ class GameObject : public Object {
   }
   void Attach(std::unique_ptr<Component> c);
   std::vector<std::unique_ptr<GameObject>>& Siblings();
+  // Called whenever components_ or a component's destroying_ changes.
+  void ForgetLookups() { lookups_.clear(); }
+
+  template <class T>
+  struct TypeKey {
+    static constexpr char id = 0;
+  };
+  struct Lookup {
+    const void* key;
+    void* hit;  // the T* itself (T may be an interface); null: none
+  };
 
   Device& device_;
   std::string name_;
@@ -159,6 +180,7 @@ class GameObject : public Object {
   Scene* scene_ = nullptr;  // the scene of a root object (children ask their root)
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
+  mutable std::vector<Lookup> lookups_;
   bool activeSelf_ = true;
   bool destroying_ = false;
 };

@@ -48,6 +48,7 @@ bool SceneManager::LoadSceneNow(const std::string& name) {
   SceneUnloading.Invoke(active_->name());
   device_.DestroyScene(*active_);
   active_ = std::make_unique<Scene>(name);
+  device_.MarkHierarchyChanged();
   device_.building_ = active_.get();
   device_.BeginConstruction();
   try {

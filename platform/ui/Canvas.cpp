@@ -10,7 +10,12 @@ namespace hummbox::ui {
 
 void Canvas::Awake() {
   RectTransform::Of(gameObject());
-  Screen::Of(device());
+  screen();
+}
+
+Screen& Canvas::screen() const {
+  if (!screen_) screen_ = &Screen::Of(device());
+  return *screen_;
 }
 
 bool Canvas::isRootCanvas() const {
@@ -22,7 +27,7 @@ bool Canvas::isRootCanvas() const {
 float Canvas::scaleFactor() const {
   auto* scaler = GetComponent<CanvasScaler>();
   if (!scaler) return 1.0f;
-  return scaler->ScaleFactorFor(Screen::Of(device()).size());
+  return scaler->ScaleFactorFor(screen().size());
 }
 
 void Canvas::ForceUpdateCanvases() {

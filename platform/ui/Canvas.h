@@ -16,6 +16,8 @@ namespace hummbox::ui {
 
 enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
 
+class Screen;
+
 class Canvas : public engine::Component {
  public:
   RenderMode renderMode = RenderMode::ScreenSpaceOverlay;  // only overlay canvases are drawn
@@ -24,6 +26,8 @@ class Canvas : public engine::Component {
   bool isRootCanvas() const;
   // Screen pixels per canvas unit, from the scaler on this object (1 without one).
   float scaleFactor() const;
+  // The screen service of this canvas's device (a device keeps its services until its objects are gone).
+  Screen& screen() const;
 
   // Brings every canvas of the current device up to date now: layout groups, then the meshes
   // of graphics marked dirty.
@@ -31,6 +35,9 @@ class Canvas : public engine::Component {
 
  protected:
   void Awake() override;
+
+ private:
+  mutable Screen* screen_ = nullptr;
 };
 
 enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };

@@ -15,7 +15,7 @@ namespace {
 void FindCanvases(engine::GameObject& g, std::vector<Canvas*>& out) {
   if (!g.activeSelf()) return;
   if (auto* c = g.GetComponent<Canvas>(); c && c->isActiveAndEnabled()) {
-    if (c->renderMode == RenderMode::ScreenSpaceOverlay) out.push_back(c);
+    out.push_back(c);
     return;  // canvases inside it belong to it
   }
   for (auto& ch : g.children()) FindCanvases(*ch, out);
@@ -58,12 +58,22 @@ struct Walk {
 };
 }  // namespace
 
-std::vector<Canvas*> RootCanvases(engine::Device& device) {
+std::vector<Canvas*> FindRootCanvases(engine::Device& device) {
   std::vector<Canvas*> out;
   for (engine::Scene* s : {&device.scenes().ActiveScene(), &device.scenes().PersistentScene()})
     for (auto& root : s->roots()) FindCanvases(*root, out);
-  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
   return out;
+}
+
+std::vector<Canvas*> DrawOrder(std::vector<Canvas*> canvases) {
+  std::erase_if(canvases, [](Canvas* c) { return c->renderMode != RenderMode::ScreenSpaceOverlay; });
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  return canvases;
+}
+
+std::vector<Canvas*> RootCanvases(engine::Device& device) {
+  return DrawOrder(FindRootCanvases(device));
 }
 
 std::vector<DrawItem> BuildDrawList(engine::Device& device) {

@@ -26,6 +26,11 @@ struct DrawItem {
 
 // Root overlay canvases of the active, then the persistent scene, in drawing order.
 std::vector<Canvas*> RootCanvases(engine::Device& device);
+// The two steps of it: the active, enabled canvases not inside another one, in hierarchy order
+// (what only a change of the hierarchy version changes), then the overlay ones of those in
+// drawing order.
+std::vector<Canvas*> FindRootCanvases(engine::Device& device);
+std::vector<Canvas*> DrawOrder(std::vector<Canvas*> canvases);
 std::vector<DrawItem> BuildDrawList(engine::Device& device);
 
 }  // namespace hummbox::ui

@@ -38,11 +38,14 @@ void RebuildTree(engine::GameObject& g) {
   for (auto& ch : g.children()) RebuildTree(*ch);
 }
 
-void RebuildMeshes(engine::GameObject& g) {
+void RebuildMeshTree(engine::GameObject& g, std::vector<Graphic*>* looked) {
   if (!g.activeInHierarchy()) return;
   for (auto* gr : g.GetComponents<Graphic>())
-    if (gr->isActiveAndEnabled()) gr->RebuildIfNeeded();
-  for (auto& ch : g.children()) RebuildMeshes(*ch);
+    if (gr->isActiveAndEnabled()) {
+      if (looked) looked->push_back(gr);
+      gr->RebuildIfNeeded();
+    }
+  for (auto& ch : g.children()) RebuildMeshTree(*ch, looked);
 }
 }  // namespace
 
@@ -94,8 +97,16 @@ Vec2 LayoutGroup::Arrange() {
 }
 
 void ForceRebuildLayoutImmediate(RectTransform& root) {
+  RebuildLayout(root);
+  RebuildMeshes(root);
+}
+
+void RebuildLayout(RectTransform& root) {
   RebuildTree(root.gameObject());
-  RebuildMeshes(root.gameObject());
+}
+
+void RebuildMeshes(RectTransform& root, std::vector<Graphic*>* looked) {
+  RebuildMeshTree(root.gameObject(), looked);
 }
 
 }  // namespace hummbox::ui

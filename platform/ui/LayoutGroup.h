@@ -4,19 +4,23 @@
 // LayoutElement's preferred size when it has one, else its current size. With
 // childControlWidth/Height the group also sets the children's size across the axis to fill it.
 // ContentSizeFitter makes its object exactly as large as its layout group wants (for the
-// content of a scroll view). The layout pass runs before every draw (Screen::UpdateLayout);
-// ForceRebuildLayoutImmediate runs it now for one subtree.
+// content of a scroll view). The layout pass runs before every draw in which something it reads
+// changed (Screen::UpdateLayout); ForceRebuildLayoutImmediate runs it now for one subtree.
 #pragma once
+
+#include <vector>
 
 #include "platform/engine/Component.h"
 #include "platform/ui/UiTypes.h"
 
 namespace hummbox::ui {
 
+class Graphic;
 class RectTransform;
 
 struct Padding {
   float left = 0, right = 0, top = 0, bottom = 0;
+  friend bool operator==(const Padding&, const Padding&) = default;
 };
 
 class LayoutElement : public engine::Component {
@@ -62,6 +66,9 @@ class ContentSizeFitter : public engine::Component {
 
 // Runs layout groups and fitters under `root` (children first), then rebuilds dirty meshes.
 void ForceRebuildLayoutImmediate(RectTransform& root);
+// The two halves of it. RebuildMeshes also lists, in order, the active graphics it looked at.
+void RebuildLayout(RectTransform& root);
+void RebuildMeshes(RectTransform& root, std::vector<Graphic*>* looked = nullptr);
 // Preferred size of one layout child (see above).
 Vec2 PreferredSizeOf(RectTransform& child);
 

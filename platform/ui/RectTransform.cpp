@@ -14,29 +14,65 @@ Vec2 Mul(Vec2 a, Vec2 b) {
   return {a.x * b.x, a.y * b.y};
 }
 
-// Rectangle and map to the screen of `rt`, computed from the root down.
-void Frame(const RectTransform& rt, Rect& rect, Affine2& toScreen) {
-  engine::GameObject& g = rt.gameObject();
-  if (auto* canvas = g.GetComponent<Canvas>(); canvas && canvas->isRootCanvas()) {
-    Screen& screen = Screen::Of(g.device());
+}  // namespace
+
+void RectTransform::Set(Vec2& field, Vec2 v) {
+  if (field == v) return;
+  field = v;
+  device().MarkHierarchyChanged();
+}
+
+RectTransform::RootInputs RectTransform::ReadRootInputs() const {
+  Screen& screen = GetComponent<Canvas>()->screen();
+  RootInputs in{screen.width(), screen.height()};
+  if (const auto* scaler = GetComponent<CanvasScaler>()) {
+    in.scaler = scaler;
+    in.mode = scaler->uiScaleMode;
+    in.referenceResolution = scaler->referenceResolution;
+    in.matchWidthOrHeight = scaler->matchWidthOrHeight;
+    in.constantScaleFactor = scaler->constantScaleFactor;
+  }
+  return in;
+}
+
+// Rectangle and map to the screen, computed from the root down and kept with the hierarchy
+// version it was computed at.
+const RectTransform::Geometry& RectTransform::Frame() const {
+  engine::Device& device = gameObject().device();
+  Geometry& g = geometry_;
+  if (g.version == device.hierarchyVersion()) {
+    // The root's inputs are plain values: a change there moves the version for everyone.
+    if (!g.root || g.root->ReadRootInputs() == g.root->geometry_.rootInputs) return g;
+    device.MarkHierarchyChanged();
+  }
+  if (auto* canvas = GetComponent<Canvas>(); canvas && canvas->isRootCanvas()) {
+    g.rootInputs = ReadRootInputs();
     float f = canvas->scaleFactor();
-    Vec2 size{screen.width() / f, screen.height() / f};
-    rect = {-size.x / 2, -size.y / 2, size.x, size.y};
-    toScreen = {{screen.width() / 2.0f, screen.height() / 2.0f}, {f, f}};
-    return;
+    Vec2 size{g.rootInputs.width / f, g.rootInputs.height / f};
+    g.rect = {-size.x / 2, -size.y / 2, size.x, size.y};
+    g.toScreen = {{g.rootInputs.width / 2.0f, g.rootInputs.height / 2.0f}, {f, f}};
+    g.root = this;
+    g.version = device.hierarchyVersion();
+    return g;
   }
   Rect parent{};
   Affine2 parentToScreen{};
-  if (RectTransform* p = rt.parentRect()) Frame(*p, parent, parentToScreen);
-  Vec2 span = rt.anchorMax() - rt.anchorMin();
-  Vec2 size = Mul(span, parent.size()) + rt.sizeDelta();
-  Vec2 pivotAt =
-      parent.min() + Mul(Lerp(rt.anchorMin(), rt.anchorMax(), rt.pivot()), parent.size()) + rt.anchoredPosition();
-  rect = {-rt.pivot().x * size.x, -rt.pivot().y * size.y, size.x, size.y};
-  engine::Vec3 s = g.transform().localScale();
-  toScreen = parentToScreen.Then(Affine2{pivotAt, {s.x, s.y}});
+  g.root = nullptr;
+  if (RectTransform* p = parentRect()) {
+    const Geometry& pg = p->Frame();
+    parent = pg.rect;
+    parentToScreen = pg.toScreen;
+    g.root = pg.root;
+  }
+  Vec2 span = anchorMax_ - anchorMin_;
+  Vec2 size = Mul(span, parent.size()) + sizeDelta_;
+  Vec2 pivotAt = parent.min() + Mul(Lerp(anchorMin_, anchorMax_, pivot_), parent.size()) + anchoredPosition_;
+  g.rect = {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+  engine::Vec3 s = gameObject().transform().localScale();
+  g.toScreen = parentToScreen.Then(Affine2{pivotAt, {s.x, s.y}});
+  g.version = device.hierarchyVersion();
+  return g;
 }
-}  // namespace
 
 RectTransform& RectTransform::Of(engine::GameObject& object) {
   if (auto* rt = object.GetComponent<RectTransform>()) return *rt;
@@ -64,64 +100,57 @@ Vec2 RectTransform::offsetMax() const {
 
 void RectTransform::SetOffsetMin(Vec2 v) {
   Vec2 d = v - offsetMin();
-  sizeDelta_ = sizeDelta_ - d;
-  anchoredPosition_ = anchoredPosition_ + Mul(d, Vec2{1 - pivot_.x, 1 - pivot_.y});
+  SetSizeDelta(sizeDelta_ - d);
+  SetAnchoredPosition(anchoredPosition_ + Mul(d, Vec2{1 - pivot_.x, 1 - pivot_.y}));
 }
 
 void RectTransform::SetOffsetMax(Vec2 v) {
   Vec2 d = v - offsetMax();
-  sizeDelta_ = sizeDelta_ + d;
-  anchoredPosition_ = anchoredPosition_ + Mul(d, pivot_);
+  SetSizeDelta(sizeDelta_ + d);
+  SetAnchoredPosition(anchoredPosition_ + Mul(d, pivot_));
 }
 
 void RectTransform::Stretch(float left, float bottom, float right, float top) {
-  anchorMin_ = {0, 0};
-  anchorMax_ = {1, 1};
+  SetAnchors({0, 0}, {1, 1});
   SetOffsetMin({left, bottom});
   SetOffsetMax({-right, -top});
 }
 
 void RectTransform::Place(Vec2 anchor, Vec2 position, Vec2 size) {
-  anchorMin_ = anchorMax_ = pivot_ = anchor;
-  anchoredPosition_ = position;
-  sizeDelta_ = size;
+  SetAnchors(anchor, anchor);
+  SetPivot(anchor);
+  SetAnchoredPosition(position);
+  SetSizeDelta(size);
 }
 
 void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
   Rect parent{};
-  Affine2 unused{};
-  if (RectTransform* p = parentRect()) Frame(*p, parent, unused);
+  if (RectTransform* p = parentRect()) parent = p->Frame().rect;
+  Vec2 d = sizeDelta_;
   if (axis == 0)
-    sizeDelta_.x = size - parent.width * (anchorMax_.x - anchorMin_.x);
+    d.x = size - parent.width * (anchorMax_.x - anchorMin_.x);
   else
-    sizeDelta_.y = size - parent.height * (anchorMax_.y - anchorMin_.y);
+    d.y = size - parent.height * (anchorMax_.y - anchorMin_.y);
+  SetSizeDelta(d);
 }
 
 Rect RectTransform::rect() const {
-  Rect r;
-  Affine2 a;
-  Frame(*this, r, a);
-  return r;
+  return Frame().rect;
 }
 
 Affine2 RectTransform::LocalToScreen() const {
-  Rect r;
-  Affine2 a;
-  Frame(*this, r, a);
-  return a;
+  return Frame().toScreen;
 }
 
 Rect RectTransform::ScreenRect() const {
-  Rect r;
-  Affine2 a;
-  Frame(*this, r, a);
-  return a.ApplyRect(r);
+  const Geometry& g = Frame();
+  return g.toScreen.ApplyRect(g.rect);
 }
 
 std::array<Vec2, 4> RectTransform::GetWorldCorners() const {
-  Rect r;
-  Affine2 a;
-  Frame(*this, r, a);
+  const Geometry& g = Frame();
+  const Rect& r = g.rect;
+  const Affine2& a = g.toScreen;
   return {a.Apply({r.xMin(), r.yMin()}), a.Apply({r.xMin(), r.yMax()}), a.Apply({r.xMax(), r.yMax()}),
           a.Apply({r.xMax(), r.yMin()})};
 }

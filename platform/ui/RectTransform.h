@@ -5,8 +5,10 @@
 // The object's transform scale scales the rectangle around its pivot. The root rectangle of a
 // screen is the one carrying a Canvas: it covers the whole screen in canvas units.
 //
-// Geometry is computed on demand from the current values, so it is never stale; layout groups
-// write the values of their children during the layout pass (Screen::UpdateLayout).
+// Geometry is computed from the current values when asked and kept until something it depends
+// on changes (a value here or above, a scale, a parent, the screen or its scaler: the device's
+// hierarchy version moves), so it is never stale; layout groups write the values of their
+// children during the layout pass (Screen::UpdateLayout).
 // Needs: platform/engine; a Screen service on the device for the root canvas size.
 #pragma once
 
@@ -18,6 +20,8 @@
 namespace hummbox::ui {
 
 class Canvas;
+class CanvasScaler;
+enum class ScaleMode;
 
 class RectTransform : public engine::Component {
  public:
@@ -26,15 +30,15 @@ class RectTransform : public engine::Component {
   Vec2 pivot() const { return pivot_; }
   Vec2 anchoredPosition() const { return anchoredPosition_; }
   Vec2 sizeDelta() const { return sizeDelta_; }
-  void SetAnchorMin(Vec2 v) { anchorMin_ = v; }
-  void SetAnchorMax(Vec2 v) { anchorMax_ = v; }
+  void SetAnchorMin(Vec2 v) { Set(anchorMin_, v); }
+  void SetAnchorMax(Vec2 v) { Set(anchorMax_, v); }
   void SetAnchors(Vec2 min, Vec2 max) {
-    anchorMin_ = min;
-    anchorMax_ = max;
+    Set(anchorMin_, min);
+    Set(anchorMax_, max);
   }
-  void SetPivot(Vec2 v) { pivot_ = v; }
-  void SetAnchoredPosition(Vec2 v) { anchoredPosition_ = v; }
-  void SetSizeDelta(Vec2 v) { sizeDelta_ = v; }
+  void SetPivot(Vec2 v) { Set(pivot_, v); }
+  void SetAnchoredPosition(Vec2 v) { Set(anchoredPosition_, v); }
+  void SetSizeDelta(Vec2 v) { Set(sizeDelta_, v); }
 
   // The edges relative to the anchors: offsetMin is the lower-left corner's, offsetMax the
   // upper-right's. Setting one keeps the other.
@@ -71,6 +75,28 @@ class RectTransform : public engine::Component {
   static RectTransform& Of(engine::GameObject& object);
 
  private:
+  // What the root canvas's rectangle is made from; checked on every read, since the scaler's
+  // settings are plain fields.
+  struct RootInputs {
+    int width = 0, height = 0;
+    const CanvasScaler* scaler = nullptr;
+    ScaleMode mode{};
+    Vec2 referenceResolution{};
+    float matchWidthOrHeight = 0, constantScaleFactor = 0;
+    friend bool operator==(const RootInputs&, const RootInputs&) = default;
+  };
+  struct Geometry {
+    std::uint64_t version = 0;  // the hierarchy version it was computed at; 0: never
+    Rect rect{};
+    Affine2 toScreen{};
+    const RectTransform* root = nullptr;  // the root canvas's rectangle above (or this), if any
+    RootInputs rootInputs{};              // on the root itself
+  };
+  void Set(Vec2& field, Vec2 v);
+  const Geometry& Frame() const;
+  RootInputs ReadRootInputs() const;
+
+  mutable Geometry geometry_;
   Vec2 anchorMin_{0.5f, 0.5f};
   Vec2 anchorMax_{0.5f, 0.5f};
   Vec2 pivot_{0.5f, 0.5f};

@@ -98,8 +98,10 @@ Screen& Screen::Of(engine::Device& device) {
 
 void Screen::SetSize(int width, int height) {
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return;
+  if (width == width_ && height == height_) return;
   width_ = width;
   height_ = height;
+  device_.MarkHierarchyChanged();
 }
 
 Rect Screen::safeArea() const {
@@ -229,7 +231,35 @@ void Screen::SetFocusedField(InputField* field) {
 
 void Screen::UpdateLayout() {
   engine::DeviceScope scope(device_);
-  for (Canvas* c : RootCanvases(device_)) ForceRebuildLayoutImmediate(RectTransform::Of(c->gameObject()));
+  if (canvasesVersion_ != device_.hierarchyVersion()) {
+    canvases_ = FindRootCanvases(device_);
+    canvasesVersion_ = device_.hierarchyVersion();
+  }
+  std::vector<Canvas*> canvases = DrawOrder(canvases_);
+  // A new screen size or scaler setting moves the version as the root rectangles are read.
+  for (Canvas* c : canvases) RectTransform::Of(c->gameObject()).rect();
+  const std::uint64_t version = device_.hierarchyVersion();
+  if (laidOut_.version == version && laidOut_.canvases == canvases && laidOut_.settings.Matches()) {
+    for (Graphic* g : laidOut_.graphics) {
+      g->RebuildIfNeeded();
+      if (device_.hierarchyVersion() != version) {
+        laidOut_.version = 0;  // a mesh changed the tree: the rest waits for the next pass
+        break;
+      }
+    }
+    return;
+  }
+  ++layoutPasses_;
+  laidOut_.graphics.clear();
+  for (Canvas* c : canvases) {
+    RectTransform& root = RectTransform::Of(c->gameObject());
+    RebuildLayout(root);
+    RebuildMeshes(root, &laidOut_.graphics);
+  }
+  // A pass that moved something may move more in the next one, as when every frame ran one.
+  laidOut_.version = device_.hierarchyVersion() == version ? version : 0;
+  laidOut_.canvases = std::move(canvases);
+  laidOut_.settings.Capture(laidOut_.canvases);
 }
 
 void Screen::PumpWindowEvents() {

@@ -26,11 +26,13 @@
 
 #include "platform/engine/Device.h"
 #include "platform/engine/Object.h"
+#include "platform/ui/LayoutSnapshot.h"
 #include "platform/ui/PointerEvents.h"
 #include "platform/ui/UiTypes.h"
 
 namespace hummbox::ui {
 
+class Canvas;
 class InputField;
 class Graphic;
 class Painter;
@@ -106,8 +108,12 @@ class Screen : public engine::Service {
   void SetFocusedField(InputField* field);
 
   // Layout and drawing ---------------------------------------------------------------------
-  // Layout groups and fitters, then the meshes of graphics marked dirty.
+  // Layout groups and fitters, then the meshes of graphics marked dirty. The layout runs only
+  // when something it reads changed since the last pass that changed nothing, so a frame in
+  // which nothing changed costs a few comparisons.
   void UpdateLayout();
+  // How many times UpdateLayout ran the layout of the whole screen.
+  std::uint64_t layoutPasses() const { return layoutPasses_; }
   // Draws the screen now without showing it (headless: on the off-screen surface); false when
   // there is nothing to draw to.
   bool Draw();
@@ -147,6 +153,17 @@ class Screen : public engine::Service {
   std::unique_ptr<Painter> painter_;  // headless: an off-screen surface, made on first capture
   bool drawnThisFrame_ = false;
   std::uint64_t framesDrawn_ = 0;
+  // The canvases found at a hierarchy version.
+  std::uint64_t canvasesVersion_ = 0;
+  std::vector<Canvas*> canvases_;
+  // What the last layout pass that changed nothing saw; version 0: run one.
+  struct LaidOut {
+    std::uint64_t version = 0;
+    std::vector<Canvas*> canvases;   // in drawing order
+    std::vector<Graphic*> graphics;  // the active ones, in hierarchy order
+    LayoutSnapshot settings;
+  } laidOut_;
+  std::uint64_t layoutPasses_ = 0;
   std::vector<engine::Device::HookId> hooks_;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/audio/AudioClip.h"
@@ -69,6 +70,19 @@ TEST(AudioClip, DestroyMakesHandlesReadGoneAndTheDeviceFreesWhatIsLeft) {
   EXPECT_TRUE(goneHandle.IsGone());
   EXPECT_EQ(goneHandle.Get(), nullptr);
   EXPECT_EQ(keptHandle.Get(), kept);  // `kept` is freed with the device (the leak checker watches)
+}
+
+// A freed take's samples serve the next take of about its size, which still starts silent.
+TEST(AudioClip, ANewClipStartsSilentWhateverTheFreedOnesHeld) {
+  engine::Device device;
+  engine::DeviceScope scope(device);
+  for (int frames : {4000, 3000, 4000, 1000, 9000}) {
+    AudioClip* clip = AudioClip::Create("take", frames, 2, 8000);
+    ASSERT_EQ(clip->data().size(), static_cast<std::size_t>(frames) * 2);
+    EXPECT_TRUE(std::all_of(clip->data().begin(), clip->data().end(), [](float v) { return v == 0; })) << frames;
+    std::fill(clip->mutableData().begin(), clip->mutableData().end(), 0.5f);
+    AudioClip::Destroy(clip);
+  }
 }
 
 }  // namespace

@@ -159,3 +159,62 @@ TEST(Device, FrameHooksRunInTheirPhaseOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Shape : Component {};
+struct Square : Shape {};
+struct Clicky {
+  virtual ~Clicky() = default;
+};
+struct Knob : Component, Clicky {};
+struct Watcher : Component {
+  bool* sawASquare = nullptr;
+  void OnDestroy() override { *sawASquare = gameObject().GetComponent<Square>() != nullptr; }
+};
+
+// Look-ups are remembered per type; each answer must follow every change of the components.
+TEST(Device, ComponentLookUpsFollowWhatIsAddedAndDestroyed) {
+  Device d;
+  DeviceScope scope(d);
+  GameObject* g = d.CreateObject("g");
+  EXPECT_EQ(g->GetComponent<Shape>(), nullptr);  // remembered as none ...
+  auto* first = g->AddComponent<Square>();
+  EXPECT_EQ(g->GetComponent<Shape>(), first);  // ... until one is added
+  auto* second = g->AddComponent<Square>();
+  auto* knob = g->AddComponent<Knob>();
+  EXPECT_EQ(g->GetComponent<Clicky>(), knob);  // a look-up by an interface
+  EXPECT_EQ(g->GetComponent<Square>(), first);
+  d.DestroyImmediate(first);
+  EXPECT_EQ(g->GetComponent<Square>(), second);
+  EXPECT_EQ(g->GetComponent<Shape>(), second);
+
+  auto* watcher = g->AddComponent<Watcher>();
+  GameObject* child = d.CreateObject("child", g);
+  EXPECT_EQ(g->GetComponentInChildren<Watcher>(), watcher);
+  EXPECT_EQ(child->GetComponentInParent<Square>(), second);
+  // While its object goes, no component of it is found any more, not even by its own OnDestroy.
+  bool sawASquare = true;
+  watcher->sawASquare = &sawASquare;
+  d.DestroyImmediate(g);
+  EXPECT_FALSE(sawASquare);
+  EXPECT_EQ(d.FindObjectsOfTypeCached<Square>().size(), 0u);
+}
+
+TEST(Device, TheKeptListOfObjectsFollowsActivityAndDestruction) {
+  Device d;
+  DeviceScope scope(d);
+  GameObject* a = d.CreateObject("a");
+  a->AddComponent<Square>();
+  GameObject* b = d.CreateObject("b");
+  auto* sb = b->AddComponent<Square>();
+  EXPECT_EQ(d.FindObjectsOfTypeCached<Square>().size(), 2u);
+  a->SetActive(false);
+  EXPECT_EQ(d.FindObjectsOfTypeCached<Square>(), (std::vector<Square*>{sb}));
+  a->SetActive(true);
+  d.DestroyImmediate(b);
+  ASSERT_EQ(d.FindObjectsOfTypeCached<Square>().size(), 1u);
+  EXPECT_EQ(d.FindObjectsOfTypeCached<Square>()[0]->gameObject().name(), "a");
+}
+
+}  // namespace
