@@ -15,6 +15,7 @@
 #include "platform/net/Protocol.h"
 #include "platform/net/SealedSocket.h"
 #include "tests/platform/net/NetFixture.h"
+#include "tests/support/net/AdmissionAttack.h"
 #include "tests/support/net/ImpairingProxy.h"
 #include "tests/support/net/RawClient.h"
 
@@ -190,6 +191,34 @@ TEST(EnetAttack, SilentConnectionsDoNotHoldTheSlots) {
   RunReal(
       room.p, [] { return false; }, 0.5, serviceAll);
   ASSERT_TRUE(room.JoinHonest(8));
+}
+
+// One address keeps trying to hold the admission (with its cookies answered, or connections that
+// idle and come back the moment they are ended), or hellos come from many addresses that never
+// answer: an honest player from another address still gets in, and the spoofed hellos are
+// mostly dropped unanswered.
+TEST(EnetAttack, AnHonestPlayerGetsInWhileTheAdmissionIsAttacked) {
+  const struct {
+    const char* what;
+    testing::AttackPlan plan;
+  } cases[] = {
+      {"cookie storm", {.cookieSockets = 8}},
+      {"idle connections that reconnect", {.idleConnections = 16}},
+      {"spoofed hellos", {.spoofedSources = 64, .spoofedHellos = 40000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EnetRoom room;
+    testing::AdmissionAttack attack(room.host->BoundPort(), c.plan);
+    RunReal(
+        room.p, [] { return false; }, 1);  // the attack has what it can hold by now
+    EXPECT_TRUE(room.JoinHonest(8));
+    if (c.plan.idleConnections > 0) EXPECT_GT(attack.IdleConnects(), 0u);  // it did get connections
+    if (c.plan.spoofedHellos > 0) {
+      EXPECT_GT(attack.SpoofedSent(), 10000u);
+      EXPECT_LT(attack.ChallengesToSpoofed(), attack.SpoofedSent() / 4);
+    }
+  }
 }
 
 // A datagram with the honest client's address and port but not its keys: dropped, and the

@@ -7,10 +7,10 @@
 
 namespace hummbox::testing {
 
-RawClient::RawClient(std::uint16_t port, bool sealed, enet_uint32 incomingBandwidth) {
+RawClient::RawClient(std::uint16_t port, bool sealed, enet_uint32 incomingBandwidth, const char* from) {
   enet_initialize();
   ENetAddress local{};
-  enet_address_set_host_ip(&local, "127.0.0.1");
+  enet_address_set_host_ip(&local, from);
   host_ = enet_host_create(&local, 1, 1, incomingBandwidth, 0);
   ENetAddress remote{};
   enet_address_set_host_ip(&remote, "127.0.0.1");

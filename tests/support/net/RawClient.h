@@ -16,9 +16,10 @@ namespace hummbox::testing {
 
 class RawClient {
  public:
-  // Connects to 127.0.0.1:`port`; `incomingBandwidth` (bytes/s, 0 = unlimited) is what it
-  // announces it can take.
-  explicit RawClient(std::uint16_t port, bool sealed = true, enet_uint32 incomingBandwidth = 0);
+  // Connects to 127.0.0.1:`port` from `from` (another address of loopback stands for another
+  // machine); `incomingBandwidth` (bytes/s, 0 = unlimited) is what it announces it can take.
+  explicit RawClient(std::uint16_t port, bool sealed = true, enet_uint32 incomingBandwidth = 0,
+                     const char* from = "127.0.0.1");
   ~RawClient();
   RawClient(const RawClient&) = delete;
   RawClient& operator=(const RawClient&) = delete;
