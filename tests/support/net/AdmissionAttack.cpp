@@ -128,7 +128,7 @@ void AdmissionAttack::Run() {
       ++spoofedSent_;
     }
     for (auto& g : spoofed) challengesToSpoofed_ += g->Read();
-    if (idle.empty()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
 }
 

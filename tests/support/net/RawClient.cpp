@@ -42,9 +42,9 @@ void RawClient::Service(int ms) {
     if (sealed_) {
       sealed_->Pump();  // sends what the servicing sealed
       enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
-      enet_socket_wait(host_->socket, &wait, 1);
+      enet_socket_wait(host_->socket, &wait, ms > 0 ? 1 : 0);
     } else {
-      enet_host_service(host_, nullptr, 1);
+      enet_host_service(host_, nullptr, ms > 0 ? 1 : 0);
     }
   } while (std::chrono::steady_clock::now() < end);
 }

@@ -24,7 +24,7 @@ class RawClient {
   RawClient(const RawClient&) = delete;
   RawClient& operator=(const RawClient&) = delete;
 
-  // Services the link for about `ms`, noting connect and disconnect.
+  // Services the link for about `ms` (0: what is there, without waiting), noting connect and disconnect.
   void Service(int ms);
   void Send(std::span<const std::uint8_t> packet);
   // A valid hello for the test party (protocol 6, the "Player" template).
