@@ -4,11 +4,12 @@
 #include <sodium.h>
 
 #include <algorithm>
-#include <cstring>
+#include <stdexcept>
 
 namespace hummbox::net {
 
 AdmissionLimiter::AdmissionLimiter(AdmissionLimits limits) : limits_(limits), perAddress_(kSlots) {
+  if (sodium_init() < 0) throw std::runtime_error("libsodium could not start.");
   randombytes_buf(hashKey_.data(), hashKey_.size());
 }
 
