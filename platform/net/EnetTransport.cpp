@@ -546,7 +546,7 @@ bool EnetTransport::Start(bool server) {
   if (config_.sealed)
     io->sealed = std::make_unique<SealedSocket>(
         SealedSocketLimits{.maxLanes = config_.maxClients * 2,
-                           .maxPending = std::max<std::size_t>(2, config_.maxClients / 2),  // see AdmissionFor
+                           .maxPending = std::max<std::size_t>(2, config_.maxClients / 2),
                            .pendingSeconds = config_.helloSeconds,
                            .idleSeconds = config_.timeoutSeconds,
                            .admission = AdmissionFor(config_.maxClients)});
