@@ -226,9 +226,9 @@ bool GatherInRoom(Game& game) {
   if (o.host && !game.window)
     me.log().Info(engine::text::Format("[Hummbox] Waiting for {0} players.", static_cast<int>(expected)));
   // A host whose room or relay link fails has nobody to wait for.
-  if (!game.window && !party.WaitReal(
-                          [&] { return party.core(0).ConnectedIds().size() >= expected || RoomEnded(party); },
-                          o.host ? kHostWaitSeconds : kRoomSeconds)) {
+  if (!game.window &&
+      !party.WaitReal([&] { return party.core(0).ConnectedIds().size() >= expected || RoomEnded(party); },
+                      o.host ? kHostWaitSeconds : kRoomSeconds)) {
     me.log().Error("[Hummbox] The players did not all come.");
     return false;
   }

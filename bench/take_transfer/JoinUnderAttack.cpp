@@ -1,6 +1,7 @@
 #include "bench/take_transfer/JoinUnderAttack.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -51,7 +52,8 @@ std::vector<double> JoinMilliseconds(int joins, bool attacked) {
   std::optional<testing::AdmissionAttack> attack;
   if (attacked) {
     attack.emplace(hostLink->BoundPort(), testing::AttackPlan{.cookieSockets = 8, .idleConnections = 16});
-    Frames({&host}, [] { return false; }, 1);  // the attack holds what it can by now
+    Frames(
+        {&host}, [] { return false; }, 1);  // the attack holds what it can by now
   }
   for (int i = 0; i < joins; ++i) {
     engine::Device client;
@@ -62,13 +64,15 @@ std::vector<double> JoinMilliseconds(int joins, bool attacked) {
       core = &net::NetCore::Install(client);
       core->StartClient(std::make_shared<net::EnetTransport>(net::EnetConfig{.port = hostLink->BoundPort()}));
     }
-    bool in = Frames({&host, &client}, [&] { return core->IsConnected(); }, kJoinLimitSeconds);
+    bool in = Frames(
+        {&host, &client}, [&] { return core->IsConnected(); }, kJoinLimitSeconds);
     times.push_back(in ? Since(start) * 1000 : kJoinLimitSeconds * 1000);
     {
       engine::DeviceScope scope(client);
       core->Shutdown(true);
     }
-    Frames({&host, &client}, [&] { return !core->IsRunning(); }, 3);
+    Frames(
+        {&host, &client}, [&] { return !core->IsRunning(); }, 3);
   }
   attack.reset();
   engine::DeviceScope scope(host);

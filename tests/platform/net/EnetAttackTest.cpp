@@ -182,9 +182,11 @@ TEST(EnetAttack, TheSendQueueIsBoundedPerConnection) {
 TEST(EnetAttack, SilentConnectionsDoNotHoldTheSlots) {
   EnetRoom room;
   std::vector<std::unique_ptr<RawClient>> silent;
-  for (int i = 0; i < 8; ++i) silent.push_back(std::make_unique<RawClient>(room.host->BoundPort(), true, 0, "127.0.1.1"));
+  for (int i = 0; i < 8; ++i)
+    silent.push_back(std::make_unique<RawClient>(room.host->BoundPort(), true, 0, "127.0.1.1"));
   std::vector<std::unique_ptr<RawClient>> bare;
-  for (int i = 0; i < 8; ++i) bare.push_back(std::make_unique<RawClient>(room.host->BoundPort(), false, 0, "127.0.1.1"));
+  for (int i = 0; i < 8; ++i)
+    bare.push_back(std::make_unique<RawClient>(room.host->BoundPort(), false, 0, "127.0.1.1"));
   auto serviceAll = [&] {
     for (auto& c : silent) c->Service(0);
     for (auto& c : bare) c->Service(0);

@@ -525,8 +525,8 @@ TEST_P(AttackedRelayTest, AHostAndItsMemberStillGetIn) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_TRUE(h->Admitted());
   auto m = Link(bob, false);
-  EXPECT_TRUE(
-      Await(*m, [](const net::TransportEvent& ev) { return ev.kind == net::TransportEvent::Kind::Connected; }, 8));
+  EXPECT_TRUE(Await(
+      *m, [](const net::TransportEvent& ev) { return ev.kind == net::TransportEvent::Kind::Connected; }, 8));
   if (GetParam().idleConnections > 0) EXPECT_GT(attack.IdleConnects(), 0u);  // it did get connections
   if (GetParam().spoofedHellos > 0) {  // and spoofed hellos are mostly dropped unanswered
     EXPECT_GT(attack.SpoofedSent(), 10000u);
@@ -534,14 +534,15 @@ TEST_P(AttackedRelayTest, AHostAndItsMemberStillGetIn) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Attacks, AttackedRelayTest,
-    ::testing::Values(hummbox::testing::AttackPlan{.cookieSockets = 16},
-                      hummbox::testing::AttackPlan{.idleConnections = 32},
-                      hummbox::testing::AttackPlan{.spoofedSources = 64, .spoofedHellos = 40000}),
-    [](const auto& info) {
-      return info.param.cookieSockets ? "CookieStorm" : info.param.idleConnections ? "IdleReconnects" : "SpoofedHellos";
-    });
+INSTANTIATE_TEST_SUITE_P(Attacks, AttackedRelayTest,
+                         ::testing::Values(hummbox::testing::AttackPlan{.cookieSockets = 16},
+                                           hummbox::testing::AttackPlan{.idleConnections = 32},
+                                           hummbox::testing::AttackPlan{.spoofedSources = 64, .spoofedHellos = 40000}),
+                         [](const auto& info) {
+                           return info.param.cookieSockets     ? "CookieStorm"
+                                  : info.param.idleConnections ? "IdleReconnects"
+                                                               : "SpoofedHellos";
+                         });
 
 TEST_F(SmallQueueRelayTest, AMemberThatFloodsItsHostIsEndedWithTheReasonAndTheRoomGoesOn) {
   // The host's path is slow, so what a member sends piles up on the host's link at the relay.
