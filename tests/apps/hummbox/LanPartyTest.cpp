@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -89,18 +90,18 @@ class LanPartyTest : public ::testing::Test {
     return std::make_unique<Subprocess>(argv, (folder_ / (name + ".log")).string());
   }
   std::string Log(const std::string& name) const { return ReadFile(folder_ / (name + ".log")); }
-  // Waits (at most `seconds`, and while `game` runs) for `name`'s log to match `line`.
-  bool AwaitLine(const std::string& name, Subprocess& game, const std::regex& line, double seconds,
-                 std::smatch* match = nullptr) {
+  // Waits (at most `seconds`, and while `game` runs) for `name`'s log to match `line`; what its
+  // first group matched (the whole match when it has none).
+  std::optional<std::string> AwaitLine(const std::string& name, Subprocess& game, const std::regex& line,
+                                       double seconds) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     std::smatch found;
     std::string log;
     while (!std::regex_search(log = Log(name), found, line)) {
-      if (std::chrono::steady_clock::now() >= until || !game.Running()) return false;
+      if (std::chrono::steady_clock::now() >= until || !game.Running()) return std::nullopt;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    if (match) *match = found;
-    return true;
+    return found[found.size() > 1 ? 1 : 0].str();
   }
   // A hummbox-server of the test's own whose relay players reach at `relayNode` (HOST:PORT),
   // its relay on `relayPort` (0: a free one).
@@ -161,18 +162,19 @@ int FreeUdpPort() {
   return ntohs(a.sin_port);
 }
 
-// A player whose link to the relay loses a fifth of its datagrams and adds 400 ms each way gets
+// A player whose link to the relay loses one datagram in twenty and adds 800 ms each way gets
 // into the room: its waits run on real time, not on a clock the party steps faster.
 TEST_F(LanPartyTest, AJoinerOverALossySlowLinkGetsIntoTheRoom) {
   int relayPort = FreeUdpPort();
-  ImpairingProxy link(static_cast<std::uint16_t>(relayPort), {.loss = 0.2, .delaySeconds = 0.4, .seed = 5});
+  ImpairingProxy link(static_cast<std::uint16_t>(relayPort), {.loss = 0.05, .delaySeconds = 0.8, .seed = 5});
   auto server = Server("127.0.0.1:" + std::to_string(link.Port()), relayPort);
   ASSERT_TRUE(server->Started()) << server->Log();
   auto host = Game("Hana", server->url(), {"--host", "--players", "2", "--rounds", "1"});
-  std::smatch code;
-  ASSERT_TRUE(AwaitLine("Hana", *host, std::regex(R"(Room code: ([A-Z0-9]+))"), 60, &code)) << Log("Hana");
-  auto join = Game("Juno", server->url(), {"--join", code[1]});
-  EXPECT_TRUE(AwaitLine("Juno", *join, std::regex(R"(\[Hummbox\] In room [A-Z0-9]+ \(joined\))"), 90)) << Log("Juno");
+  std::optional<std::string> code = AwaitLine("Hana", *host, std::regex(R"(Room code: ([A-Z0-9]+))"), 60);
+  ASSERT_TRUE(code) << Log("Hana");
+  auto join = Game("Juno", server->url(), {"--join", *code});
+  EXPECT_TRUE(AwaitLine("Juno", *join, std::regex(R"(\[Hummbox\] In room [A-Z0-9]+ \(joined\))"), 90))
+      << Log("Juno") << Log("Hana");
 }
 
 // A host whose relay cannot be reached says why and exits, rather than wait for players.
