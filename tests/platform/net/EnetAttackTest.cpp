@@ -405,6 +405,45 @@ void SendRaw(std::uint16_t port, const std::vector<std::uint8_t>& datagram) {
   close(s);
 }
 
+// The first byte of the key exchange's answer to `hello` sent from `s` to 127.0.0.1:`port`
+// (0: none within half a second), its bytes in `answer`.
+std::uint8_t Exchange(int s, std::uint16_t port, const std::vector<std::uint8_t>& hello,
+                      std::vector<std::uint8_t>& answer) {
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(port);
+  sendto(s, hello.data(), hello.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  timeval wait{0, 500000};
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  answer.assign(128, 0);
+  ssize_t n = recv(s, answer.data(), answer.size(), 0);
+  answer.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return answer.empty() ? 0 : answer[0];
+}
+
+// A stranger that answered the cookie got a lane and let it go silent: the same cookie does not
+// make another, and a new hello of its own is answered as any.
+TEST(EnetAttack, ACookieMakesOneLaneOnce) {
+  EnetTransport host(EnetConfig{.port = 0, .helloSeconds = 0.2});  // a silent lane goes after 0.2 s
+  ASSERT_TRUE(host.StartServer());
+  int s = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(s, 0);
+  std::vector<std::uint8_t> hello(96, 0), answer;
+  hello[0] = 0xA1;  // hello, version 1, a key, no cookie yet
+  hello[1] = 1;
+  for (std::size_t i = 2; i < 34; ++i) hello[i] = static_cast<std::uint8_t>(i * 7);
+  ASSERT_EQ(Exchange(s, host.BoundPort(), hello, answer), 0xA3);  // the challenge
+  ASSERT_EQ(answer.size(), 17u);
+  std::copy(answer.begin() + 1, answer.end(), hello.begin() + 34);
+  EXPECT_EQ(Exchange(s, host.BoundPort(), hello, answer), 0xA2);  // the host's key: a lane
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(Exchange(s, host.BoundPort(), hello, answer), 0);
+  hello[2] ^= 1;  // another key
+  EXPECT_EQ(Exchange(s, host.BoundPort(), hello, answer), 0xA3);
+  close(s);
+}
+
 // What reaches a host's port from a stranger and opens with no keys: each is dropped where the
 // seal reads it, and the host's socket and its connection go on (a datagram larger than any
 // sealed one would otherwise read as a failed socket and end them all).
