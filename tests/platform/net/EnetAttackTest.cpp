@@ -1,5 +1,6 @@
 // The ENet path under attack: floods, queues that must stay bounded, silent connects, forged
 // datagrams. Every loop here is bounded in count and in real time.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -442,6 +443,46 @@ TEST(EnetAttack, ACookieMakesOneLaneOnce) {
   hello[2] ^= 1;  // another key
   EXPECT_EQ(Exchange(s, host.BoundPort(), hello, answer), 0xA3);
   close(s);
+}
+
+// A socket of `address` through the key exchange with 127.0.0.1:`port`: whether it got a lane.
+bool GetsALane(const char* address, std::uint16_t port, std::uint8_t key) {
+  int s = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  inet_pton(AF_INET, address, &local.sin_addr);
+  EXPECT_EQ(bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local), 0);
+  std::vector<std::uint8_t> hello(96, key), answer;
+  hello[0] = 0xA1;
+  hello[1] = 1;
+  std::fill(hello.begin() + 34, hello.end(), 0);
+  bool lane = false;
+  if (Exchange(s, port, hello, answer) == 0xA3 && answer.size() == 17) {
+    std::copy(answer.begin() + 1, answer.end(), hello.begin() + 34);
+    lane = Exchange(s, port, hello, answer) == 0xA2;
+  }
+  close(s);
+  return lane;
+}
+
+// The lanes that wait for their first sealed datagram are shared out: two to an address, three
+// to a /24, and four in all on a host of eight.
+TEST(EnetAttack, TheLanesThatWaitAreSharedOutByAddressAndNetwork) {
+  EnetTransport host(EnetConfig{.port = 0});
+  ASSERT_TRUE(host.StartServer());
+  const struct {
+    const char* from;
+    bool lane;
+  } hellos[] = {
+      {"127.0.1.1", true}, {"127.0.1.1", true}, {"127.0.1.1", false},  // the address's two
+      {"127.0.1.2", true}, {"127.0.1.3", false},                        // the network's three
+      {"127.0.2.1", true}, {"127.0.3.1", false},                        // and four in all
+  };
+  std::uint8_t key = 0;
+  for (const auto& h : hellos) {
+    SCOPED_TRACE(h.from);
+    EXPECT_EQ(GetsALane(h.from, host.BoundPort(), ++key), h.lane);
+  }
 }
 
 // What reaches a host's port from a stranger and opens with no keys: each is dropped where the
