@@ -474,7 +474,7 @@ TEST(EnetAttack, TheLanesThatWaitAreSharedOutByAddressAndNetwork) {
     const char* from;
     bool lane;
   } hellos[] = {
-      {"127.0.1.1", true}, {"127.0.1.1", true}, {"127.0.1.1", false},  // the address's two
+      {"127.0.1.1", true}, {"127.0.1.1", true},  {"127.0.1.1", false},  // the address's two
       {"127.0.1.2", true}, {"127.0.1.3", false},                        // the network's three
       {"127.0.2.1", true}, {"127.0.3.1", false},                        // and four in all
   };
