@@ -1,5 +1,6 @@
 #include "scenes/LocalParty.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -34,6 +35,7 @@ void LocalParty::AddDevice(std::size_t index) {
       party_.Config(index == 0 ? std::string("host") : "client" + std::to_string(index));
   deviceConfig.seed = config_.seed + static_cast<std::uint32_t>(index);
   if (!config_.dataRoot.empty()) deviceConfig.dataFolder = config_.dataRoot / deviceConfig.name;
+  if (config_.realTime) deviceConfig.realClock = std::make_shared<engine::SteadyClock>();
   engine::Device& d = party_.AddDevice(deviceConfig);
   engine::DeviceScope scope(d);
   if (config_.setUpDevice) config_.setUpDevice(d, index);
@@ -107,13 +109,25 @@ bool LocalParty::WaitInitialized(double realSeconds) {
 }
 
 bool LocalParty::WaitReal(const std::function<bool()>& done, double realSeconds) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
+  using Clock = std::chrono::steady_clock;
+  auto until = Clock::now() + std::chrono::duration<double>(realSeconds);
+  const double step = party_.frameStep();
+  auto last = Clock::now();
+  bool ok = true;
   while (!done()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
+    auto now = Clock::now();
+    if (now >= until) {
+      ok = false;
+      break;
+    }
+    // A stalled frame does not leap the clock ahead.
+    if (config_.realTime) party_.SetFrameStep(std::clamp(std::chrono::duration<double>(now - last).count(), 1e-4, 0.1));
+    last = now;
     party_.StepFrame();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  return true;
+  party_.SetFrameStep(step);
+  return ok;
 }
 
 bool LocalParty::StartHost() {

@@ -60,6 +60,9 @@ struct LocalPartyConfig {
   // Each device goes through its start screen, which loads "MainMenu" once its chain is done (as
   // the game does); otherwise the menu is loaded at once and the chain runs behind it.
   bool startScreen = false;
+  // As in the game: the waits in real seconds step the shared clock by the real time that passed,
+  // and every device reads real time (RealtimeNow) from the machine, whatever its clock does.
+  bool realTime = false;
 };
 
 class LocalParty {

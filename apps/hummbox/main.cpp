@@ -133,6 +133,16 @@ void SetUpDevice(Game& game, engine::Device& d, std::size_t index) {
   if (index > 0 || !game.window) scenes::PartyBot::Install(d, index, game.options.seed);
 }
 
+// Why your device's room ended: its network's last word, or the room operation's.
+std::string RoomEndReason(scenes::LocalParty& party) {
+  if (const std::string& why = party.core(0).LastDisconnectReason(); !why.empty()) return why;
+  return party.session(0).LastJoinError().value_or("the room was closed");
+}
+
+bool RoomEnded(scenes::LocalParty& party) {
+  return !party.session(0).IsSessionBusy() && (!party.session(0).IsInSession() || !party.core(0).IsRunning());
+}
+
 // What device i pressed on its way into the room, for the log of this machine.
 void LogPresses(Game& game, std::size_t i) {
   scenes::LocalParty& party = *game.party;
@@ -217,9 +227,15 @@ bool GatherInRoom(Game& game) {
   std::size_t expected = static_cast<std::size_t>(app::PlayersToWaitFor(o));
   if (o.host && !game.window)
     me.log().Info(engine::text::Format("[Hummbox] Waiting for {0} players.", static_cast<int>(expected)));
-  if (!game.window && !party.WaitReal([&] { return party.core(0).ConnectedIds().size() >= expected; },
-                                     o.host ? kHostWaitSeconds : kRoomSeconds)) {
+  // A host whose room or relay link fails has nobody to wait for.
+  if (!game.window &&
+      !party.WaitReal([&] { return party.core(0).ConnectedIds().size() >= expected || RoomEnded(party); },
+                      o.host ? kHostWaitSeconds : kRoomSeconds)) {
     me.log().Error("[Hummbox] The players did not all come.");
+    return false;
+  }
+  if (!game.window && RoomEnded(party)) {
+    me.log().Error("[Hummbox] The room ended: " + RoomEndReason(party));
     return false;
   }
   if (!party.WaitPlayersReady(kRoomSeconds)) {
@@ -247,6 +263,7 @@ bool SetUp(Game& game) {
   config.seed = o.seed;
   config.dataRoot = game.data->devices();
   config.startScreen = true;
+  config.realTime = true;  // room entry and the rooms' real-time waits, whatever the clock does in the match
   config.setUpDevice = [&game](engine::Device& d, std::size_t index) { SetUpDevice(game, d, index); };
   game.party = std::make_unique<scenes::LocalParty>(config);
   scenes::LocalParty& party = *game.party;
@@ -361,7 +378,7 @@ int Loop(Game& game) {
     }
     if (endAt >= 0 && t >= endAt && std::chrono::steady_clock::now() >= endRealAt) return 0;
     if (!game.window && endAt < 0 && !party.session(0).IsInSession() && !party.session(0).IsSessionBusy()) {
-      me.log().Error("[Hummbox] The room ended before the match did.");
+      me.log().Error("[Hummbox] The room ended before the match did: " + RoomEndReason(party));
       return 1;
     }
     if (game.window && !screen.windowOpen()) return 0;

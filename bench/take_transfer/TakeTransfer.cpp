@@ -16,6 +16,9 @@
 // the clients join it by code, and the room client starts every networking layer on its sealed
 // link to the node's relay, as in the game. Printed with it: what the host's relay link carried.
 //
+// Then an honest player's join, quiet and while one address attacks the host's admission:
+// "join ms=<n>" and "join_under_attack ms=<n>", the slowest of five (JoinUnderAttack).
+//
 // Prints the times, each ENet round's "host_holds_all_seconds" (when the host held every take:
 // the uploads' share of the time) with, through the relay, the frames and bytes the host's one
 // link carried, the flood line, "take_transfer ratio_vs_tcp=<enet/tcp>" and, last,
@@ -42,6 +45,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/take_transfer/JoinUnderAttack.h"
 #include "platform/engine/Device.h"
 #include "platform/net/EnetTransport.h"
 #include "platform/net/NetBehaviour.h"
@@ -623,6 +627,14 @@ int main() {
   }
   std::sort(frames.begin(), frames.end());
   std::printf("flood host_frame_ms_p99=%.1f\n", frames[std::min(frames.size() - 1, frames.size() * 99 / 100)]);
+  for (bool attacked : {false, true}) {
+    std::vector<double> joins = bench::JoinMilliseconds(5, attacked);
+    if (joins.empty()) {
+      std::printf("join failed: the host did not start\n");
+      return 1;
+    }
+    std::printf("%s ms=%.0f\n", attacked ? "join_under_attack" : "join", *std::max_element(joins.begin(), joins.end()));
+  }
   std::printf("take_transfer ratio_vs_tcp=%.2f\n", enet / tcp);
   double relayed = RunRelayPhase();
   std::printf("relay_transfer relay_seconds=%.3f\n", relayed);

@@ -35,7 +35,7 @@ Device::Device(DeviceConfig config)
     : config_(std::move(config)),
       clock_(config_.clock ? config_.clock : std::make_shared<SteadyClock>()),
       wallClock_(config_.wallClock ? config_.wallClock : std::make_shared<SystemWallClock>()),
-      time_(clock_),
+      time_(clock_, config_.realClock),
       random_(config_.seed ? config_.seed : std::random_device{}()) {
   log_.SetEcho(config_.echoLog || std::getenv("HUMMBOX_LOG_ECHO") != nullptr);
   log_.SetPrefix("[" + config_.name + "] ");

@@ -60,6 +60,7 @@ struct DeviceConfig {
   std::string appIdentifier = "com.hummbox.game";  // the application identifier
   std::filesystem::path dataFolder;                // empty: a fresh temporary folder, removed at the end
   std::shared_ptr<const Clock> clock;              // null: the machine's steady clock
+  std::shared_ptr<const Clock> realClock;          // what Time::RealtimeNow reads; null: `clock`
   std::shared_ptr<const WallClock> wallClock;      // null: the machine's UTC clock
   std::uint32_t seed = 0;                          // 0: seeded from the machine
   bool echoLog = false;                            // also print log lines to standard error

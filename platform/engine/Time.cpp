@@ -4,7 +4,12 @@
 
 namespace hummbox::engine {
 
-Time::Time(std::shared_ptr<const Clock> clock) : clock_(std::move(clock)), start_(clock_->Now()), lastReal_(start_) {}
+Time::Time(std::shared_ptr<const Clock> clock, std::shared_ptr<const Clock> realClock)
+    : clock_(std::move(clock)),
+      realClock_(realClock ? std::move(realClock) : clock_),
+      start_(clock_->Now()),
+      realStart_(realClock_->Now()),
+      lastReal_(start_) {}
 
 void Time::BeginFrame() {
   double now = clock_->Now();

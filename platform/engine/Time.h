@@ -1,5 +1,6 @@
 // Time: a device's frame times. Game time is scaled by the time scale (0 pauses it); real time
-// is not. Both are read as of the start of the current frame, except RealtimeNow().
+// is not. Both are read as of the start of the current frame, except RealtimeNow(), which may
+// read a clock of its own: the machine's, in an app whose device clock runs faster than real time.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,8 @@ namespace hummbox::engine {
 
 class Time {
  public:
-  explicit Time(std::shared_ptr<const Clock> clock);
+  // `realClock`: what RealtimeNow reads (null: `clock`).
+  explicit Time(std::shared_ptr<const Clock> clock, std::shared_ptr<const Clock> realClock = nullptr);
 
   double time() const { return time_; }                  // game seconds since start
   double unscaledTime() const { return unscaledTime_; }  // real seconds since start, at frame start
@@ -21,7 +23,7 @@ class Time {
   void SetTimeScale(float scale) { timeScale_ = scale < 0 ? 0 : scale; }
   std::int64_t frameCount() const { return frameCount_; }
   // Real seconds since start, read now rather than at frame start.
-  double RealtimeNow() const { return clock_->Now() - start_; }
+  double RealtimeNow() const { return realClock_->Now() - realStart_; }
   // The longest game step one frame may take (a stalled frame does not leap the game ahead).
   void SetMaximumDeltaTime(float s) { maxDelta_ = s; }
   const Clock& clock() const { return *clock_; }
@@ -30,8 +32,8 @@ class Time {
   void BeginFrame();
 
  private:
-  std::shared_ptr<const Clock> clock_;
-  double start_;
+  std::shared_ptr<const Clock> clock_, realClock_;
+  double start_, realStart_;
   double lastReal_;
   double time_ = 0, unscaledTime_ = 0;
   float deltaTime_ = 0, unscaledDeltaTime_ = 0;

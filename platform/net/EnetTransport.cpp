@@ -76,6 +76,18 @@ std::string ReasonOf(enet_uint32 data) {
   return std::string(ToString(static_cast<Reason>(data - kReasonBase)));
 }
 
+// What strangers may spend, by the size of the host: one address (and its network) holds half
+// (three quarters) of the lanes that wait, so the rest is left for others; an address's hellos
+// are metered at what a crowd behind one router needs, everyone's well above any honest burst.
+AdmissionLimits AdmissionFor(std::size_t maxClients) {
+  std::size_t pending = std::max<std::size_t>(2, maxClients / 2);
+  double perAddress = std::max<double>(16, static_cast<double>(maxClients));
+  return {.hellosPerAddress = perAddress,
+          .hellos = 256.0 * static_cast<double>(maxClients),
+          .lanesPerAddress = std::max<std::size_t>(1, pending / 2),
+          .lanesPerPrefix = std::max<std::size_t>(1, pending * 3 / 4)};
+}
+
 }  // namespace
 
 bool EnetConfig::Validate(std::string& error) const {
@@ -93,7 +105,7 @@ bool EnetConfig::Validate(std::string& error) const {
 class EnetTransport::Io {
  public:
   struct Command {
-    enum class Kind { Send, Disconnect, Shutdown } kind;
+    enum class Kind { Send, Disconnect, Shutdown, Welcome } kind;
     PeerHandle peer = 0;
     std::vector<std::uint8_t> data;
     bool drop = false;
@@ -170,6 +182,7 @@ class EnetTransport::Io {
   std::vector<PeerHandle> oversized;  // peers whose packet the intercept refused, to be ended
   bool closing = false;
   Clock::time_point closeDeadline;
+  bool keysSeen = false;  // client: the seal's keys are agreed
 
   PeerHandle Reported(PeerHandle h) const { return server ? h : kServerPeer; }
 
@@ -259,6 +272,9 @@ class EnetTransport::Io {
           enet_peer_disconnect_later(it->second.enet, 0);
           break;
         }
+        case Command::Kind::Welcome:
+          if (auto it = peers.find(c.peer); it != peers.end() && sealed) sealed->Welcome(it->second.enet->address);
+          break;
         case Command::Kind::Shutdown:
           closing = true;
           closeDeadline = Clock::now() + std::chrono::seconds(2);
@@ -443,6 +459,19 @@ class EnetTransport::Io {
     }
   }
 
+  // Client: ENet's connect went out before the keys were agreed, so it was not sent at all; once
+  // they are, it is resent at once rather than after ENet's first resend wait (half a second).
+  void ResendConnect() {
+    keysSeen = true;
+    for (ENetPeer* p = host->peers; p < host->peers + host->peerCount; ++p) {
+      if (p->state == ENET_PEER_STATE_DISCONNECTED) continue;
+      for (ENetListIterator i = enet_list_begin(&p->sentReliableCommands); i != enet_list_end(&p->sentReliableCommands);
+           i = enet_list_next(i))
+        reinterpret_cast<ENetOutgoingCommand*>(i)->roundTripTimeout = 0;  // due now; its next wait as ENet sets it
+      p->nextTimeout = host->serviceTime;
+    }
+  }
+
   void Run() {
     ENetEvent ev;
     current = this;
@@ -462,6 +491,7 @@ class EnetTransport::Io {
         break;
       }
       ReapHalfOpen();
+      if (!server && sealed && !keysSeen && sealed->Ready()) ResendConnect();
       CapResends();
       if (sealed) {
         sealed->Pump();  // what this round sealed leaves now, before the wait
@@ -518,7 +548,8 @@ bool EnetTransport::Start(bool server) {
         SealedSocketLimits{.maxLanes = config_.maxClients * 2,
                            .maxPending = std::max<std::size_t>(2, config_.maxClients / 2),
                            .pendingSeconds = config_.helloSeconds,
-                           .idleSeconds = config_.timeoutSeconds});
+                           .idleSeconds = config_.timeoutSeconds,
+                           .admission = AdmissionFor(config_.maxClients)});
   if (server) {
     if (io->sealed && !io->sealed->Listen(host->socket)) return false;
     ENetAddress bound{};
@@ -585,6 +616,12 @@ void EnetTransport::DisconnectPeer(PeerHandle peer) {
   if (!io_) return;
   std::lock_guard lock(io_->mutex);
   io_->commands.push_back({Io::Command::Kind::Disconnect, peer, {}, false});
+}
+
+void EnetTransport::Welcomed(PeerHandle peer) {
+  if (!io_) return;
+  std::lock_guard lock(io_->mutex);
+  io_->commands.push_back({Io::Command::Kind::Welcome, peer, {}, false});
 }
 
 void EnetTransport::BeginShutdown(bool dropQueued) {

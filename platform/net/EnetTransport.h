@@ -18,7 +18,10 @@
 // - a connection this end ends is told why (the reason rides on ENet's disconnect), and a
 //   reason the other end sent arrives with its Disconnected;
 // - a connection that has not finished ENet's handshake within `helloSeconds` is reset, so
-//   silent connects cannot hold the slots;
+//   silent connects cannot hold the slots; hellos are metered per address and in all, and one
+//   address (and its /24) holds only a share of the connections not yet welcomed (Welcomed),
+//   so neither a storm of hellos nor connections that idle and come back keep a player out;
+// - a client's first connect leaves as soon as the keys are agreed, not on ENet's resend;
 // - a lost datagram is resent at least once a second however often it was lost before, and a
 //   peer is given up only after `timeoutSeconds` without an acknowledgement.
 #pragma once
@@ -79,6 +82,7 @@ class EnetTransport final : public Transport {
   void SendFor(PeerHandle peer, std::vector<std::uint8_t> packet, PeerHandle payer);
   bool Poll(TransportEvent& out) override;
   void DisconnectPeer(PeerHandle peer) override;
+  void Welcomed(PeerHandle peer) override;
   void BeginShutdown(bool dropQueued) override;
   bool ShutdownFinished() override;
 

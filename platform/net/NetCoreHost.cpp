@@ -29,6 +29,7 @@ void NetCore::Impl::Approve(Connection& conn) {
   ClientId id = nextClientId++;
   conn.id = id;
   conn.approved = true;
+  transport->Welcomed(conn.handle);
   c.connectedIds_.push_back(id);
   c.peers_[id] = PeerInfo{id, {}};
 

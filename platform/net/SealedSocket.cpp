@@ -41,6 +41,7 @@ struct SealedSocket::Lane {
   std::optional<PacketSeal> seal;  // none on a client until the reply has come
   std::vector<std::uint8_t> reply;
   bool established = false;  // host: a sealed datagram has opened
+  bool welcomed = false;     // host: the game has let it in
   Clock::time_point since;
 };
 
@@ -63,7 +64,8 @@ struct SealedSocket::Outgoing {
   }
 };
 
-SealedSocket::SealedSocket(SealedSocketLimits limits) : limits_(limits), out_(std::make_unique<Outgoing>()) {
+SealedSocket::SealedSocket(SealedSocketLimits limits)
+    : limits_(limits), admission_(limits.admission), out_(std::make_unique<Outgoing>()) {
   randombytes_buf(cookieSecret_.data(), cookieSecret_.size());  // KeyExchange has started libsodium
 }
 
@@ -224,7 +226,8 @@ std::optional<std::size_t> SealedSocket::FromNetwork(const ENetAddress& from, st
 }
 
 void SealedSocket::HostHello(const ENetAddress& from, std::span<const std::uint8_t> datagram) {
-  if (datagram.size() != kHelloBytes || datagram[1] != kVersion) {
+  // Metered before anything keyed is done with it: a storm costs a table look-up per datagram.
+  if (datagram.size() != kHelloBytes || datagram[1] != kVersion || !admission_.AllowHello(from, Clock::now())) {
     ++dropped_;
     return;
   }
@@ -246,15 +249,15 @@ void SealedSocket::HostHello(const ENetAddress& from, std::span<const std::uint8
   std::span<const std::uint8_t> offered = datagram.subspan(kCookieAt, kCookieBytes);
   if (!std::ranges::equal(offered, Cookie(from, clientKey, bucket)) &&
       !std::ranges::equal(offered, Cookie(from, clientKey, bucket - 1))) {
-    std::vector<std::uint8_t> challenge(kChallengeBytes);
-    challenge[0] = kChallenge;
+    std::array<std::uint8_t, kChallengeBytes> challenge{kChallenge};
     auto cookie = Cookie(from, clientKey, bucket);
     std::copy(cookie.begin(), cookie.end(), challenge.begin() + 1);
     SendTo(from, challenge);
     return;
   }
-  std::size_t pending = std::count_if(lanes_.begin(), lanes_.end(), [](auto& l) { return !l.second->established; });
-  if (pending >= limits_.maxPending || lanes_.size() >= limits_.maxLanes) {
+  // A cookie refused for want of room stays good for the next try; one that made a lane never
+  // makes another (a lane that went silent is not had again at once).
+  if (!RoomFor(from) || !admission_.FirstUse(offered.first<kCookieBytes>(), Clock::now())) {
     ++dropped_;
     return;
   }
@@ -294,6 +297,28 @@ void SealedSocket::ClientReply(std::span<const std::uint8_t> datagram) {
     lane.seal.emplace(*keys);
     lane.established = true;
   }
+}
+
+bool SealedSocket::RoomFor(const ENetAddress& from) const {
+  std::size_t pending = 0, address = 0, prefix = 0;
+  std::uint32_t network = AdmissionLimiter::PrefixOf(from.host);
+  for (const auto& [key, lane] : lanes_) {
+    if (!lane->established) ++pending;
+    if (lane->welcomed) continue;
+    if (lane->remote.host == from.host) ++address;
+    if (AdmissionLimiter::PrefixOf(lane->remote.host) == network) ++prefix;
+  }
+  const AdmissionLimits& share = admission_.limits();
+  return pending < limits_.maxPending && lanes_.size() < limits_.maxLanes && address < share.lanesPerAddress &&
+         prefix < share.lanesPerPrefix;
+}
+
+void SealedSocket::Welcome(const ENetAddress& remote) {
+  if (auto it = lanes_.find(KeyOf(remote)); it != lanes_.end()) it->second->welcomed = true;
+}
+
+bool SealedSocket::Ready() const {
+  return !server_ && !lanes_.empty() && lanes_.begin()->second->seal.has_value();
 }
 
 void SealedSocket::CloseLane(const ENetAddress& remote) {

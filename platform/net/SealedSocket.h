@@ -14,9 +14,11 @@
 // cookie is a keyed hash of the address, the client's key and the time, so a hello from a
 // forged address never gets as far as a lane (the keys of one remote end).
 //
+// Hellos are metered per source address and in all before any keyed work (AdmissionLimiter).
 // The host makes a lane on a hello only while fewer than `maxPending` lanes wait for their first
-// sealed datagram and fewer than `maxLanes` exist; a lane that stays silent for
-// `pendingSeconds` goes. A datagram larger than a sealed one of ENet's largest is dropped
+// sealed datagram and fewer than `maxLanes` exist, while the source address and its /24 hold
+// fewer lanes not yet welcomed (Welcome) than their share, and only once per cookie; a lane that
+// stays silent for `pendingSeconds` goes. A datagram larger than a sealed one of ENet's largest is dropped
 // unread. Runs on one thread (the one servicing the ENet host); nothing here blocks.
 #pragma once
 
@@ -32,6 +34,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/net/AdmissionLimiter.h"
 #include "platform/net/KeyExchange.h"
 #include "platform/net/PacketSeal.h"
 
@@ -43,6 +46,7 @@ struct SealedSocketLimits {
   double pendingSeconds = 3;   // host: how long such a lane may wait
   double idleSeconds = 30;     // host: a lane with nothing opened for this long goes
   double helloSeconds = 0.25;  // client: hello resent this often until the reply comes
+  AdmissionLimits admission;   // host: what strangers may spend before they are let in
 };
 
 class SealedSocket {
@@ -67,6 +71,11 @@ class SealedSocket {
   void Pump();
   // Ends the lane of the remote end at `remote` (its peer has gone).
   void CloseLane(const ENetAddress& remote);
+  // Host: the game has let the remote end at `remote` in; its lane no longer counts against its
+  // address's share of the lanes that wait.
+  void Welcome(const ENetAddress& remote);
+  // Client: the keys are agreed, so what ENet sends from now on leaves.
+  bool Ready() const;
 
   // ENet's datagram to `to`, sealed and gathered with others into one system call (sent when
   // the batch is full or by Pump), as enet_socket_send answers: -1 once the socket has failed.
@@ -95,6 +104,8 @@ class SealedSocket {
   std::optional<std::size_t> FromNetwork(const ENetAddress& from, std::span<const std::uint8_t> datagram,
                                          std::span<std::uint8_t> plain);
   void HostHello(const ENetAddress& from, std::span<const std::uint8_t> datagram);
+  // Room for one more lane from `from`, within the totals and its address's and network's shares.
+  bool RoomFor(const ENetAddress& from) const;
   void ClientReply(std::span<const std::uint8_t> datagram);
   Lane* NewLane(const ENetAddress& remote);
   void SendHello();
@@ -110,6 +121,7 @@ class SealedSocket {
   std::array<std::uint8_t, 32> cookieSecret_{};  // host
   CookieBytes cookie_{};                         // client: the host's last challenge
   std::map<Key, std::unique_ptr<Lane>> lanes_;
+  AdmissionLimiter admission_;  // host
   Clock::time_point nextHello_{};
   std::uint64_t dropped_ = 0;
   std::array<std::uint8_t, kMaxDatagramBytes + 1> in_{};  // one more, to tell a larger datagram

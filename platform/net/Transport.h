@@ -48,6 +48,10 @@ class Transport {
   // follows for a connection ended this way.
   virtual void DisconnectPeer(PeerHandle peer) = 0;
 
+  // Host: the game has let this connection in. Until then it counts against what its address
+  // may hold of the connections that wait, so that one address cannot keep others out.
+  virtual void Welcomed(PeerHandle /*peer*/) {}
+
   // Begins the shut-down: deliver what is queued (unless `dropQueued`), then close everything.
   virtual void BeginShutdown(bool dropQueued) = 0;
   // True once the shut-down has finished; polled each frame after BeginShutdown.

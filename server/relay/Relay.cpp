@@ -218,6 +218,7 @@ void Relay::OnHello(net::PeerHandle peer, Conn& conn, const RelayFrame& hello) {
       }
   }
   conn.admitted = true;
+  transport_->Welcomed(peer);
   conn.roomId = admission->roomId;
   conn.playerId = admission->playerId;
   conn.isHost = admission->isHost;

@@ -4,12 +4,15 @@
 // be the one the in-process party (the same rooms code over the in-process room client) gives
 // for the same seed: the bots' votes follow the seed alone.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -21,6 +24,7 @@
 #include "scenes/PartyBot.h"
 #include "tests/server/support/ServerProcess.h"
 #include "tests/server/support/Subprocess.h"
+#include "tests/support/net/ImpairingProxy.h"
 
 namespace hummbox::testing {
 namespace {
@@ -86,6 +90,28 @@ class LanPartyTest : public ::testing::Test {
     return std::make_unique<Subprocess>(argv, (folder_ / (name + ".log")).string());
   }
   std::string Log(const std::string& name) const { return ReadFile(folder_ / (name + ".log")); }
+  // Waits (at most `seconds`, and while `game` runs) for `name`'s log to match `line`; what its
+  // first group matched (the whole match when it has none).
+  std::optional<std::string> AwaitLine(const std::string& name, Subprocess& game, const std::regex& line,
+                                       double seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    std::smatch found;
+    std::string log;
+    while (!std::regex_search(log = Log(name), found, line)) {
+      if (std::chrono::steady_clock::now() >= until || !game.Running()) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return found[found.size() > 1 ? 1 : 0].str();
+  }
+  // A hummbox-server of the test's own whose relay players reach at `relayNode` (HOST:PORT),
+  // its relay on `relayPort` (0: a free one).
+  std::unique_ptr<ServerProcess> Server(const std::string& relayNode, int relayPort) {
+    return std::make_unique<ServerProcess>(
+        HUMMBOX_SERVER_BINARY,
+        std::vector<std::string>{"--data", (folder_ / "server").string(), "--relay-port", std::to_string(relayPort),
+                                 "--node", relayNode, "--no-request-log"},
+        (folder_ / "server.log").string());
+  }
 
   std::filesystem::path folder_;
 };
@@ -121,6 +147,44 @@ TEST_F(LanPartyTest, AHostAndTwoJoinersOnSeparateProcessesPlayTheMatchTheInProce
   EXPECT_EQ(BoardOf(Log("Kai")), lan) << Log("Kai");
   EXPECT_EQ(lan, InProcessBoard());
   EXPECT_EQ(server.Stop(), 0);
+}
+
+// A UDP port of loopback that nothing listens on now.
+int FreeUdpPort() {
+  int s = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof a;
+  bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+// A player whose link to the relay loses one datagram in twenty and adds 800 ms each way gets
+// into the room: its waits run on real time, not on a clock the party steps faster.
+TEST_F(LanPartyTest, AJoinerOverALossySlowLinkGetsIntoTheRoom) {
+  int relayPort = FreeUdpPort();
+  ImpairingProxy link(static_cast<std::uint16_t>(relayPort), {.loss = 0.05, .delaySeconds = 0.8, .seed = 5});
+  auto server = Server("127.0.0.1:" + std::to_string(link.Port()), relayPort);
+  ASSERT_TRUE(server->Started()) << server->Log();
+  auto host = Game("Hana", server->url(), {"--host", "--players", "2", "--rounds", "1"});
+  std::optional<std::string> code = AwaitLine("Hana", *host, std::regex(R"(Room code: ([A-Z0-9]+))"), 60);
+  ASSERT_TRUE(code) << Log("Hana");
+  auto join = Game("Juno", server->url(), {"--join", *code});
+  EXPECT_TRUE(AwaitLine("Juno", *join, std::regex(R"(\[Hummbox\] In room [A-Z0-9]+ \(joined\))"), 90))
+      << Log("Juno") << Log("Hana");
+}
+
+// A host whose relay cannot be reached says why and exits, rather than wait for players.
+TEST_F(LanPartyTest, AHostWhoseRelayIsUnreachableEndsWithTheReason) {
+  auto server = Server("127.0.0.1:" + std::to_string(FreeUdpPort()), 0);
+  ASSERT_TRUE(server->Started()) << server->Log();
+  auto host = Game("Hana", server->url(), {"--host", "--players", "2"});
+  EXPECT_EQ(host->Wait(60), 1) << Log("Hana");
+  EXPECT_NE(Log("Hana").find("[Hummbox] The room ended: Could not connect to the relay."), std::string::npos)
+      << Log("Hana");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The ENet path under attack: floods, queues that must stay bounded, silent connects, forged
 // datagrams. Every loop here is bounded in count and in real time.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -15,6 +16,7 @@
 #include "platform/net/Protocol.h"
 #include "platform/net/SealedSocket.h"
 #include "tests/platform/net/NetFixture.h"
+#include "tests/support/net/AdmissionAttack.h"
 #include "tests/support/net/ImpairingProxy.h"
 #include "tests/support/net/RawClient.h"
 
@@ -176,13 +178,16 @@ TEST(EnetAttack, TheSendQueueIsBoundedPerConnection) {
   EXPECT_LE(most, config.maxQueuedBytes);
 }
 
-// Connections that never say hello, and bare connect datagrams, do not keep a player out.
+// Connections that never say hello, and bare connect datagrams, do not keep a player of another
+// address out.
 TEST(EnetAttack, SilentConnectionsDoNotHoldTheSlots) {
   EnetRoom room;
   std::vector<std::unique_ptr<RawClient>> silent;
-  for (int i = 0; i < 8; ++i) silent.push_back(std::make_unique<RawClient>(room.host->BoundPort()));
+  for (int i = 0; i < 8; ++i)
+    silent.push_back(std::make_unique<RawClient>(room.host->BoundPort(), true, 0, "127.0.1.1"));
   std::vector<std::unique_ptr<RawClient>> bare;
-  for (int i = 0; i < 8; ++i) bare.push_back(std::make_unique<RawClient>(room.host->BoundPort(), false));
+  for (int i = 0; i < 8; ++i)
+    bare.push_back(std::make_unique<RawClient>(room.host->BoundPort(), false, 0, "127.0.1.1"));
   auto serviceAll = [&] {
     for (auto& c : silent) c->Service(0);
     for (auto& c : bare) c->Service(0);
@@ -190,6 +195,34 @@ TEST(EnetAttack, SilentConnectionsDoNotHoldTheSlots) {
   RunReal(
       room.p, [] { return false; }, 0.5, serviceAll);
   ASSERT_TRUE(room.JoinHonest(8));
+}
+
+// One address keeps trying to hold the admission (with its cookies answered, or connections that
+// idle and come back the moment they are ended), or hellos come from many addresses that never
+// answer: an honest player from another address still gets in, and the spoofed hellos are
+// mostly dropped unanswered.
+TEST(EnetAttack, AnHonestPlayerGetsInWhileTheAdmissionIsAttacked) {
+  const struct {
+    const char* what;
+    testing::AttackPlan plan;
+  } cases[] = {
+      {"cookie storm", {.cookieSockets = 8}},
+      {"idle connections that reconnect", {.idleConnections = 16}},
+      {"spoofed hellos", {.spoofedSources = 64, .spoofedHellos = 40000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EnetRoom room;
+    testing::AdmissionAttack attack(room.host->BoundPort(), c.plan);
+    RunReal(
+        room.p, [] { return false; }, 1);  // the attack has what it can hold by now
+    EXPECT_TRUE(room.JoinHonest(8));
+    if (c.plan.idleConnections > 0) EXPECT_GT(attack.IdleConnects(), 0u);  // it did get connections
+    if (c.plan.spoofedHellos > 0) {
+      EXPECT_GT(attack.SpoofedSent(), 10000u);
+      EXPECT_LT(attack.ChallengesToSpoofed(), attack.SpoofedSent() / 4);
+    }
+  }
 }
 
 // A datagram with the honest client's address and port but not its keys: dropped, and the
@@ -371,6 +404,85 @@ void SendRaw(std::uint16_t port, const std::vector<std::uint8_t>& datagram) {
   EXPECT_EQ(sendto(s, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to),
             static_cast<ssize_t>(datagram.size()));
   close(s);
+}
+
+// The first byte of the key exchange's answer to `hello` sent from `s` to 127.0.0.1:`port`
+// (0: none within half a second), its bytes in `answer`.
+std::uint8_t Exchange(int s, std::uint16_t port, const std::vector<std::uint8_t>& hello,
+                      std::vector<std::uint8_t>& answer) {
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(port);
+  sendto(s, hello.data(), hello.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  timeval wait{0, 500000};
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  answer.assign(128, 0);
+  ssize_t n = recv(s, answer.data(), answer.size(), 0);
+  answer.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return answer.empty() ? 0 : answer[0];
+}
+
+// A stranger that answered the cookie got a lane and let it go silent: the same cookie does not
+// make another, and a new hello of its own is answered as any.
+TEST(EnetAttack, ACookieMakesOneLaneOnce) {
+  EnetTransport host(EnetConfig{.port = 0, .helloSeconds = 0.2});  // a silent lane goes after 0.2 s
+  ASSERT_TRUE(host.StartServer());
+  int s = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(s, 0);
+  std::vector<std::uint8_t> hello(96, 0), answer;
+  hello[0] = 0xA1;  // hello, version 1, a key, no cookie yet
+  hello[1] = 1;
+  for (std::size_t i = 2; i < 34; ++i) hello[i] = static_cast<std::uint8_t>(i * 7);
+  ASSERT_EQ(Exchange(s, host.BoundPort(), hello, answer), 0xA3);  // the challenge
+  ASSERT_EQ(answer.size(), 17u);
+  std::copy(answer.begin() + 1, answer.end(), hello.begin() + 34);
+  EXPECT_EQ(Exchange(s, host.BoundPort(), hello, answer), 0xA2);  // the host's key: a lane
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(Exchange(s, host.BoundPort(), hello, answer), 0);
+  hello[2] ^= 1;  // another key
+  EXPECT_EQ(Exchange(s, host.BoundPort(), hello, answer), 0xA3);
+  close(s);
+}
+
+// A socket of `address` through the key exchange with 127.0.0.1:`port`: whether it got a lane.
+bool GetsALane(const char* address, std::uint16_t port, std::uint8_t key) {
+  int s = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  inet_pton(AF_INET, address, &local.sin_addr);
+  EXPECT_EQ(bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local), 0);
+  std::vector<std::uint8_t> hello(96, key), answer;
+  hello[0] = 0xA1;
+  hello[1] = 1;
+  std::fill(hello.begin() + 34, hello.end(), 0);
+  bool lane = false;
+  if (Exchange(s, port, hello, answer) == 0xA3 && answer.size() == 17) {
+    std::copy(answer.begin() + 1, answer.end(), hello.begin() + 34);
+    lane = Exchange(s, port, hello, answer) == 0xA2;
+  }
+  close(s);
+  return lane;
+}
+
+// The lanes that wait for their first sealed datagram are shared out: two to an address, three
+// to a /24, and four in all on a host of eight.
+TEST(EnetAttack, TheLanesThatWaitAreSharedOutByAddressAndNetwork) {
+  EnetTransport host(EnetConfig{.port = 0});
+  ASSERT_TRUE(host.StartServer());
+  const struct {
+    const char* from;
+    bool lane;
+  } hellos[] = {
+      {"127.0.1.1", true}, {"127.0.1.1", true},  {"127.0.1.1", false},  // the address's two
+      {"127.0.1.2", true}, {"127.0.1.3", false},                        // the network's three
+      {"127.0.2.1", true}, {"127.0.3.1", false},                        // and four in all
+  };
+  std::uint8_t key = 0;
+  for (const auto& h : hellos) {
+    SCOPED_TRACE(h.from);
+    EXPECT_EQ(GetsALane(h.from, host.BoundPort(), ++key), h.lane);
+  }
 }
 
 // What reaches a host's port from a stranger and opens with no keys: each is dropped where the

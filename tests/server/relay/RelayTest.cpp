@@ -16,6 +16,7 @@
 #include "server/relay/Relay.h"
 #include "server/rooms/RoomError.h"
 #include "server/rooms/SqliteRoomStore.h"
+#include "tests/support/net/AdmissionAttack.h"
 #include "tests/support/net/ImpairingProxy.h"
 
 using namespace hummbox;
@@ -495,6 +496,53 @@ class SmallQueueRelayTest : public RelayTest {
     return c;
   }
 };
+
+}  // namespace
+
+namespace hummbox::testing {
+void PrintTo(const AttackPlan& p, std::ostream* out) {
+  *out << p.cookieSockets << " cookie sockets, " << p.idleConnections << " idle connections, " << p.spoofedHellos
+       << " spoofed hellos";
+}
+}  // namespace hummbox::testing
+
+namespace {
+
+// A relay of few connections; one address keeps trying to hold its admission.
+class AttackedRelayTest : public RelayTest, public ::testing::WithParamInterface<hummbox::testing::AttackPlan> {
+ protected:
+  AttackedRelayTest() : RelayTest(relay::RelayConfig{.maxConnections = 16}) {}
+};
+
+// A room's host and member from another address still get in (the attack's own address, or many
+// that never answer).
+TEST_P(AttackedRelayTest, AHostAndItsMemberStillGetIn) {
+  hummbox::testing::AdmissionAttack attack(relay.port(), GetParam());
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // the attack has what it can hold by now
+  auto h = Link(host, true);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+  for (net::TransportEvent ev; !h->Admitted() && std::chrono::steady_clock::now() < until; h->Poll(ev))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(h->Admitted());
+  auto m = Link(bob, false);
+  EXPECT_TRUE(Await(
+      *m, [](const net::TransportEvent& ev) { return ev.kind == net::TransportEvent::Kind::Connected; }, 8));
+  if (GetParam().idleConnections > 0) EXPECT_GT(attack.IdleConnects(), 0u);  // it did get connections
+  if (GetParam().spoofedHellos > 0) {  // and spoofed hellos are mostly dropped unanswered
+    EXPECT_GT(attack.SpoofedSent(), 10000u);
+    EXPECT_LT(attack.ChallengesToSpoofed(), attack.SpoofedSent() / 4);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Attacks, AttackedRelayTest,
+                         ::testing::Values(hummbox::testing::AttackPlan{.cookieSockets = 16},
+                                           hummbox::testing::AttackPlan{.idleConnections = 32},
+                                           hummbox::testing::AttackPlan{.spoofedSources = 64, .spoofedHellos = 40000}),
+                         [](const auto& info) {
+                           return info.param.cookieSockets     ? "CookieStorm"
+                                  : info.param.idleConnections ? "IdleReconnects"
+                                                               : "SpoofedHellos";
+                         });
 
 TEST_F(SmallQueueRelayTest, AMemberThatFloodsItsHostIsEndedWithTheReasonAndTheRoomGoesOn) {
   // The host's path is slow, so what a member sends piles up on the host's link at the relay.

@@ -7,10 +7,10 @@
 
 namespace hummbox::testing {
 
-RawClient::RawClient(std::uint16_t port, bool sealed, enet_uint32 incomingBandwidth) {
+RawClient::RawClient(std::uint16_t port, bool sealed, enet_uint32 incomingBandwidth, const char* from) {
   enet_initialize();
   ENetAddress local{};
-  enet_address_set_host_ip(&local, "127.0.0.1");
+  enet_address_set_host_ip(&local, from);
   host_ = enet_host_create(&local, 1, 1, incomingBandwidth, 0);
   ENetAddress remote{};
   enet_address_set_host_ip(&remote, "127.0.0.1");
@@ -42,9 +42,9 @@ void RawClient::Service(int ms) {
     if (sealed_) {
       sealed_->Pump();  // sends what the servicing sealed
       enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
-      enet_socket_wait(host_->socket, &wait, 1);
+      enet_socket_wait(host_->socket, &wait, ms > 0 ? 1 : 0);
     } else {
-      enet_host_service(host_, nullptr, 1);
+      enet_host_service(host_, nullptr, ms > 0 ? 1 : 0);
     }
   } while (std::chrono::steady_clock::now() < end);
 }

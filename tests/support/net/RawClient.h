@@ -16,14 +16,15 @@ namespace hummbox::testing {
 
 class RawClient {
  public:
-  // Connects to 127.0.0.1:`port`; `incomingBandwidth` (bytes/s, 0 = unlimited) is what it
-  // announces it can take.
-  explicit RawClient(std::uint16_t port, bool sealed = true, enet_uint32 incomingBandwidth = 0);
+  // Connects to 127.0.0.1:`port` from `from` (another address of loopback stands for another
+  // machine); `incomingBandwidth` (bytes/s, 0 = unlimited) is what it announces it can take.
+  explicit RawClient(std::uint16_t port, bool sealed = true, enet_uint32 incomingBandwidth = 0,
+                     const char* from = "127.0.0.1");
   ~RawClient();
   RawClient(const RawClient&) = delete;
   RawClient& operator=(const RawClient&) = delete;
 
-  // Services the link for about `ms`, noting connect and disconnect.
+  // Services the link for about `ms` (0: what is there, without waiting), noting connect and disconnect.
   void Service(int ms);
   void Send(std::span<const std::uint8_t> packet);
   // A valid hello for the test party (protocol 6, the "Player" template).
