@@ -90,7 +90,7 @@ void Relay::Pump() {
         conns_[ev.peer] = Conn{Now()};
         break;
       case net::TransportEvent::Kind::Received:
-        OnReceived(ev.peer, ev.data);
+        OnReceived(ev.peer, ev.data, ev.lane);
         break;
       case net::TransportEvent::Kind::Disconnected:
         OnLost(ev.peer, ev.reason.empty() ? kTimedOut : ev.reason);
@@ -157,7 +157,7 @@ void Relay::OnLost(net::PeerHandle peer, const std::string& reason) {
   Forget(peer, reason);
 }
 
-void Relay::OnReceived(net::PeerHandle peer, const std::vector<std::uint8_t>& data) {
+void Relay::OnReceived(net::PeerHandle peer, const std::vector<std::uint8_t>& data, net::Lane lane) {
   auto it = conns_.find(peer);
   if (it == conns_.end()) return;
   Conn& conn = it->second;
@@ -171,7 +171,7 @@ void Relay::OnReceived(net::PeerHandle peer, const std::vector<std::uint8_t>& da
     if (frame.type != RelayFrameType::Hello) return End(peer, kRefused);
     return OnHello(peer, conn, frame);
   }
-  if (conn.isHost) return OnHostFrame(conn, frame);
+  if (conn.isHost) return OnHostFrame(conn, frame, lane);
   // A member may only talk to its host.
   if (frame.type != RelayFrameType::ToHost) return End(peer, kMalformed);
   if (conn.waiting) return;  // not welcomed yet: it has nobody to talk to
@@ -183,7 +183,7 @@ void Relay::OnReceived(net::PeerHandle peer, const std::vector<std::uint8_t>& da
   out.payload = std::move(frame.payload);
   // Queued for the host, these bytes are still this member's: a member that floods is ended
   // at its cap, and the host's link (and its room) is not.
-  transport_->SendFor(room->second.host, EncodeRelayFrame(out), peer);
+  transport_->SendFor(room->second.host, EncodeRelayFrame(out), peer, lane);
 }
 
 void Relay::OnHello(net::PeerHandle peer, Conn& conn, const RelayFrame& hello) {
@@ -265,7 +265,7 @@ void Relay::Seat(net::PeerHandle peer, Conn& conn, Allocation& room) {
   Send(room.host, joined);
 }
 
-void Relay::OnHostFrame(Conn& conn, const RelayFrame& frame) {
+void Relay::OnHostFrame(Conn& conn, const RelayFrame& frame, net::Lane lane) {
   auto room = allocations_.find(conn.roomId);
   if (room == allocations_.end()) return;
   Allocation& a = room->second;
@@ -277,10 +277,11 @@ void Relay::OnHostFrame(Conn& conn, const RelayFrame& frame) {
       // A member the host has not addressed yet has not been told who it is: nothing to all yet.
       auto bytes = EncodeRelayFrame(out);
       for (auto& [id, peer] : a.members)
-        if (auto m = conns_.find(peer); m != conns_.end() && m->second.addressed) transport_->Send(peer, bytes);
+        if (auto m = conns_.find(peer); m != conns_.end() && m->second.addressed)
+          transport_->SendFor(peer, bytes, 0, lane);
     } else if (auto m = a.members.find(frame.member); m != a.members.end()) {
       if (auto c = conns_.find(m->second); c != conns_.end()) c->second.addressed = true;
-      Send(m->second, out);
+      transport_->SendFor(m->second, EncodeRelayFrame(out), 0, lane);
     }
     return;
   }
