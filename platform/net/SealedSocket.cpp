@@ -129,17 +129,20 @@ void SealedSocket::Pump() {
 int SealedSocket::Send(const ENetAddress& to, const ENetBuffer* buffers, std::size_t count) {
   if (failed_) return -1;
   std::size_t size = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (buffers[i].dataLength > plain_.size() - size) return -1;  // ENet never builds one this large
-    if (buffers[i].dataLength == 0) continue;
-    std::memcpy(plain_.data() + size, buffers[i].data, buffers[i].dataLength);
-    size += buffers[i].dataLength;
-  }
+  for (std::size_t i = 0; i < count; ++i) size += buffers[i].dataLength;
+  if (size > ENET_PROTOCOL_MAXIMUM_MTU) return -1;  // ENet never builds one this large
   auto it = lanes_.find(KeyOf(to));
   if (it == lanes_.end() || !it->second->seal) return static_cast<int>(size);
+  // ENet's pieces are gathered straight into the datagram's slot and sealed there.
   Outgoing& out = *out_;
   std::size_t i = out.count++;
-  std::size_t sealed = it->second->seal->SealInto(std::span(plain_.data(), size), out.datagrams[i]);
+  std::uint8_t* at = out.datagrams[i].data() + PacketSeal::kHeaderBytes;
+  for (std::size_t b = 0; b < count; ++b) {
+    if (buffers[b].dataLength == 0) continue;
+    std::memcpy(at, buffers[b].data, buffers[b].dataLength);
+    at += buffers[b].dataLength;
+  }
+  std::size_t sealed = it->second->seal->SealInPlace(out.datagrams[i], size);
   out.to[i] = SocketAddress(to);
   out.parts[i].iov_len = sealed;
   if (out.count == kSendBatch) Flush();

@@ -117,7 +117,6 @@ class SealedSocket {
   struct Outgoing;
   std::unique_ptr<Outgoing> out_;  // sealed datagrams waiting for Flush
   bool failed_ = false;            // a send failed for another reason than a full buffer
-  std::array<std::uint8_t, ENET_PROTOCOL_MAXIMUM_MTU> plain_{};
 };
 
 }  // namespace hummbox::net
