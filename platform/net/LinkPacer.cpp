@@ -6,7 +6,7 @@ namespace hummbox::net {
 namespace {
 
 // The shortest interval a measure spans, however short the round trip.
-constexpr double kMinIntervalSeconds = 0.1;
+constexpr double kMinIntervalSeconds = 0.02;
 constexpr double kIntervalRoundTrips = 4;
 // A rate cap lets this much time's worth through in one burst.
 constexpr double kBurstSeconds = 0.02;
