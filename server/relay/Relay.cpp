@@ -28,6 +28,8 @@ bool RelayConfig::Validate(std::string& error) const {
     error = "the relay's hello deadline must be 0 to 60 s and its time-out 1 to 300 s";
   else if (maxMessageBytes < 1024 || maxMessageBytes > 16 * 1024 * 1024 || maxQueuedBytes < maxMessageBytes)
     error = "the relay's message cap must be 1 KiB to 16 MiB, and its queue cap at least that";
+  else if (!(linkBytesPerSecond == 0 || linkBytesPerSecond >= 64 * 1024))
+    error = "the relay's rate cap per connection must be 0 (none) or at least 64 KiB/s";
   else
     return true;
   return false;
@@ -60,6 +62,7 @@ bool Relay::Start(std::string& error) {
   ec.maxPacketBytes = config_.maxMessageBytes + kFrameHeaderBytes;
   ec.maxQueuedBytes = config_.maxQueuedBytes;
   ec.maxTotalQueuedBytes = std::max(config_.maxQueuedBytes * 8, ec.maxQueuedBytes);
+  ec.linkBytesPerSecond = config_.linkBytesPerSecond;
   transport_ = std::make_unique<net::EnetTransport>(ec);
   if (!transport_->StartServer()) {
     error = "cannot listen on the relay port " + std::to_string(config_.port);

@@ -8,7 +8,9 @@
 // comes before its host until the host is in (within the hello deadline), sends one host
 // message to every member the host has addressed before when it asks for all (a member whose
 // Joined is still on its way has not been welcomed by the host), caps message size and queued
-// bytes per connection both ways (EnetTransport: "Message limit exceeded."), keeps alive, times out, and
+// bytes per connection both ways (EnetTransport: "Message limit exceeded."), sends each
+// connection at most `linkBytesPerSecond` (a member what it is sent, a host what its members
+// send: one room's round cannot take the whole relay), keeps alive, times out, and
 // tells the other side why a peer went away. What a member sends its host is charged to the
 // member while it waits on the host's link, so a member that floods is the one ended. A member
 // whose grant predates the room's lock gets in only if it was in the room at the lock. A host whose link ends takes its
@@ -41,6 +43,9 @@ struct RelayConfig {
   std::size_t maxMessageBytes = 64 * 1024;  // one message's payload
   // Per connection and way; a host's one link carries what every member of its room is sent.
   std::size_t maxQueuedBytes = 32 * 1024 * 1024;
+  // What the relay sends each connection per second at most: a member what its room sends it,
+  // a host what its members send (so one room's round cannot take the whole relay). 0: no cap.
+  double linkBytesPerSecond = 32 * 1024 * 1024;
   bool Validate(std::string& error) const;
 };
 
