@@ -571,7 +571,7 @@ class EnetTransport::Io {
         if (sealed) sealed->Pump();
         break;
       }
-      if (sealed) {
+      if (sealed && !sealed->Buffered()) {
         enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE | ENET_SOCKET_WAIT_INTERRUPT;
         enet_socket_wait(host->socket, &wait, 1);
       }

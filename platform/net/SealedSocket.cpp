@@ -63,7 +63,36 @@ struct SealedSocket::Outgoing {
   }
 };
 
-SealedSocket::SealedSocket(SealedSocketLimits limits) : limits_(limits), out_(std::make_unique<Outgoing>()) {
+// Datagrams read by one recvmmsg, each into a slot one byte larger than any sealed datagram, so
+// that a larger one shows (truncated). `next` is the first not yet handed on.
+struct SealedSocket::Incoming {
+  std::array<std::array<std::uint8_t, kMaxDatagramBytes + 1>, kReceiveBatch> datagrams{};
+  std::array<sockaddr_in, kReceiveBatch> from{};
+  std::array<iovec, kReceiveBatch> parts{};
+  std::array<mmsghdr, kReceiveBatch> messages{};
+  std::size_t count = 0, next = 0;
+
+  // Reads what waits, up to a batch: false when nothing did (`error` then says whether the
+  // socket failed).
+  bool Fill(int socket, bool& error) {
+    for (std::size_t i = 0; i < kReceiveBatch; ++i) {
+      parts[i] = {datagrams[i].data(), datagrams[i].size()};
+      messages[i].msg_hdr = {};
+      messages[i].msg_hdr.msg_name = &from[i];
+      messages[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+      messages[i].msg_hdr.msg_iov = &parts[i];
+      messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    int n = recvmmsg(socket, messages.data(), kReceiveBatch, MSG_DONTWAIT, nullptr);
+    next = 0;
+    count = n > 0 ? static_cast<std::size_t>(n) : 0;
+    error = n < 0 && errno != EWOULDBLOCK && errno != EAGAIN;
+    return n > 0;
+  }
+};
+
+SealedSocket::SealedSocket(SealedSocketLimits limits)
+    : limits_(limits), out_(std::make_unique<Outgoing>()), in_(std::make_unique<Incoming>()) {
   randombytes_buf(cookieSecret_.data(), cookieSecret_.size());  // KeyExchange has started libsodium
 }
 
@@ -167,23 +196,29 @@ void SealedSocket::Flush() {
   out.count = 0;
 }
 
+bool SealedSocket::Buffered() const {
+  return in_->next < in_->count;
+}
+
 int SealedSocket::Receive(ENetAddress& from, ENetBuffer* buffers, std::size_t count) {
   if (count == 0) return 0;
   std::span<std::uint8_t> plain(static_cast<std::uint8_t*>(buffers[0].data), buffers[0].dataLength);
+  Incoming& in = *in_;
   for (int i = 0; i < kBatch; ++i) {
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    // MSG_TRUNC answers a datagram's whole size, so one larger than any sealed one is told and dropped.
-    ssize_t n = recvfrom(socket_, in_.data(), in_.size(), MSG_TRUNC, reinterpret_cast<sockaddr*>(&address), &length);
-    if (n < 0) return errno == EWOULDBLOCK || errno == EAGAIN ? 0 : -1;
-    if (static_cast<std::size_t>(n) > kMaxDatagramBytes || address.sin_family != AF_INET) {
+    bool error = false;
+    if (in.next == in.count && !in.Fill(socket_, error)) return error ? -1 : 0;
+    std::size_t k = in.next++;
+    const msghdr& header = in.messages[k].msg_hdr;
+    std::size_t n = in.messages[k].msg_len;
+    const sockaddr_in& address = in.from[k];
+    // A datagram larger than any sealed one fills its slot (or is cut short): dropped unread.
+    if (n > kMaxDatagramBytes || (header.msg_flags & MSG_TRUNC) || address.sin_family != AF_INET) {
       ++dropped_;
       continue;
     }
     from.host = address.sin_addr.s_addr;
     from.port = ntohs(address.sin_port);
-    if (auto opened = FromNetwork(from, std::span(in_.data(), static_cast<std::size_t>(n)), plain))
-      return static_cast<int>(*opened);
+    if (auto opened = FromNetwork(from, std::span(in.datagrams[k].data(), n), plain)) return static_cast<int>(*opened);
   }
   return 0;
 }
