@@ -35,9 +35,9 @@ using Clock = std::chrono::steady_clock;
 // However often a datagram was lost, it is resent at least this often (ENet doubles the wait on
 // each loss, which under steady loss gives up on a link that still works).
 constexpr enet_uint32 kMaxResendMs = 1000;
-// A game command lost again is resent after its round trip and variance, but not sooner than this.
+// A game command is resent after its round trip and variance, but not sooner than this.
 constexpr enet_uint32 kMinGameResendMs = 50;
-constexpr int kSocketBufferBytes = 1 << 20;
+constexpr int kSocketBufferBytes = 4 << 20;
 // The game's channel and the bulk channel (a peer with one carries both on the first).
 constexpr std::size_t kChannels = 2;
 
@@ -503,7 +503,7 @@ class EnetTransport::Io {
 
   // ENet sets a command's next resend when it sends it, doubling the wait on each loss, so the
   // cap goes on the commands waiting to be resent as well as on those in flight. A command of the
-  // game's channel is resent after one round trip and its variance however often it was lost:
+  // game's channel is resent after a round trip and its variance however often it was lost:
   // it is small, and a vote must not wait seconds behind two losses. ENet looks at a peer's sent
   // commands only when the first of them is due, so the peer's next look comes when its earliest
   // is due, and a game command never waits for a bulk one's resend. Resent commands wait at the
@@ -514,7 +514,7 @@ class EnetTransport::Io {
     cappedAt = host->serviceTime;
     for (ENetPeer* p = host->peers; p < host->peers + host->peerCount; ++p) {
       if (p->state == ENET_PEER_STATE_DISCONNECTED) continue;
-      enet_uint32 game = std::max(p->roundTripTime + 4 * p->roundTripTimeVariance, kMinGameResendMs);
+      enet_uint32 game = std::max(p->roundTripTime + p->roundTripTimeVariance, kMinGameResendMs);
       auto cap = [&](ENetOutgoingCommand* command) {
         enet_uint32 most = command->command.header.channelID == 0 ? std::min(game, kMaxResendMs) : kMaxResendMs;
         if (command->roundTripTimeout > most) command->roundTripTimeout = most;
@@ -607,8 +607,9 @@ bool EnetTransport::Start(bool server) {
   // peer whose packet passes maxPacketBytes with the reason.
   host->maximumPacketSize = config_.maxQueuedBytes;
   host->maximumWaitingData = config_.maxQueuedBytes;
-  // A relay's one socket takes the windows of all its connections at once; at ENet's 256 KiB the
-  // kernel drops datagrams under a round's takes, and each drop waits out a resend.
+  // A relay's one socket takes the windows of all its connections at once (windows that grow to
+  // what their links carry); at ENet's 256 KiB the kernel drops datagrams under a round's takes,
+  // and each drop waits out a resend. The kernel may grant less than asked.
   enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
   enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
   if (config_.sealed)
