@@ -87,8 +87,9 @@ class ImitorGameManager : public net::NetBehaviour {
   net::ClientRpc<std::int32_t, std::int32_t> PlayReferenceSoundClientRpc{this,
                                                                         &ImitorGameManager::OnPlayReferenceSound};
   net::ClientRpc<std::int32_t, std::int32_t> BeginRecordingClientRpc{this, &ImitorGameManager::OnBeginRecording};
+  // On the bulk lane, behind the device's take.
   net::ServerRpc<> ReportRecordingCompleteServerRpc{this, &ImitorGameManager::OnReportRecordingComplete,
-                                                    net::RpcOwnership::Anyone};
+                                                    net::RpcOwnership::Anyone, net::Lane::Bulk};
   net::ClientRpc<> ShowRoundScoreClientRpc{this, &ImitorGameManager::OnShowRoundScore};
   net::ClientRpc<> ClearRoundClientRpc{this, &ImitorGameManager::OnClearRound};
   // Restart and return.
@@ -205,6 +206,9 @@ class ImitorGameManager : public net::NetBehaviour {
   bool TryGetUnusedRandomSound(std::int32_t categoryIndex, std::int32_t& soundIndex, audio::AudioClip*& clip);
   bool HasPlayerObject(net::ClientId clientId) const;
   bool AreAllPlayersFinishedRecording() const;
+  // Host: past `deadline`, and no device that has not reported has had a chunk of its take
+  // arrive within the report margin.
+  bool AreReportsOverdue(float deadline) const;
   std::int32_t CountConnectedWithPlayerObject() const;
   void UseRoundSound(std::int32_t categoryIndex, std::int32_t soundIndex, audio::AudioClip* clip);
   engine::Routine PlayReferenceSoundLocal(audio::AudioClip* clip);

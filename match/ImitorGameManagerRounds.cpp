@@ -22,7 +22,9 @@ using audio::AudioClip;
 using engine::text::Format;
 
 namespace {
-// How long past the countdown and the sound the host waits for a device's recording report.
+// How long past the countdown and the sound the host waits for a device's recording report. A
+// report travels behind its device's take, so for a device whose take is still arriving the
+// margin counts from its take's last chunk instead.
 constexpr float kRecordingReportMargin = 30.0f;
 }  // namespace
 
@@ -99,7 +101,7 @@ engine::Routine ImitorGameManager::RunRound() {
     AudioClip* cue = prepareToRecordClip.Get();
     const float reportDeadline = ServerTimeNow() + (cue ? cue->length() : 0.0f) + clip->length() + kRecordingReportMargin;
     co_await engine::WaitUntil(
-        [this, reportDeadline] { return AreAllPlayersFinishedRecording() || ServerTimeNow() >= reportDeadline; });
+        [this, reportDeadline] { return AreAllPlayersFinishedRecording() || AreReportsOverdue(reportDeadline); });
     net::NetCore* net = core();
     for (net::ClientId id : net ? net->ConnectedIds() : std::vector<net::ClientId>{})
       if (HasPlayerObject(id) && recordingCompletedClients.insert(id).second)
@@ -108,8 +110,8 @@ engine::Routine ImitorGameManager::RunRound() {
   }
 
   Log("All players finished recording.");
-  // Each connection is one ordered stream and a device sends all its chunks before its report,
-  // so a reporter whose take is not whole by now will never complete it: it has no take.
+  // A device sends all its chunks before its report, on the same ordered stream, so a reporter
+  // whose take is not whole by now will never complete it: it has no take.
   if (ImitorVotingManager* v = votingManager.Get()) v->CountReportedWithoutUploadAsNoTake(recordingCompletedClients);
   co_await engine::WaitUntil([this] {
     ImitorVotingManager* v = votingManager.Get();
@@ -173,6 +175,19 @@ bool ImitorGameManager::AreAllPlayersFinishedRecording() const {
     if (!recordingCompletedClients.contains(id)) return false;
   }
   return any;
+}
+
+bool ImitorGameManager::AreReportsOverdue(float deadline) const {
+  net::NetCore* net = core();
+  const float now = ServerTimeNow();
+  if (now < deadline || !net) return now >= deadline;
+  ImitorVotingManager* voting = votingManager.Get();
+  for (net::ClientId id : net->ConnectedIds()) {
+    if (!HasPlayerObject(id) || recordingCompletedClients.contains(id)) continue;
+    std::optional<double> last = voting ? voting->LastUploadChunkTime(id) : std::nullopt;
+    if (last && now < *last + kRecordingReportMargin) return false;
+  }
+  return true;
 }
 
 std::int32_t ImitorGameManager::CountConnectedWithPlayerObject() const {

@@ -220,6 +220,7 @@ bool ImitorVotingManager::AllRequiredPlayersVoted(std::int32_t targetPlayerIndex
 // Playback on every device --------------------------------------------------------------------
 
 void ImitorVotingManager::OnPrepareRecording(std::int32_t) {
+  pendingPlayback = -1;
   localVoteSubmitted = false;
   StopAllSingingAnimations();
   StopPlayback();
@@ -227,7 +228,16 @@ void ImitorVotingManager::OnPrepareRecording(std::int32_t) {
 
 void ImitorVotingManager::OnPlayRecording(std::int32_t playerIndex) {
   AudioClip* take = GetPlayerRecording(playerIndex);
+  if (!take && incomingRecordings.contains(playerIndex)) {
+    // Takes travel behind the round's messages: this one is still arriving, and plays once whole.
+    pendingPlayback = playerIndex;
+    engine::LogInfo(kTag +
+                    Format("Recording for Player {0} is still arriving; it plays once complete.", playerIndex + 1));
+    return;
+  }
   if (!take) {
+    // It may yet come (its first chunk is on its way): then it plays.
+    pendingPlayback = playerIndex;
     engine::LogError("[ImitorVotingManager] Recording for Player " + Format("{0} is missing locally.", playerIndex + 1));
     return;
   }

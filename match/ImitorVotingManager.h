@@ -63,12 +63,15 @@ class ImitorVotingManager : public net::NetBehaviour {
   net::Replicated<float> networkVotingEndTime{this, 0.0f};
   net::Replicated<bool> networkIsComplete{this, false};
 
-  // Messages, in wire order.
-  net::ClientRpc<> ClearRecordingTransfersClientRpc{this, &ImitorVotingManager::OnClearRecordingTransfers};
+  // Messages, in wire order. Takes travel on the bulk lane, which the round's other messages
+  // overtake; their clear goes the same way, so that it comes after the last round's chunks.
+  net::ClientRpc<> ClearRecordingTransfersClientRpc{this, &ImitorVotingManager::OnClearRecordingTransfers,
+                                                    net::Lane::Bulk};
   net::ServerRpc<std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, net::Bytes>
-      UploadRecordingChunkServerRpc{this, &ImitorVotingManager::OnUploadRecordingChunk, net::RpcOwnership::Anyone};
+      UploadRecordingChunkServerRpc{this, &ImitorVotingManager::OnUploadRecordingChunk, net::RpcOwnership::Anyone,
+                                    net::Lane::Bulk};
   net::ClientRpc<std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, net::Bytes>
-      ReceiveRecordingChunkClientRpc{this, &ImitorVotingManager::OnReceiveRecordingChunk};
+      ReceiveRecordingChunkClientRpc{this, &ImitorVotingManager::OnReceiveRecordingChunk, net::Lane::Bulk};
   net::ClientRpc<std::int32_t> PrepareRecordingClientRpc{this, &ImitorVotingManager::OnPrepareRecording};
   net::ClientRpc<std::int32_t> PlayRecordingClientRpc{this, &ImitorVotingManager::OnPlayRecording};
   net::ClientRpc<> StopPlaybackClientRpc{this, &ImitorVotingManager::OnStopPlayback};
@@ -102,6 +105,8 @@ class ImitorVotingManager : public net::NetBehaviour {
   // Host: clients that reported their recording finished cannot send more (one ordered stream
   // per connection), so a reporter without a whole upload has no take this round.
   void CountReportedWithoutUploadAsNoTake(const std::set<net::ClientId>& reported);
+  // Host: the server time of the last chunk of this round's take that came from `clientId`, if any.
+  std::optional<double> LastUploadChunkTime(net::ClientId clientId) const;
 
   // Voting -----------------------------------------------------------------------------------
   void BeginVotingPhase();
@@ -194,6 +199,9 @@ class ImitorVotingManager : public net::NetBehaviour {
   std::map<net::ClientId, ServerUploadState> serverUploads;
   std::set<net::ClientId> uploadedRecordingClients;
   std::set<net::ClientId> noTakeClients;  // reported without a whole upload this round (host)
+  std::map<net::ClientId, double> lastUploadChunkAt;  // host: when each upload last moved
+  // A take announced for playing before it had fully arrived: played once it has (-1: none).
+  std::int32_t pendingPlayback = -1;
   bool disconnectSubscribed_ = false;
 };
 

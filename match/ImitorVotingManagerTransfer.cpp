@@ -1,6 +1,7 @@
 // The take transfer of ImitorVotingManager: upload, the host's checks and relay, reassembly on
 // every device, and the per-round upload gate.
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "match/ImitorGameManager.h"
@@ -115,6 +116,7 @@ void ImitorVotingManager::OnUploadRecordingChunk(std::int32_t playerIndex, std::
     return;
   }
   if (!upload.ReceivedChunks.insert(chunkIndex).second) return;
+  if (net::NetCore* net = core()) lastUploadChunkAt[sender] = net->ServerTime();
   ReceiveRecordingChunkClientRpc(playerIndex, channels, frequency, sampleFrames, chunkIndex, totalChunks,
                                  std::move(data));
   if (static_cast<std::int32_t>(upload.ReceivedChunks.size()) == upload.TotalChunks) {
@@ -197,6 +199,7 @@ void ImitorVotingManager::RebuildReceivedRecording(const IncomingRecording& inco
   SetPlayerRecording(incoming.PlayerIndex, clip, true);
   engine::LogInfo("[ImitorVotingManager] Received Player " + Format("{0} recording. ", incoming.PlayerIndex + 1) +
                   Format("Length: {0:0.00}s", clip->length()));
+  if (pendingPlayback == incoming.PlayerIndex) OnPlayRecording(std::exchange(pendingPlayback, -1));
 }
 
 void ImitorVotingManager::SetPlayerRecording(std::int32_t playerIndex, AudioClip* recording, bool owned) {
@@ -241,11 +244,13 @@ void ImitorVotingManager::ResetRecordingUploads() {
   uploadedRecordingClients.clear();
   serverUploads.clear();
   noTakeClients.clear();
+  lastUploadChunkAt.clear();
   ClearRecordingTransfersClientRpc();
   engine::LogInfo("[ImitorVotingManager] Recording upload state reset.");
 }
 
 void ImitorVotingManager::OnClearRecordingTransfers() {
+  pendingPlayback = -1;
   StopPlayback();
   incomingRecordings.clear();
   ClearPlayerRecordings();
@@ -278,9 +283,16 @@ void ImitorVotingManager::CountReportedWithoutUploadAsNoTake(const std::set<net:
   }
 }
 
+std::optional<double> ImitorVotingManager::LastUploadChunkTime(net::ClientId clientId) const {
+  auto it = lastUploadChunkAt.find(clientId);
+  return it == lastUploadChunkAt.end() ? std::nullopt : std::optional<double>(it->second);
+}
+
 void ImitorVotingManager::ClearTransferState() {
+  pendingPlayback = -1;
   incomingRecordings.clear();
   serverUploads.clear();
+  lastUploadChunkAt.clear();
   uploadedRecordingClients.clear();
   noTakeClients.clear();
 }
@@ -289,6 +301,7 @@ void ImitorVotingManager::OnClientDisconnected(net::ClientId clientId) {
   uploadedRecordingClients.erase(clientId);
   serverUploads.erase(clientId);
   noTakeClients.erase(clientId);
+  lastUploadChunkAt.erase(clientId);
   engine::LogInfo(kTag + Format("Player disconnected: {0}", clientId));
 }
 

@@ -18,11 +18,19 @@
 //
 // Then an honest player's join, quiet and while one address attacks the host's admission:
 // "join ms=<n>" and "join_under_attack ms=<n>", the slowest of five (JoinUnderAttack).
+// Then the relay's capacity: rooms of four on one relay in this process (RelayLoad), each moving
+// a round of full takes at once, doubling the rooms while every round is done within 3 s:
+// "relay_capacity rooms=<n>" is the most that were. And a 2-round match of the real game with
+// takes of 6 s through 20% loss and 100 ms each way, direct (LossyMatch): "lossy_match
+// missed_takes=<n> vote_lag_ms=<n>" counts the takes some device did not hold byte for byte at a
+// round's score (and the host's "no take" warnings), and the latest a client entered a vote
+// window after the host.
 //
 // Prints the times, each ENet round's "host_holds_all_seconds" (when the host held every take:
 // the uploads' share of the time) with, through the relay, the frames and bytes the host's one
-// link carried, the flood line, "take_transfer ratio_vs_tcp=<enet/tcp>" and, last,
-// "relay_transfer ratio_vs_tcp=<relay/tcp>". Every wait is bounded.
+// link carried, the flood line, "take_transfer ratio_vs_tcp=<enet/tcp>",
+// "relay_transfer ratio_vs_tcp=<relay/tcp>", then the capacity and lossy-match lines. Every wait
+// is bounded.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -57,6 +65,8 @@
 #include "platform/sessions/InstallHttp.h"
 #include "platform/sessions/RelayTransport.h"
 #include "tests/server/support/ServerProcess.h"
+#include "tests/support/LossyMatch.h"
+#include "tests/support/RelayLoad.h"
 
 using namespace hummbox;
 using Clock = std::chrono::steady_clock;
@@ -643,5 +653,26 @@ int main() {
     return 1;
   }
   std::printf("relay_transfer ratio_vs_tcp=%.2f\n", relayed / tcp);
+  std::fflush(stdout);
+
+  constexpr double kRoundLimitSeconds = 3;
+  std::size_t capacity = 0;
+  for (std::size_t rooms = 1; rooms <= 128; rooms *= 2) {
+    auto load =
+        testing::RunRelayLoad({.rooms = rooms, .takeBytes = kTakeBytes, .limitSeconds = 2 * kRoundLimitSeconds});
+    double slowest = load.started ? *std::max_element(load.roundSeconds.begin(), load.roundSeconds.end()) : -1;
+    bool allDone = load.started && std::count(load.roundSeconds.begin(), load.roundSeconds.end(), -1.0) == 0;
+    std::printf("relay_capacity_trial rooms=%zu slowest_round_seconds=%.2f links_lost=%d corrupt_chunks=%d\n", rooms,
+                allDone ? slowest : -1.0, load.linksLost, load.corruptChunks);
+    std::fflush(stdout);
+    if (!allDone || slowest > kRoundLimitSeconds || load.linksLost || load.corruptChunks) break;
+    capacity = rooms;
+  }
+  std::printf("relay_capacity rooms=%zu\n", capacity);
+
+  auto lossy = testing::RunLossyMatch({.path = {.loss = 0.2, .delaySeconds = 0.1}, .rounds = 2, .soundSeconds = 6});
+  if (!lossy.finished) std::printf("lossy_match failed: %s\n", lossy.failure.c_str());
+  std::printf("lossy_match missed_takes=%d vote_lag_ms=%.0f\n", lossy.mismatchedTakes + lossy.noTakeWarnings,
+              lossy.maxVoteLagSeconds * 1000);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
@@ -34,11 +35,17 @@ ReceiveFn LibraryReceive() {
   return fn;
 }
 
+// Every datagram looks its socket up, from every I/O thread at once: sockets numbered below
+// kTable are found without a lock; the rest (a process with that many open files) in a map.
+constexpr ENetSocket kTable = 1 << 14;
+std::array<std::atomic<SealedSocket*>, kTable> sealedTable{};
 std::mutex sealedMutex;
-std::unordered_map<ENetSocket, SealedSocket*> sealedSockets;
-std::atomic<std::size_t> sealedCount{0};  // lets plain sockets skip the lock
+std::unordered_map<ENetSocket, SealedSocket*> sealedSockets;  // kTable and above
+std::atomic<std::size_t> sealedCount{0};                      // in the map: lets the rest skip the lock
 
 SealedSocket* SealOf(ENetSocket socket) {
+  if (socket >= 0 && socket < kTable)
+    return sealedTable[static_cast<std::size_t>(socket)].load(std::memory_order_acquire);
   if (sealedCount.load(std::memory_order_acquire) == 0) return nullptr;
   std::lock_guard lock(sealedMutex);
   auto it = sealedSockets.find(socket);
@@ -54,12 +61,20 @@ bool SocketShimActive() {
 
 bool SealSocket(ENetSocket socket, SealedSocket& seal) {
   if (!SocketShimActive()) return false;
+  if (socket >= 0 && socket < kTable) {
+    sealedTable[static_cast<std::size_t>(socket)].store(&seal, std::memory_order_release);
+    return true;
+  }
   std::lock_guard lock(sealedMutex);
   if (sealedSockets.insert_or_assign(socket, &seal).second) ++sealedCount;
   return true;
 }
 
 void UnsealSocket(ENetSocket socket) {
+  if (socket >= 0 && socket < kTable) {
+    sealedTable[static_cast<std::size_t>(socket)].store(nullptr, std::memory_order_release);
+    return;
+  }
   std::lock_guard lock(sealedMutex);
   if (sealedSockets.erase(socket) > 0) --sealedCount;
 }

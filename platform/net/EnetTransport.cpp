@@ -4,6 +4,7 @@
 #include <enet/protocol.h>
 #include <enet/time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -11,8 +12,10 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "platform/engine/Exceptions.h"
+#include "platform/net/LinkPacer.h"
 #include "platform/net/NetTypes.h"
 #include "platform/net/SealedSocket.h"
 
@@ -32,7 +35,11 @@ using Clock = std::chrono::steady_clock;
 // However often a datagram was lost, it is resent at least this often (ENet doubles the wait on
 // each loss, which under steady loss gives up on a link that still works).
 constexpr enet_uint32 kMaxResendMs = 1000;
-constexpr int kSocketBufferBytes = 1 << 20;
+// A game command is resent after its round trip and variance, but not sooner than this.
+constexpr enet_uint32 kMinGameResendMs = 50;
+constexpr int kSocketBufferBytes = 4 << 20;
+// The game's channel and the bulk channel (a peer with one carries both on the first).
+constexpr std::size_t kChannels = 2;
 
 Clock::duration Seconds(double s) {
   return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
@@ -45,11 +52,19 @@ struct SendCounter {
   std::atomic<std::size_t> bytes{0};
 };
 
+// What of one link ENet holds (handed by its pacer, not yet freed) and has freed since the
+// pacer last measured. I/O thread only.
+struct LinkFlow {
+  std::size_t inEnet = 0;
+  std::size_t freed = 0;
+};
+
 struct PacketTag {
   std::shared_ptr<SendCounter> counter;
   std::shared_ptr<SendCounter> payer;  // the connection whose traffic this is, when not the sender's own
   std::shared_ptr<std::size_t> total;
   std::size_t bytes;
+  std::shared_ptr<LinkFlow> flow;  // set once the pacer hands the packet to ENet
 };
 
 void PacketFreed(ENetPacket* packet) {
@@ -58,6 +73,10 @@ void PacketFreed(ENetPacket* packet) {
   tag->counter->bytes -= tag->bytes;
   if (tag->payer) tag->payer->bytes -= tag->bytes;
   *tag->total -= tag->bytes;
+  if (tag->flow) {
+    tag->flow->inEnet -= tag->bytes;
+    tag->flow->freed += tag->bytes;
+  }
   delete tag;
   packet->userData = nullptr;
 }
@@ -110,6 +129,7 @@ class EnetTransport::Io {
     std::vector<std::uint8_t> data;
     bool drop = false;
     PeerHandle payer = 0;  // Send: the connection charged with the packet (0: the receiver's link)
+    Lane lane = Lane::Game;
   };
 
   explicit Io(EnetConfig c) : config(std::move(c)) {}
@@ -117,6 +137,7 @@ class EnetTransport::Io {
   ~Io() {
     stop = true;
     if (thread.joinable()) thread.join();
+    for (auto& [h, p] : peers) DestroyQueued(p);
     sealed.reset();                     // leaves the socket before it closes
     if (host) enet_host_destroy(host);  // frees queued packets, so before the counters go
   }
@@ -172,6 +193,9 @@ class EnetTransport::Io {
     ENetPeer* enet = nullptr;
     std::shared_ptr<SendCounter> sending = std::make_shared<SendCounter>();  // on this link
     std::shared_ptr<SendCounter> charged = std::make_shared<SendCounter>();  // this peer's, on others' links
+    LinkPacer pacer;
+    std::shared_ptr<LinkFlow> flow = std::make_shared<LinkFlow>();
+    bool endWhenSent = false;  // ended by this end once its queue has gone to ENet
   };
 
   std::map<PeerHandle, Peer> peers;
@@ -217,6 +241,7 @@ class EnetTransport::Io {
     if (it == peers.end()) return;
     closedByUs.insert(h);
     enet_peer_disconnect(it->second.enet, ReasonCode(why));
+    DestroyQueued(it->second);
     peers.erase(it);
     ForgetWaiting(h);
     Push({TransportEvent::Kind::Disconnected, Reported(h), {}, std::string(ToString(why))});
@@ -243,15 +268,62 @@ class EnetTransport::Io {
     }
     ENetPacket* packet = enet_packet_create(c.data.data(), n, ENET_PACKET_FLAG_RELIABLE);
     if (!packet) return Drop(culprit, Reason::MessageLimit);
-    packet->userData = new PacketTag{it->second.sending, charged, sendingTotal, n};
+    packet->userData = new PacketTag{it->second.sending, charged, sendingTotal, n, nullptr};
     packet->freeCallback = PacketFreed;
     it->second.sending->bytes += n;
     if (charged) charged->bytes += n;
     *sendingTotal += n;
-    if (enet_peer_send(it->second.enet, 0, packet) != 0) {
-      enet_packet_destroy(packet);
-      Drop(culprit, Reason::MessageLimit);
+    it->second.pacer.Push(packet, c.lane);
+  }
+
+  // What ENet has queued for `peer` and not sent yet: new commands wait at the end of its
+  // outgoing list, so the walk from there stops at the first one already sent (or a resend).
+  static std::size_t UnsentBytes(ENetPeer* peer) {
+    std::size_t bytes = 0;
+    ENetList& list = peer->outgoingCommands;
+    for (ENetListIterator i = enet_list_previous(enet_list_end(&list)); i != enet_list_end(&list);
+         i = enet_list_previous(i)) {
+      auto* command = reinterpret_cast<ENetOutgoingCommand*>(i);
+      if (command->sendAttempts > 0) break;
+      bytes += command->fragmentLength;
     }
+    return bytes;
+  }
+
+  // What waits in a pacer never reached ENet: destroying it settles its counters.
+  static void DestroyQueued(Peer& p) {
+    for (ENetPacket* packet : p.pacer.TakeAll()) enet_packet_destroy(packet);
+  }
+
+  // Each link's pacer hands ENet what its window takes now, and learns the link from what ENet
+  // delivered; bulk goes on ENet's second channel where the other end has one.
+  void Feed() {
+    auto now = Clock::now();
+    std::vector<PeerHandle> failed;
+    for (auto& [h, p] : peers) {
+      LinkFlow& flow = *p.flow;
+      LinkPacer::Held held{flow.inEnet, UnsentBytes(p.enet), p.enet->reliableDataInTransit};
+      p.pacer.Measure(std::exchange(flow.freed, 0), held, p.enet->roundTripTime / 1000.0, now);
+      p.enet->windowSize = static_cast<enet_uint32>(p.pacer.Window());
+      for (LinkPacer::Item item = p.pacer.Next(held, now); item.packet; item = p.pacer.Next(held, now)) {
+        auto* tag = static_cast<PacketTag*>(item.packet->userData);
+        tag->flow = p.flow;
+        flow.inEnet += tag->bytes;
+        held.inEnet = flow.inEnet;
+        held.unsent += tag->bytes;
+        enet_uint8 channel = item.lane == Lane::Bulk && p.enet->channelCount > 1 ? 1 : 0;
+        if (enet_peer_send(p.enet, channel, item.packet) != 0) {
+          enet_packet_destroy(item.packet);
+          failed.push_back(h);
+          break;
+        }
+      }
+      if (p.endWhenSent && p.pacer.Empty()) {
+        p.endWhenSent = false;
+        enet_peer_disconnect_later(p.enet, 0);
+      }
+    }
+    for (PeerHandle h : failed) Drop(h, Reason::MessageLimit);
   }
 
   void RunCommands() {
@@ -269,7 +341,7 @@ class EnetTransport::Io {
           auto it = peers.find(c.peer);
           if (it == peers.end()) break;
           closedByUs.insert(c.peer);
-          enet_peer_disconnect_later(it->second.enet, 0);
+          it->second.endWhenSent = true;
           break;
         }
         case Command::Kind::Welcome:
@@ -280,10 +352,12 @@ class EnetTransport::Io {
           closeDeadline = Clock::now() + std::chrono::seconds(2);
           for (auto& [h, p] : peers) {
             closedByUs.insert(h);
-            if (c.drop)
+            if (c.drop) {
+              DestroyQueued(p);
               enet_peer_disconnect(p.enet, 0);
-            else
-              enet_peer_disconnect_later(p.enet, 0);
+            } else {
+              p.endWhenSent = true;
+            }
           }
           break;
       }
@@ -301,11 +375,12 @@ class EnetTransport::Io {
     ev.peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(h));
     Peer& peer = peers[h];
     peer.enet = ev.peer;
+    peer.pacer = LinkPacer({.bytesPerSecond = config.linkBytesPerSecond});
     SetTimeouts(ev.peer, config.timeoutSeconds);
     // ENet's throttle scales the reliable window down each time an acknowledgement's round trip
     // (in whole milliseconds) passes the last one by twice its variance; on a link whose round
     // trip is a few milliseconds, scheduling jitter alone does that, and a take then crawls one
-    // datagram at a time. The window stays at ENet's own 64 KiB, and loss is still resent.
+    // datagram at a time. The window is the link's pacer's (Feed), and loss is still resent.
     enet_peer_throttle_configure(ev.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION,
                                  0);
     {
@@ -327,8 +402,11 @@ class EnetTransport::Io {
       if (!over) {
         mine += n;
         receivedTotal += n;
-        events.push_back(
-            {TransportEvent::Kind::Received, h, std::vector<std::uint8_t>(ev.packet->data, ev.packet->data + n), {}});
+        events.push_back({TransportEvent::Kind::Received,
+                          h,
+                          std::vector<std::uint8_t>(ev.packet->data, ev.packet->data + n),
+                          {},
+                          ev.channelID == 1 ? Lane::Bulk : Lane::Game});
         arrived.notify_one();
       }
     }
@@ -341,6 +419,7 @@ class EnetTransport::Io {
     halfOpen.erase(ev.peer);
     Forget(ev.peer);
     PeerHandle h = HandleOf(ev.peer);
+    if (auto it = peers.find(h); it != peers.end()) DestroyQueued(it->second);
     bool known = peers.erase(h) > 0;
     if (known) ForgetWaiting(h);
     bool ours = closedByUs.erase(h) > 0;
@@ -438,26 +517,44 @@ class EnetTransport::Io {
     }
   }
 
-  // ENet sets a command's next resend when it sends it, so the cap goes on the commands waiting
-  // to be resent as well as on those in flight, and on the peer's next check. Resent commands
-  // wait at the front of the outgoing list, so the walk there stops at the first new one.
+  // ENet sets a command's next resend when it sends it, doubling the wait on each loss, so the
+  // cap goes on the commands waiting to be resent as well as on those in flight. A command of the
+  // game's channel is resent after a round trip and its variance however often it was lost:
+  // it is small, and a vote must not wait seconds behind two losses. ENet looks at a peer's sent
+  // commands only when the first of them is due, so the peer's next look comes when its earliest
+  // is due, and a game command never waits for a bulk one's resend. Resent commands wait at the
+  // front of the outgoing list, so the walk there stops at the first new one. Once per ENet
+  // millisecond.
   void CapResends() {
-    auto cap = [](ENetList& list, bool resentOnly) {
-      for (ENetListIterator i = enet_list_begin(&list); i != enet_list_end(&list); i = enet_list_next(i)) {
-        auto* command = reinterpret_cast<ENetOutgoingCommand*>(i);
-        if (resentOnly && command->sendAttempts == 0) return;
-        if (command->roundTripTimeout > kMaxResendMs) command->roundTripTimeout = kMaxResendMs;
-      }
-    };
+    if (host->serviceTime == cappedAt) return;
+    cappedAt = host->serviceTime;
     for (ENetPeer* p = host->peers; p < host->peers + host->peerCount; ++p) {
       if (p->state == ENET_PEER_STATE_DISCONNECTED) continue;
-      cap(p->sentReliableCommands, false);
-      cap(p->outgoingCommands, true);
-      if (!enet_list_empty(&p->sentReliableCommands) && ENET_TIME_GREATER(p->nextTimeout, host->serviceTime) &&
-          ENET_TIME_DIFFERENCE(p->nextTimeout, host->serviceTime) > kMaxResendMs)
-        p->nextTimeout = host->serviceTime + kMaxResendMs;
+      enet_uint32 game = std::max(p->roundTripTime + p->roundTripTimeVariance, kMinGameResendMs);
+      auto cap = [&](ENetOutgoingCommand* command) {
+        enet_uint32 most = command->command.header.channelID == 0 ? std::min(game, kMaxResendMs) : kMaxResendMs;
+        if (command->roundTripTimeout > most) command->roundTripTimeout = most;
+      };
+      bool any = false;
+      enet_uint32 due = 0;
+      for (ENetListIterator i = enet_list_begin(&p->sentReliableCommands); i != enet_list_end(&p->sentReliableCommands);
+           i = enet_list_next(i)) {
+        auto* command = reinterpret_cast<ENetOutgoingCommand*>(i);
+        cap(command);
+        enet_uint32 at = command->sentTime + command->roundTripTimeout;
+        if (!any || ENET_TIME_LESS(at, due)) due = at;
+        any = true;
+      }
+      for (ENetListIterator i = enet_list_begin(&p->outgoingCommands); i != enet_list_end(&p->outgoingCommands);
+           i = enet_list_next(i)) {
+        auto* command = reinterpret_cast<ENetOutgoingCommand*>(i);
+        if (command->sendAttempts == 0) break;
+        cap(command);
+      }
+      if (any && ENET_TIME_LESS(due, p->nextTimeout)) p->nextTimeout = due;
     }
   }
+  enet_uint32 cappedAt = 0;
 
   // Client: ENet's connect went out before the keys were agreed, so it was not sent at all; once
   // they are, it is resent at once rather than after ENet's first resend wait (half a second).
@@ -478,6 +575,7 @@ class EnetTransport::Io {
     host->intercept = [](ENetHost*, ENetEvent*) { return current ? current->Inspect() : 0; };
     while (!stop) {
       RunCommands();
+      Feed();
       // Drain what is ready, then wait briefly on the sockets: servicing without pause is what
       // keeps acknowledgements and the send window moving.
       int got = enet_host_service(host, &ev, sealed ? 0 : 1);
@@ -503,7 +601,7 @@ class EnetTransport::Io {
         if (sealed) sealed->Pump();
         break;
       }
-      if (sealed) {
+      if (sealed && !sealed->Buffered()) {
         enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE | ENET_SOCKET_WAIT_INTERRUPT;
         enet_socket_wait(host->socket, &wait, 1);
       }
@@ -531,7 +629,7 @@ bool EnetTransport::Start(bool server) {
 
   auto io = std::make_unique<Io>(config_);
   io->server = server;
-  ENetHost* host = enet_host_create(server ? &address : nullptr, server ? config_.maxClients : 1, 1, 0, 0);
+  ENetHost* host = enet_host_create(server ? &address : nullptr, server ? config_.maxClients : 1, kChannels, 0, 0);
   if (!host) return false;
   io->host = host;
   // ENet drops a datagram of a packet above its own cap without a word, and the sender resends
@@ -539,8 +637,9 @@ bool EnetTransport::Start(bool server) {
   // peer whose packet passes maxPacketBytes with the reason.
   host->maximumPacketSize = config_.maxQueuedBytes;
   host->maximumWaitingData = config_.maxQueuedBytes;
-  // A relay's one socket takes the windows of all its connections at once; at ENet's 256 KiB the
-  // kernel drops datagrams under a round's takes, and each drop waits out a resend.
+  // A relay's one socket takes the windows of all its connections at once (windows that grow to
+  // what their links carry); at ENet's 256 KiB the kernel drops datagrams under a round's takes,
+  // and each drop waits out a resend. The kernel may grant less than asked.
   enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
   enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
   if (config_.sealed)
@@ -556,7 +655,7 @@ bool EnetTransport::Start(bool server) {
     if (enet_socket_get_address(host->socket, &bound) == 0) boundPort_ = bound.port;
   } else {
     if (io->sealed && !io->sealed->Connect(host->socket, address)) return false;
-    ENetPeer* peer = enet_host_connect(host, &address, 1, 0);
+    ENetPeer* peer = enet_host_connect(host, &address, kChannels, 0);
     if (!peer) return false;
     auto ms = static_cast<enet_uint32>(config_.connectTimeoutSeconds * 1000);
     enet_peer_timeout(peer, 0, ms, ms);
@@ -579,10 +678,18 @@ void EnetTransport::Send(PeerHandle peer, std::vector<std::uint8_t> packet) {
   io_->commands.push_back({Io::Command::Kind::Send, peer, std::move(packet), false});
 }
 
-void EnetTransport::SendFor(PeerHandle peer, std::vector<std::uint8_t> packet, PeerHandle payer) {
+void EnetTransport::SendFor(PeerHandle peer, std::vector<std::uint8_t> packet, PeerHandle payer, Lane lane) {
   if (!io_) return;
   std::lock_guard lock(io_->mutex);
-  io_->commands.push_back({Io::Command::Kind::Send, peer, std::move(packet), false, payer});
+  io_->commands.push_back({Io::Command::Kind::Send, peer, std::move(packet), false, payer, lane});
+}
+
+void EnetTransport::SendBulk(PeerHandle peer, std::vector<std::uint8_t> packet) {
+  SendFor(peer, std::move(packet), 0, Lane::Bulk);
+}
+
+void EnetTransport::SendBulkToAll(std::vector<std::uint8_t> packet) {
+  for (PeerHandle peer : reported_) SendBulk(peer, packet);
 }
 
 void EnetTransport::WaitForEvent(double seconds) {

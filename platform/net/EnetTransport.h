@@ -1,5 +1,6 @@
 // EnetTransport: the UDP transport for real play, on ENet. The host listens on a port; a client
-// connects to an address and port. One reliable, ordered channel carries everything.
+// connects to an address and port. Two reliable, ordered ENet channels: the game's, and bulk
+// (takes), which the game's overtakes.
 //
 // ENet moves data only while it is serviced, and acknowledgements come back only when the other
 // side services too, so a link serviced once per frame crawls. This transport therefore
@@ -23,7 +24,9 @@
 //   so neither a storm of hellos nor connections that idle and come back keep a player out;
 // - a client's first connect leaves as soon as the keys are agreed, not on ENet's resend;
 // - a lost datagram is resent at least once a second however often it was lost before, and a
-//   peer is given up only after `timeoutSeconds` without an acknowledgement.
+//   peer is given up only after `timeoutSeconds` without an acknowledgement;
+// - what is sent waits in the link's own queue (LinkPacer) and is handed to ENet as the link's
+//   window opens, game before bulk; the window follows what the link delivers per round trip.
 #pragma once
 
 #include <atomic>
@@ -47,6 +50,7 @@ struct EnetConfig {
   std::size_t maxQueuedBytes = 16 * 1024 * 1024;  // per connection and way: waiting, not yet taken or acknowledged
   std::size_t maxTotalQueuedBytes = 64 * 1024 * 1024;  // host: the same over all connections, each way
   bool sealed = true;                                  // seal every datagram (both ends must agree)
+  double linkBytesPerSecond = 0;                       // each link sends at most this (0: no cap)
 
   // False (with the reason in `error`) for settings that cannot work; the transport refuses
   // them (ArgumentOutOfRangeException).
@@ -79,7 +83,9 @@ class EnetTransport final : public Transport {
   // Sends to `peer` what is `payer`'s traffic: it counts against payer's queue cap, and payer is
   // ended when it passes. A payer already gone charges nobody: the packet still goes while
   // `peer`'s link has room, and is dropped (not the link) when it has none.
-  void SendFor(PeerHandle peer, std::vector<std::uint8_t> packet, PeerHandle payer);
+  void SendFor(PeerHandle peer, std::vector<std::uint8_t> packet, PeerHandle payer, Lane lane = Lane::Game);
+  void SendBulk(PeerHandle peer, std::vector<std::uint8_t> packet) override;
+  void SendBulkToAll(std::vector<std::uint8_t> packet) override;
   bool Poll(TransportEvent& out) override;
   void DisconnectPeer(PeerHandle peer) override;
   void Welcomed(PeerHandle peer) override;

@@ -18,13 +18,15 @@
 //                        it: refused at send on another peer and dropped at the host.
 //   ClientRpc<Args...>   a host-to-all message: called on the host, runs on every peer, the host
 //                        included; called on a client it does nothing.
+// A message declared with Lane::Bulk (large data: takes) travels on the connection's bulk
+// stream, which the other messages and changes overtake; bulk messages keep their own order.
 // Argument types: std::int32_t, bool, float, enums, FixedText, Bytes (nullable byte array),
 // NullableString (nullable UTF-16), and records.
 //
 // On the host, both kinds of message run inside the call (a host's own ServerRpc runs with
 // sender 0). Calling any message before the layer runs, or on an object that is not spawned,
-// logs an error and drops the call. Every message and replicated change of a connection travels
-// on one ordered stream, across all objects, in the order it was made.
+// logs an error and drops the call. Every other message and replicated change of a connection
+// travels on one ordered stream, across all objects, in the order it was made.
 //
 // Values written before the object is spawned are its initial values: set silently, sent
 // whole with the spawn. Late joiners receive a snapshot and no change events; OnSpawned runs
@@ -71,6 +73,7 @@
 #include "platform/engine/Event.h"
 #include "platform/engine/Exceptions.h"
 #include "platform/net/NetTypes.h"
+#include "platform/net/Transport.h"
 #include "platform/net/Wire.h"
 
 namespace hummbox::net {
@@ -93,6 +96,7 @@ class NetSlot {
   SlotKind kind() const { return kind_; }
   std::uint32_t index() const { return index_; }
   NetBehaviour& behaviour() const { return *owner_; }
+  Lane lane() const { return lane_; }
 
  protected:
   friend class NetCore;
@@ -110,6 +114,9 @@ class NetSlot {
   NetBehaviour* owner_;
   SlotKind kind_;
   std::uint32_t index_;
+
+ protected:
+  Lane lane_ = Lane::Game;
 };
 
 class NetBehaviour : public engine::Component {
@@ -325,11 +332,14 @@ class ServerRpc final : public NetSlot {
   // A member handler: void C::Handle(Args..., ClientId sender).
   template <class C, class M>
     requires std::derived_from<C, NetBehaviour> && std::is_member_function_pointer_v<M>
-  ServerRpc(C* owner, M method, RpcOwnership ownership = RpcOwnership::Required)
+  ServerRpc(C* owner, M method, RpcOwnership ownership = RpcOwnership::Required, Lane lane = Lane::Game)
       : ServerRpc(owner, Handler([owner, method](Args... a, ClientId s) { (owner->*method)(std::move(a)..., s); }),
-                  ownership) {}
-  ServerRpc(NetBehaviour* owner, Handler handler, RpcOwnership ownership = RpcOwnership::Required)
-      : NetSlot(owner, SlotKind::ServerRpc), handler_(std::move(handler)), ownership_(ownership) {}
+                  ownership, lane) {}
+  ServerRpc(NetBehaviour* owner, Handler handler, RpcOwnership ownership = RpcOwnership::Required,
+            Lane lane = Lane::Game)
+      : NetSlot(owner, SlotKind::ServerRpc), handler_(std::move(handler)), ownership_(ownership) {
+    lane_ = lane;
+  }
 
   void operator()(Args... args) {
     if (!behaviour().CheckServerRpc(*this, ownership_)) return;
@@ -360,9 +370,12 @@ class ClientRpc final : public NetSlot {
   // A member handler: void C::Handle(Args...).
   template <class C, class M>
     requires std::derived_from<C, NetBehaviour> && std::is_member_function_pointer_v<M>
-  ClientRpc(C* owner, M method)
-      : ClientRpc(owner, Handler([owner, method](Args... a) { (owner->*method)(std::move(a)...); })) {}
-  ClientRpc(NetBehaviour* owner, Handler handler) : NetSlot(owner, SlotKind::ClientRpc), handler_(std::move(handler)) {}
+  ClientRpc(C* owner, M method, Lane lane = Lane::Game)
+      : ClientRpc(owner, Handler([owner, method](Args... a) { (owner->*method)(std::move(a)...); }), lane) {}
+  ClientRpc(NetBehaviour* owner, Handler handler, Lane lane = Lane::Game)
+      : NetSlot(owner, SlotKind::ClientRpc), handler_(std::move(handler)) {
+    lane_ = lane;
+  }
 
   // The wire goes first, so that messages sent from inside the local handler follow this one.
   void operator()(Args... args) {

@@ -23,7 +23,8 @@ void NetCore::Impl::NetworkStep() {
   frameMessages = frameBytes = 0;
   while (transport && frameMessages < c.config_.frameMessages && frameBytes < c.config_.frameBytes) {
     // What was meant for all so far must not reach a connection the transport reports next.
-    FlushToAll();
+    FlushToAll(Lane::Game);
+    FlushToAll(Lane::Bulk);
     if (!transport->Poll(ev)) break;
     frameBytes += ev.data.size();
     ++frameMessages;
@@ -135,6 +136,7 @@ void NetCore::Shutdown(bool dropQueued) {
     }
   if (!dropQueued) m.FlushAll();
   m.allFrame.Take();  // dropped with the rest
+  m.allBulkFrame.Take();
   running_ = server_ = connected_ = false;
   connectedIds_.clear();
   peers_.clear();
@@ -202,9 +204,9 @@ bool NetCore::SendRpc(NetObject& object, const NetBehaviour& behaviour, const Ne
   Impl::WriteAddress(w, object, behaviour, slot);
   w.WriteRaw(args.data());
   if (server_) {
-    impl_->Broadcast(protocol::Msg::ClientRpc, Span(w));
+    impl_->Broadcast(protocol::Msg::ClientRpc, Span(w), kHostClientId, slot.lane());
   } else if (Connection* conn = impl_->ServerConn()) {
-    impl_->Queue(*conn, protocol::Msg::ServerRpc, Span(w));
+    impl_->Queue(*conn, protocol::Msg::ServerRpc, Span(w), slot.lane());
   }
   return true;
 }

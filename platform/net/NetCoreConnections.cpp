@@ -1,4 +1,5 @@
-// NetCore: queuing messages into frames and sending them, per connection and to all.
+// NetCore: queuing messages into frames and sending them, per connection and to all, on the
+// game's lane or the bulk lane (each lane keeps its own order).
 #include <algorithm>
 #include <cmath>
 
@@ -10,19 +11,29 @@
 
 namespace hummbox::net {
 
-void NetCore::Impl::Flush(Connection& conn) {
-  if (conn.frame.size() == 0 || !transport) return;
-  transport->Send(conn.handle, conn.frame.Take());
+void NetCore::Impl::Flush(Connection& conn, Lane lane) {
+  ByteWriter& frame = lane == Lane::Bulk ? conn.bulkFrame : conn.frame;
+  if (frame.size() == 0 || !transport) return;
+  if (lane == Lane::Bulk)
+    transport->SendBulk(conn.handle, frame.Take());
+  else
+    transport->Send(conn.handle, frame.Take());
 }
 
-void NetCore::Impl::FlushToAll() {
-  if (allFrame.size() == 0 || !transport) return;
-  transport->SendToAll(allFrame.Take());
+void NetCore::Impl::FlushToAll(Lane lane) {
+  ByteWriter& frame = lane == Lane::Bulk ? allBulkFrame : allFrame;
+  if (frame.size() == 0 || !transport) return;
+  if (lane == Lane::Bulk)
+    transport->SendBulkToAll(frame.Take());
+  else
+    transport->SendToAll(frame.Take());
 }
 
 void NetCore::Impl::FlushAll() {
-  FlushToAll();
-  for (auto& [h, conn] : conns) Flush(conn);
+  for (Lane lane : {Lane::Game, Lane::Bulk}) {
+    FlushToAll(lane);
+    for (auto& [h, conn] : conns) Flush(conn, lane);
+  }
 }
 
 namespace {
@@ -37,12 +48,12 @@ void Append(ByteWriter& frame, Msg type, std::span<const std::uint8_t> body, Sen
 
 }  // namespace
 
-void NetCore::Impl::Queue(Connection& conn, Msg type, std::span<const std::uint8_t> body) {
-  FlushToAll();  // what went to all before comes first
-  Append(conn.frame, type, body, [&] { Flush(conn); });
+void NetCore::Impl::Queue(Connection& conn, Msg type, std::span<const std::uint8_t> body, Lane lane) {
+  FlushToAll(lane);  // what went to all before comes first
+  Append(lane == Lane::Bulk ? conn.bulkFrame : conn.frame, type, body, [&] { Flush(conn, lane); });
 }
 
-void NetCore::Impl::Broadcast(Msg type, std::span<const std::uint8_t> body, ClientId except) {
+void NetCore::Impl::Broadcast(Msg type, std::span<const std::uint8_t> body, ClientId except, Lane lane) {
   // One packet for all only when it is exactly the transport's set: every connection approved,
   // none left out. Otherwise each connection gets its copy.
   bool toAll = c.server_ && !conns.empty() && std::all_of(conns.begin(), conns.end(), [&](auto& e) {
@@ -50,11 +61,11 @@ void NetCore::Impl::Broadcast(Msg type, std::span<const std::uint8_t> body, Clie
                });
   if (!toAll) {
     for (auto& [h, conn] : conns)
-      if (conn.approved && conn.id != except) Queue(conn, type, body);
+      if (conn.approved && conn.id != except) Queue(conn, type, body, lane);
     return;
   }
-  for (auto& [h, conn] : conns) Flush(conn);  // what each was sent before comes first
-  Append(allFrame, type, body, [&] { FlushToAll(); });
+  for (auto& [h, conn] : conns) Flush(conn, lane);  // what each was sent before comes first
+  Append(lane == Lane::Bulk ? allBulkFrame : allFrame, type, body, [&] { FlushToAll(lane); });
 }
 
 Connection* NetCore::Impl::ConnOf(ClientId id) {

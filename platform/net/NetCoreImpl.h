@@ -30,7 +30,8 @@ struct Connection {
   PeerHandle handle = kServerPeer;
   ClientId id = 0;
   bool approved = false;
-  ByteWriter frame;  // messages waiting to go out as one packet
+  ByteWriter frame;      // messages waiting to go out as one packet
+  ByteWriter bulkFrame;  // the same on the bulk lane
   double since = 0;  // when the transport connected it
   PeerBudget budget;
   double lastPong = -1e9;
@@ -73,12 +74,12 @@ struct NetCore::Impl {
 
   // Sending ---------------------------------------------------------------------------------
   // Host: messages for every connection, all approved, going out as one SendToAll packet.
-  ByteWriter allFrame;
-  void Flush(Connection& conn);
-  void FlushToAll();
+  ByteWriter allFrame, allBulkFrame;
+  void Flush(Connection& conn, Lane lane = Lane::Game);
+  void FlushToAll(Lane lane = Lane::Game);
   void FlushAll();
-  void Queue(Connection& conn, Msg type, std::span<const std::uint8_t> body);
-  void Broadcast(Msg type, std::span<const std::uint8_t> body, ClientId except = kHostClientId);
+  void Queue(Connection& conn, Msg type, std::span<const std::uint8_t> body, Lane lane = Lane::Game);
+  void Broadcast(Msg type, std::span<const std::uint8_t> body, ClientId except = kHostClientId, Lane lane = Lane::Game);
   Connection* ServerConn() { return conns.empty() ? nullptr : &conns.begin()->second; }
   Connection* ConnOf(ClientId id);
 

@@ -22,14 +22,20 @@ std::vector<std::uint8_t> PacketSeal::Seal(std::span<const std::uint8_t> plain) 
 }
 
 std::size_t PacketSeal::SealInto(std::span<const std::uint8_t> plain, std::span<std::uint8_t> out) {
+  if (!plain.empty()) std::memmove(out.data() + kHeaderBytes, plain.data(), plain.size());
+  return SealInPlace(out, plain.size());
+}
+
+std::size_t PacketSeal::SealInPlace(std::span<std::uint8_t> out, std::size_t plainBytes) {
   std::uint64_t sequence = nextSend_++;
   out[0] = kKind;
   for (int i = 0; i < 8; ++i) out[1 + i] = static_cast<std::uint8_t>(sequence >> (8 * i));
   auto nonce = Nonce(sequence);
   unsigned long long written = 0;
-  crypto_aead_chacha20poly1305_ietf_encrypt(out.data() + 9, &written, plain.data(), plain.size(), out.data(), 9,
-                                            nullptr, nonce.data(), keys_.send.data());
-  return 9 + static_cast<std::size_t>(written);
+  std::uint8_t* text = out.data() + kHeaderBytes;  // libsodium encrypts in place
+  crypto_aead_chacha20poly1305_ietf_encrypt(text, &written, text, plainBytes, out.data(), kHeaderBytes, nullptr,
+                                            nonce.data(), keys_.send.data());
+  return kHeaderBytes + static_cast<std::size_t>(written);
 }
 
 std::optional<std::vector<std::uint8_t>> PacketSeal::Open(std::span<const std::uint8_t> sealed) {

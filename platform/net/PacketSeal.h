@@ -27,7 +27,8 @@ struct SessionKeys {
 class PacketSeal {
  public:
   static constexpr std::uint8_t kKind = 0x5d;  // first byte of every sealed datagram
-  static constexpr std::size_t kOverhead = 1 + 8 + 16;
+  static constexpr std::size_t kHeaderBytes = 1 + 8;  // where the ciphertext starts
+  static constexpr std::size_t kOverhead = kHeaderBytes + 16;
 
   explicit PacketSeal(const SessionKeys& keys) : keys_(keys) {}
 
@@ -39,6 +40,9 @@ class PacketSeal {
   // answers the sealed size; Open writes the plain datagram into `out` and answers its size, or
   // nothing as above and when `out` cannot hold it.
   std::size_t SealInto(std::span<const std::uint8_t> plain, std::span<std::uint8_t> out);
+  // The same where the plain datagram already stands in `out` at kHeaderBytes (`plainBytes` of
+  // it), so that a sender gathers it there and it is sealed where it lies.
+  std::size_t SealInPlace(std::span<std::uint8_t> out, std::size_t plainBytes);
   std::optional<std::size_t> OpenInto(std::span<const std::uint8_t> sealed, std::span<std::uint8_t> out);
 
  private:

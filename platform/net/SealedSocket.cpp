@@ -64,8 +64,39 @@ struct SealedSocket::Outgoing {
   }
 };
 
+// Datagrams read by one recvmmsg, each into a slot one byte larger than any sealed datagram, so
+// that a larger one shows (truncated). `next` is the first not yet handed on.
+struct SealedSocket::Incoming {
+  std::array<std::array<std::uint8_t, kMaxDatagramBytes + 1>, kReceiveBatch> datagrams{};
+  std::array<sockaddr_in, kReceiveBatch> from{};
+  std::array<iovec, kReceiveBatch> parts{};
+  std::array<mmsghdr, kReceiveBatch> messages{};
+  std::size_t count = 0, next = 0;
+
+  // Reads what waits, up to a batch: false when nothing did (`error` then says whether the
+  // socket failed).
+  bool Fill(int socket, bool& error) {
+    for (std::size_t i = 0; i < kReceiveBatch; ++i) {
+      parts[i] = {datagrams[i].data(), datagrams[i].size()};
+      messages[i].msg_hdr = {};
+      messages[i].msg_hdr.msg_name = &from[i];
+      messages[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+      messages[i].msg_hdr.msg_iov = &parts[i];
+      messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    int n = recvmmsg(socket, messages.data(), kReceiveBatch, MSG_DONTWAIT, nullptr);
+    next = 0;
+    count = n > 0 ? static_cast<std::size_t>(n) : 0;
+    error = n < 0 && errno != EWOULDBLOCK && errno != EAGAIN;
+    return n > 0;
+  }
+};
+
 SealedSocket::SealedSocket(SealedSocketLimits limits)
-    : limits_(limits), admission_(limits.admission), out_(std::make_unique<Outgoing>()) {
+    : limits_(limits),
+      admission_(limits.admission),
+      out_(std::make_unique<Outgoing>()),
+      in_(std::make_unique<Incoming>()) {
   randombytes_buf(cookieSecret_.data(), cookieSecret_.size());  // KeyExchange has started libsodium
 }
 
@@ -131,17 +162,20 @@ void SealedSocket::Pump() {
 int SealedSocket::Send(const ENetAddress& to, const ENetBuffer* buffers, std::size_t count) {
   if (failed_) return -1;
   std::size_t size = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (buffers[i].dataLength > plain_.size() - size) return -1;  // ENet never builds one this large
-    if (buffers[i].dataLength == 0) continue;
-    std::memcpy(plain_.data() + size, buffers[i].data, buffers[i].dataLength);
-    size += buffers[i].dataLength;
-  }
+  for (std::size_t i = 0; i < count; ++i) size += buffers[i].dataLength;
+  if (size > ENET_PROTOCOL_MAXIMUM_MTU) return -1;  // ENet never builds one this large
   auto it = lanes_.find(KeyOf(to));
   if (it == lanes_.end() || !it->second->seal) return static_cast<int>(size);
+  // ENet's pieces are gathered straight into the datagram's slot and sealed there.
   Outgoing& out = *out_;
   std::size_t i = out.count++;
-  std::size_t sealed = it->second->seal->SealInto(std::span(plain_.data(), size), out.datagrams[i]);
+  std::uint8_t* at = out.datagrams[i].data() + PacketSeal::kHeaderBytes;
+  for (std::size_t b = 0; b < count; ++b) {
+    if (buffers[b].dataLength == 0) continue;
+    std::memcpy(at, buffers[b].data, buffers[b].dataLength);
+    at += buffers[b].dataLength;
+  }
+  std::size_t sealed = it->second->seal->SealInPlace(out.datagrams[i], size);
   out.to[i] = SocketAddress(to);
   out.parts[i].iov_len = sealed;
   if (out.count == kSendBatch) Flush();
@@ -166,23 +200,29 @@ void SealedSocket::Flush() {
   out.count = 0;
 }
 
+bool SealedSocket::Buffered() const {
+  return in_->next < in_->count;
+}
+
 int SealedSocket::Receive(ENetAddress& from, ENetBuffer* buffers, std::size_t count) {
   if (count == 0) return 0;
   std::span<std::uint8_t> plain(static_cast<std::uint8_t*>(buffers[0].data), buffers[0].dataLength);
+  Incoming& in = *in_;
   for (int i = 0; i < kBatch; ++i) {
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    // MSG_TRUNC answers a datagram's whole size, so one larger than any sealed one is told and dropped.
-    ssize_t n = recvfrom(socket_, in_.data(), in_.size(), MSG_TRUNC, reinterpret_cast<sockaddr*>(&address), &length);
-    if (n < 0) return errno == EWOULDBLOCK || errno == EAGAIN ? 0 : -1;
-    if (static_cast<std::size_t>(n) > kMaxDatagramBytes || address.sin_family != AF_INET) {
+    bool error = false;
+    if (in.next == in.count && !in.Fill(socket_, error)) return error ? -1 : 0;
+    std::size_t k = in.next++;
+    const msghdr& header = in.messages[k].msg_hdr;
+    std::size_t n = in.messages[k].msg_len;
+    const sockaddr_in& address = in.from[k];
+    // A datagram larger than any sealed one fills its slot (or is cut short): dropped unread.
+    if (n > kMaxDatagramBytes || (header.msg_flags & MSG_TRUNC) || address.sin_family != AF_INET) {
       ++dropped_;
       continue;
     }
     from.host = address.sin_addr.s_addr;
     from.port = ntohs(address.sin_port);
-    if (auto opened = FromNetwork(from, std::span(in_.data(), static_cast<std::size_t>(n)), plain))
-      return static_cast<int>(*opened);
+    if (auto opened = FromNetwork(from, std::span(in.datagrams[k].data(), n), plain)) return static_cast<int>(*opened);
   }
   return 0;
 }

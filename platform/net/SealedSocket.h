@@ -86,6 +86,9 @@ class SealedSocket {
   // does not open is dropped, and the key exchange answered, on the way.
   int Receive(ENetAddress& from, ENetBuffer* buffers, std::size_t count);
 
+  // Datagrams were read from the socket and not yet handed to ENet (so waiting on the socket
+  // would wait for nothing).
+  bool Buffered() const;
   std::size_t LaneCount() const { return lanes_.size(); }
   std::uint64_t Dropped() const { return dropped_; }  // datagrams refused
 
@@ -124,12 +127,13 @@ class SealedSocket {
   AdmissionLimiter admission_;  // host
   Clock::time_point nextHello_{};
   std::uint64_t dropped_ = 0;
-  std::array<std::uint8_t, kMaxDatagramBytes + 1> in_{};  // one more, to tell a larger datagram
   static constexpr std::size_t kSendBatch = 32;
+  static constexpr std::size_t kReceiveBatch = 32;
   struct Outgoing;
   std::unique_ptr<Outgoing> out_;  // sealed datagrams waiting for Flush
+  struct Incoming;
+  std::unique_ptr<Incoming> in_;   // datagrams read in one system call, not yet handed on
   bool failed_ = false;            // a send failed for another reason than a full buffer
-  std::array<std::uint8_t, ENET_PROTOCOL_MAXIMUM_MTU> plain_{};
 };
 
 }  // namespace hummbox::net

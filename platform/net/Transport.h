@@ -1,8 +1,8 @@
 // Transport: what the networking layer needs from a link between a host and its clients — one
-// reliable, ordered stream of packets per connection, connect and disconnect events, and an
-// orderly shut-down. NetCore drives it from the device's frame (Network phase) and never from
-// another thread; a transport that services its sockets on an I/O thread of its own hands the
-// events over through Poll.
+// reliable, ordered stream of packets per connection (and a second one, for bulk, that the game's
+// stream overtakes), connect and disconnect events, and an orderly shut-down. NetCore drives it
+// from the device's frame (Network phase) and never from another thread; a transport that
+// services its sockets on an I/O thread of its own hands the events over through Poll.
 //
 // Implementations: LoopbackTransport (devices in one process), EnetTransport (UDP via ENet);
 // the relay client of the room service implements the same interface.
@@ -18,12 +18,17 @@ namespace hummbox::net {
 using PeerHandle = std::uint32_t;
 inline constexpr PeerHandle kServerPeer = 0;
 
+// Which stream of a connection a packet travels on. Each is reliable and ordered in itself; the
+// game's messages never wait behind bulk (takes), so the two are not ordered with each other.
+enum class Lane : std::uint8_t { Game, Bulk };
+
 struct TransportEvent {
   enum class Kind { Connected, Disconnected, Received };
   Kind kind = Kind::Received;
   PeerHandle peer = kServerPeer;
   std::vector<std::uint8_t> data;  // Received: one whole packet
   std::string reason;              // Disconnected: why, when the transport knows (may be empty)
+  Lane lane = Lane::Game;          // Received: the stream it came on
 };
 // On a host, Disconnected with peer kServerPeer means the transport itself failed (for example
 // its relay link went down); no client connection has that handle.
@@ -42,6 +47,9 @@ class Transport {
   // Host: queues one packet for every connection Poll has reported Connected and that has not
   // ended since, in order with what Send queued before it. A relay uploads it once.
   virtual void SendToAll(std::vector<std::uint8_t> packet) = 0;
+  // The same on the bulk stream. A transport with one stream keeps everything in its order.
+  virtual void SendBulk(PeerHandle peer, std::vector<std::uint8_t> packet) { Send(peer, std::move(packet)); }
+  virtual void SendBulkToAll(std::vector<std::uint8_t> packet) { SendToAll(std::move(packet)); }
   // The next event, if any; called until it returns false once per frame.
   virtual bool Poll(TransportEvent& out) = 0;
   // Ends one connection after what was queued for it has been delivered. No Disconnected event

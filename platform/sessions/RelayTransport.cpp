@@ -28,23 +28,38 @@ bool RelayTransport::Start(bool host) {
 }
 
 void RelayTransport::Send(net::PeerHandle peer, std::vector<std::uint8_t> packet) {
+  SendOn(peer, std::move(packet), net::Lane::Game);
+}
+
+void RelayTransport::SendBulk(net::PeerHandle peer, std::vector<std::uint8_t> packet) {
+  SendOn(peer, std::move(packet), net::Lane::Bulk);
+}
+
+void RelayTransport::SendOn(net::PeerHandle peer, std::vector<std::uint8_t> packet, net::Lane lane) {
   if (!welcomed_ || ended_) return;
   RelayFrame f;
   f.type = host_ ? RelayFrameType::HostSend : RelayFrameType::ToHost;
   f.member = peer;
   f.payload = std::move(packet);
-  Upload(f);
+  Upload(f, lane);
 }
 
-void RelayTransport::Upload(const RelayFrame& frame) {
+void RelayTransport::Upload(const RelayFrame& frame, net::Lane lane) {
   auto bytes = EncodeRelayFrame(frame);
   ++framesSent_;
   bytesSent_ += bytes.size();
-  link_->Send(net::kServerPeer, std::move(bytes));
+  if (lane == net::Lane::Bulk)
+    link_->SendBulk(net::kServerPeer, std::move(bytes));
+  else
+    link_->Send(net::kServerPeer, std::move(bytes));
 }
 
 void RelayTransport::SendToAll(std::vector<std::uint8_t> packet) {
   if (host_) Send(kAllMembers, std::move(packet));
+}
+
+void RelayTransport::SendBulkToAll(std::vector<std::uint8_t> packet) {
+  if (host_) SendBulk(kAllMembers, std::move(packet));
 }
 
 void RelayTransport::DisconnectPeer(net::PeerHandle peer) {
@@ -95,11 +110,11 @@ void RelayTransport::Translate(net::TransportEvent& ev) {
     case RelayFrameType::Bye:
       return Lost(f.reason.empty() ? kRefused : f.reason);
     case RelayFrameType::FromHost:
-      if (!host_ && welcomed_) ready_.push_back({Kind::Received, net::kServerPeer, std::move(f.payload), {}});
+      if (!host_ && welcomed_) ready_.push_back({Kind::Received, net::kServerPeer, std::move(f.payload), {}, ev.lane});
       return;
     case RelayFrameType::FromMember:
       if (host_ && welcomed_ && f.member != net::kServerPeer)
-        ready_.push_back({Kind::Received, f.member, std::move(f.payload), {}});
+        ready_.push_back({Kind::Received, f.member, std::move(f.payload), {}, ev.lane});
       return;
     case RelayFrameType::Joined:
       if (host_ && welcomed_ && f.member != net::kServerPeer) ready_.push_back({Kind::Connected, f.member, {}, {}});

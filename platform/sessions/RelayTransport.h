@@ -35,6 +35,9 @@ class RelayTransport final : public net::Transport {
   // As host: one fan-out frame, uploaded once; the relay hands it to every member the host has
   // already sent something of its own (so a member whose Joined is still on its way gets none).
   void SendToAll(std::vector<std::uint8_t> packet) override;
+  // The same on the link's bulk lane; the relay forwards each frame on the lane it came on.
+  void SendBulk(net::PeerHandle peer, std::vector<std::uint8_t> packet) override;
+  void SendBulkToAll(std::vector<std::uint8_t> packet) override;
   bool Poll(net::TransportEvent& out) override;
   void DisconnectPeer(net::PeerHandle peer) override;
   void BeginShutdown(bool dropQueued) override { link_->BeginShutdown(dropQueued); }
@@ -50,7 +53,8 @@ class RelayTransport final : public net::Transport {
   // Turns one event of the link into the layer's events (none, one or more).
   void Translate(net::TransportEvent& ev);
   void Lost(std::string reason);
-  void Upload(const RelayFrame& frame);
+  void Upload(const RelayFrame& frame, net::Lane lane = net::Lane::Game);
+  void SendOn(net::PeerHandle peer, std::vector<std::uint8_t> packet, net::Lane lane);
 
   RelayLinkConfig config_;
   std::unique_ptr<net::EnetTransport> link_;

@@ -28,6 +28,8 @@ bool RelayConfig::Validate(std::string& error) const {
     error = "the relay's hello deadline must be 0 to 60 s and its time-out 1 to 300 s";
   else if (maxMessageBytes < 1024 || maxMessageBytes > 16 * 1024 * 1024 || maxQueuedBytes < maxMessageBytes)
     error = "the relay's message cap must be 1 KiB to 16 MiB, and its queue cap at least that";
+  else if (!(linkBytesPerSecond == 0 || linkBytesPerSecond >= 64 * 1024))
+    error = "the relay's rate cap per connection must be 0 (none) or at least 64 KiB/s";
   else
     return true;
   return false;
@@ -60,6 +62,7 @@ bool Relay::Start(std::string& error) {
   ec.maxPacketBytes = config_.maxMessageBytes + kFrameHeaderBytes;
   ec.maxQueuedBytes = config_.maxQueuedBytes;
   ec.maxTotalQueuedBytes = std::max(config_.maxQueuedBytes * 8, ec.maxQueuedBytes);
+  ec.linkBytesPerSecond = config_.linkBytesPerSecond;
   transport_ = std::make_unique<net::EnetTransport>(ec);
   if (!transport_->StartServer()) {
     error = "cannot listen on the relay port " + std::to_string(config_.port);
@@ -90,7 +93,7 @@ void Relay::Pump() {
         conns_[ev.peer] = Conn{Now()};
         break;
       case net::TransportEvent::Kind::Received:
-        OnReceived(ev.peer, ev.data);
+        OnReceived(ev.peer, ev.data, ev.lane);
         break;
       case net::TransportEvent::Kind::Disconnected:
         OnLost(ev.peer, ev.reason.empty() ? kTimedOut : ev.reason);
@@ -157,7 +160,7 @@ void Relay::OnLost(net::PeerHandle peer, const std::string& reason) {
   Forget(peer, reason);
 }
 
-void Relay::OnReceived(net::PeerHandle peer, const std::vector<std::uint8_t>& data) {
+void Relay::OnReceived(net::PeerHandle peer, const std::vector<std::uint8_t>& data, net::Lane lane) {
   auto it = conns_.find(peer);
   if (it == conns_.end()) return;
   Conn& conn = it->second;
@@ -171,7 +174,7 @@ void Relay::OnReceived(net::PeerHandle peer, const std::vector<std::uint8_t>& da
     if (frame.type != RelayFrameType::Hello) return End(peer, kRefused);
     return OnHello(peer, conn, frame);
   }
-  if (conn.isHost) return OnHostFrame(conn, frame);
+  if (conn.isHost) return OnHostFrame(conn, frame, lane);
   // A member may only talk to its host.
   if (frame.type != RelayFrameType::ToHost) return End(peer, kMalformed);
   if (conn.waiting) return;  // not welcomed yet: it has nobody to talk to
@@ -183,7 +186,7 @@ void Relay::OnReceived(net::PeerHandle peer, const std::vector<std::uint8_t>& da
   out.payload = std::move(frame.payload);
   // Queued for the host, these bytes are still this member's: a member that floods is ended
   // at its cap, and the host's link (and its room) is not.
-  transport_->SendFor(room->second.host, EncodeRelayFrame(out), peer);
+  transport_->SendFor(room->second.host, EncodeRelayFrame(out), peer, lane);
 }
 
 void Relay::OnHello(net::PeerHandle peer, Conn& conn, const RelayFrame& hello) {
@@ -266,7 +269,7 @@ void Relay::Seat(net::PeerHandle peer, Conn& conn, Allocation& room) {
   Send(room.host, joined);
 }
 
-void Relay::OnHostFrame(Conn& conn, const RelayFrame& frame) {
+void Relay::OnHostFrame(Conn& conn, const RelayFrame& frame, net::Lane lane) {
   auto room = allocations_.find(conn.roomId);
   if (room == allocations_.end()) return;
   Allocation& a = room->second;
@@ -278,10 +281,11 @@ void Relay::OnHostFrame(Conn& conn, const RelayFrame& frame) {
       // A member the host has not addressed yet has not been told who it is: nothing to all yet.
       auto bytes = EncodeRelayFrame(out);
       for (auto& [id, peer] : a.members)
-        if (auto m = conns_.find(peer); m != conns_.end() && m->second.addressed) transport_->Send(peer, bytes);
+        if (auto m = conns_.find(peer); m != conns_.end() && m->second.addressed)
+          transport_->SendFor(peer, bytes, 0, lane);
     } else if (auto m = a.members.find(frame.member); m != a.members.end()) {
       if (auto c = conns_.find(m->second); c != conns_.end()) c->second.addressed = true;
-      Send(m->second, out);
+      transport_->SendFor(m->second, EncodeRelayFrame(out), 0, lane);
     }
     return;
   }

@@ -2,17 +2,20 @@
 // connection (EnetTransport), and a connection is admitted only by a Hello with a relay token
 // the room service issued for that room and player: the room's host with its host token, each
 // member with its own. Nobody else gets in, and a connection that sends no Hello in time is
-// dropped. The relay forwards host to member and member to host only, stamps what reaches the
+// dropped. The relay forwards host to member and member to host only, each frame on the lane
+// (game or bulk) it came on, stamps what reaches the
 // host with the member id it gave that connection (never a payload's word), holds a member that
 // comes before its host until the host is in (within the hello deadline), sends one host
 // message to every member the host has addressed before when it asks for all (a member whose
 // Joined is still on its way has not been welcomed by the host), caps message size and queued
-// bytes per connection both ways (EnetTransport: "Message limit exceeded."), keeps alive, times out, and
+// bytes per connection both ways (EnetTransport: "Message limit exceeded."), sends each
+// connection at most `linkBytesPerSecond` (a member what it is sent, a host what its members
+// send: one room's round cannot take the whole relay), keeps alive, times out, and
 // tells the other side why a peer went away. What a member sends its host is charged to the
 // member while it waits on the host's link, so a member that floods is the one ended. A member
-// whose grant predates the room's lock gets in only if it was in the room at the lock. A host whose link ends takes its room with it
-// (RoomService::HostLost); a member whose link ends frees its seat. Rooms deleted or left
-// through the room service (any thread) are cut off here on the relay's own thread.
+// whose grant predates the room's lock gets in only if it was in the room at the lock. A host whose link ends takes its
+// room with it (RoomService::HostLost); a member whose link ends frees its seat. Rooms deleted or left through the room
+// service (any thread) are cut off here on the relay's own thread.
 //
 // Needs: server/rooms (RoomService), platform/net (EnetTransport), platform/sessions (RelayFrame).
 #pragma once
@@ -40,6 +43,9 @@ struct RelayConfig {
   std::size_t maxMessageBytes = 64 * 1024;  // one message's payload
   // Per connection and way; a host's one link carries what every member of its room is sent.
   std::size_t maxQueuedBytes = 32 * 1024 * 1024;
+  // What the relay sends each connection per second at most: a member what its room sends it,
+  // a host what its members send (so one room's round cannot take the whole relay). 0: no cap.
+  double linkBytesPerSecond = 32 * 1024 * 1024;
   bool Validate(std::string& error) const;
 };
 
@@ -75,11 +81,11 @@ class Relay {
   };
   // Gives an admitted member its id and tells both sides.
   void Seat(net::PeerHandle peer, Conn& conn, Allocation& room);
-  void OnReceived(net::PeerHandle peer, const std::vector<std::uint8_t>& data);
+  void OnReceived(net::PeerHandle peer, const std::vector<std::uint8_t>& data, net::Lane lane);
   void OnHello(net::PeerHandle peer, Conn& conn, const sessions::RelayFrame& hello);
   // The player has a live link in the room now (so it was there when the host locked it).
   bool Present(const std::string& roomId, const std::string& playerId) const;
-  void OnHostFrame(Conn& conn, const sessions::RelayFrame& frame);
+  void OnHostFrame(Conn& conn, const sessions::RelayFrame& frame, net::Lane lane);
   void OnLost(net::PeerHandle peer, const std::string& reason);
   void OnRoomDeleted(const std::string& roomId);
   void OnMemberLeft(const std::string& roomId, const std::string& playerId);

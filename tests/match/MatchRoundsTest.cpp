@@ -72,7 +72,8 @@ TEST(WholeMatch, FourPlayersFiveRoundsOfThirtySecondSounds) {
       int round = party.controller(i)->CurrentRound();
       if (s == ImitorGameState::PlaySound && i == 0)
         soundsPlayed.insert(party.controller(0)->CurrentSound()->name());
-      if (s == ImitorGameState::Recording) {
+      // The clear travels behind the last round's takes, so it is in by the time voting starts.
+      if (s == ImitorGameState::Voting) {
         for (auto& h : rebuiltLastRound[i]) rebuiltStillAlive += h ? 1 : 0;
         rebuiltLastRound[i].clear();
       }

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -66,10 +67,26 @@ struct ImpairingProxy::State {
   std::vector<std::uint8_t> captured;
   int firstUpstream = -1;
 
+  std::map<std::pair<int, std::uint64_t>, Clock::time_point> lineFree;  // rate cap: per socket and way
+
   void Later(int socket, const sockaddr_in& to, std::vector<std::uint8_t> bytes) {
     if (std::uniform_real_distribution<double>(0, 1)(random) < impairment.loss) return;
-    auto delay = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(impairment.delaySeconds));
-    due.push({Clock::now() + delay, socket, to, std::move(bytes)});
+    auto now = Clock::now();
+    auto leaves = now;
+    if (impairment.bytesPerSecond > 0) {
+      // A line of this rate: each datagram leaves once those before it have; a second's backlog drops.
+      auto& free = lineFree[{socket, KeyOf(to)}];
+      free = std::max(free, now);
+      if (free - now > std::chrono::seconds(1)) return;
+      free += std::chrono::duration_cast<Clock::duration>(
+          std::chrono::duration<double>(static_cast<double>(bytes.size()) / impairment.bytesPerSecond));
+      leaves = free;
+    }
+    double delay = impairment.delaySeconds;
+    if (impairment.jitterSeconds > 0)
+      delay += std::uniform_real_distribution<double>(-impairment.jitterSeconds, impairment.jitterSeconds)(random);
+    leaves += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(0.0, delay)));
+    due.push({leaves, socket, to, std::move(bytes)});
   }
 };
 

@@ -1,6 +1,6 @@
-// ImpairingProxy: a UDP proxy on 127.0.0.1 that loses and delays datagrams each way, seeded so a
-// run repeats, for tests of play over a bad network (no kernel network emulation needed). Each
-// client address gets its own upstream socket, so the far end sees one address per client, as
+// ImpairingProxy: a UDP proxy on 127.0.0.1 that loses, delays (with jitter, which reorders) and
+// rate-limits datagrams each way, seeded so a run repeats, for tests of play over a bad network (no kernel network
+// emulation needed). Each client address gets its own upstream socket, so the far end sees one address per client, as
 // behind a NAT. It also lets a test speak with a client's address: Inject sends a datagram to
 // the far end from the first client's upstream socket, and Captured holds the last datagram that
 // client sent.
@@ -20,6 +20,8 @@ struct Impairment {
   double loss = 0;          // probability a datagram is dropped, each way
   double delaySeconds = 0;  // added each way
   std::uint32_t seed = 1;
+  double jitterSeconds = 0;   // each datagram's delay varies by up to this either way
+  double bytesPerSecond = 0;  // each way and client, at most (0: no cap); a full second's queue drops
 };
 
 class ImpairingProxy {
