@@ -5,9 +5,8 @@
 #include <exception>
 #include <stdexcept>
 
-#include "match/ImitorGameManager.h"
-#include "match/ImitorPlayer.h"
-#include "multiplayer/AuthenticationManager.h"
+#include "multiplayer/RoomMatch.h"
+#include "multiplayer/RoomPlayer.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Singleton.h"
@@ -17,6 +16,7 @@
 #include "platform/sessions/OnlineServices.h"
 #include "platform/sessions/SessionServiceException.h"
 #include "profile/PlayerDataManager.h"
+#include "services/AuthenticationManager.h"
 
 namespace hummbox::multiplayer {
 
@@ -62,7 +62,7 @@ bool IsNetworkedPlayerTemplate(engine::Device& device, const engine::Prefab* pre
   bool usable = false;
   try {
     engine::GameObject* root = device.Instantiate(*prefab, holder);
-    usable = root && root->GetComponent<net::NetObject>() && root->GetComponent<match::ImitorPlayer>();
+    usable = root && root->GetComponent<net::NetObject>() && root->GetComponent<RoomPlayer>();
   } catch (...) {
     device.log().Error("[SessionManager] The player template failed to build: " +
                        engine::DescribeException(std::current_exception()));
@@ -576,14 +576,14 @@ bool SessionManager::RejectLateClient(net::ClientId clientId) {
 bool SessionManager::IsLocalPlayerReady() {
   auto* net = device().FindService<net::NetCore>();
   if (!net || !net->IsConnected() || device().scenes().ActiveSceneName() != m_GameSceneName) return false;
-  auto* manager = match::ImitorGameManager::Instance();
-  if (!manager || !manager->IsSpawned()) return false;
+  auto* match = RoomMatch::Current();
+  if (!match || !match->IsSeatingPlayers()) return false;
   if (net->IsServer() && !hostGameSceneLoaded_) return false;
   net::PeerInfo* local = net->LocalPeer();
   net::NetObject* object = local ? local->playerObject.Get() : nullptr;
   if (!object || !object->IsSpawned()) return false;
-  auto* player = object->GetComponent<match::ImitorPlayer>();
-  return player && player->IsSpawned() && player->PlayerIndex() >= 0;
+  auto* player = object->GetComponent<RoomPlayer>();
+  return player && player->IsSeated();
 }
 
 engine::Task<void> SessionManager::WaitForGameAsync() {
@@ -766,9 +766,8 @@ engine::Task<void> SessionManager::RetryHidingLockedRoomAsync(std::shared_ptr<se
 
 engine::Task<bool> SessionManager::UnlockSessionForLobbyAsync() {
   if (Running(unlockOperation_)) return unlockOperation_;
-  auto* manager = match::ImitorGameManager::Instance();
-  if (!CanChangeLock() || !manager || manager->CurrentState() != match::ImitorGameState::Lobby)
-    return engine::Task<bool>::FromResult(false);
+  auto* match = RoomMatch::Current();
+  if (!CanChangeLock() || !match || !match->MayUnlockRoom()) return engine::Task<bool>::FromResult(false);
   unlockOperation_ = UnlockCoreAsync();
   return unlockOperation_;
 }
@@ -845,12 +844,12 @@ bool SessionManager::TrySpawnPlayer(net::ClientId clientId) {
   if (!net || !net->IsServer()) return true;
   net::PeerInfo* peer = net->Peer(clientId);
   if (!peer || peer->playerObject) return true;
-  auto* manager = match::ImitorGameManager::Instance();
-  if (!manager || !manager->IsSpawned()) return false;
-  std::int32_t slot = manager->GetPlayerIndexForClient(clientId);
+  auto* match = RoomMatch::Current();
+  if (!match || !match->IsSeatingPlayers()) return false;
+  std::int32_t slot = match->GetPlayerIndexForClient(clientId);
   if (slot < 0) return false;
 
-  engine::GameObject* point = manager->GetSpawnPoint(clientId);
+  engine::GameObject* point = match->GetSpawnPoint(clientId);
   net::NetObject* object = nullptr;
   bool isHost = clientId == net->LocalId();
   std::string failure;
@@ -858,7 +857,7 @@ bool SessionManager::TrySpawnPlayer(net::ClientId clientId) {
     if (!m_PlayerPrefab) throw std::runtime_error("no player template is set");
     object = net::NetObject::Instantiate(*m_PlayerPrefab, point ? point->transform().position() : engine::Vec3{},
                                          point ? point->transform().rotation() : engine::Quat::Identity());
-    auto* player = object ? object->GetComponent<match::ImitorPlayer>() : nullptr;
+    auto* player = object ? object->GetComponent<RoomPlayer>() : nullptr;
     if (!player) throw std::runtime_error("the player template lacks a NetObject or an ImitorPlayer");
     if (!object->SpawnAsPlayer(clientId)) throw std::runtime_error("it could not be spawned");
     std::string name = isHost ? GetLocalPlayerName() : engine::text::Format("Player {0}", slot + 1);
@@ -896,8 +895,8 @@ void SessionManager::SpawnPendingPlayers() {
   auto* net = device().FindService<net::NetCore>();
   if (pendingSpawns_.empty() || !net || !net->IsServer() || !inRoom_) return;
   if (device().scenes().ActiveSceneName() != m_GameSceneName) return;
-  auto* manager = match::ImitorGameManager::Instance();
-  if (!manager || !manager->IsSpawned()) return;
+  auto* match = RoomMatch::Current();
+  if (!match || !match->IsSeatingPlayers()) return;
   std::deque<net::ClientId> batch;
   batch.swap(pendingSpawns_);
   std::deque<net::ClientId> waiting;

@@ -1,8 +1,8 @@
 // The sound library: the list in force, lookups at the edges, and random picks among set clips.
 #include <gtest/gtest.h>
 
-#include "match/ImitorSoundCategory.h"
 #include "platform/engine/Device.h"
+#include "services/ImitorSoundCategory.h"
 
 namespace hummbox::match {
 namespace {

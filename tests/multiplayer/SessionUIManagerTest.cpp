@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "multiplayer/SessionUIManager.h"
 #include "platform/ads/AdsSdk.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/engine/Text.h"
 #include "platform/permission/Permissions.h"
 #include "platform/settings/ServiceSettings.h"
 #include "scenes/LocalParty.h"
-#include "shell/AdsManager.h"
-#include "shell/InterstitialAds.h"
+#include "services/AdsManager.h"
+#include "services/InterstitialAds.h"
 #include "shell/MainMenuManager.h"
+#include "shell/SessionUIManager.h"
 
 namespace hummbox::multiplayer {
 namespace {

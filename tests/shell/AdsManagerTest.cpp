@@ -10,10 +10,10 @@
 #include "platform/ads/AdsSdk.h"
 #include "platform/engine/Party.h"
 #include "platform/settings/ServiceSettings.h"
-#include "shell/AdsManager.h"
-#include "shell/BannerAds.h"
-#include "shell/InterstitialAds.h"
-#include "shell/RewardedAds.h"
+#include "services/AdsManager.h"
+#include "services/BannerAds.h"
+#include "services/InterstitialAds.h"
+#include "services/RewardedAds.h"
 
 namespace hummbox::shell::test {
 namespace {

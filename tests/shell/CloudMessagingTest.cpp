@@ -7,8 +7,8 @@
 
 #include "platform/analytics/Analytics.h"
 #include "platform/engine/Party.h"
-#include "shell/AnalyticsManager.h"
-#include "shell/CloudMessaging.h"
+#include "services/AnalyticsManager.h"
+#include "services/CloudMessaging.h"
 
 namespace hummbox::shell::test {
 namespace {

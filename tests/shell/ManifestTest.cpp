@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/Exceptions.h"
-#include "shell/ImitorSoundUpdater.h"
+#include "services/ImitorSoundUpdater.h"
 
 namespace hummbox::shell {
 namespace {

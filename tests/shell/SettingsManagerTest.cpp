@@ -14,8 +14,8 @@
 #include "scenes/MainMenuScene.h"
 #include "scenes/StartScene.h"
 #include "scenes/UiSounds.h"
-#include "shell/AudioManager.h"
-#include "shell/SettingsManager.h"
+#include "services/AudioManager.h"
+#include "services/SettingsManager.h"
 
 namespace hummbox::shell::test {
 namespace {

@@ -9,13 +9,13 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "match/ImitorSoundCategory.h"
 #include "platform/engine/FileUtil.h"
 #include "platform/engine/Party.h"
 #include "platform/engine/TempFolder.h"
 #include "platform/engine/Text.h"
 #include "server/embedded/EmbeddedWebFolder.h"
-#include "shell/ImitorSoundUpdater.h"
+#include "services/ImitorSoundCategory.h"
+#include "services/ImitorSoundUpdater.h"
 
 namespace hummbox::shell {
 namespace {

@@ -12,7 +12,6 @@
 #include <fstream>
 #include <thread>
 
-#include "match/ImitorSoundCategory.h"
 #include "multiplayer/SessionManager.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/engine/Exceptions.h"
@@ -21,7 +20,8 @@
 #include "platform/engine/TempFolder.h"
 #include "platform/engine/Text.h"
 #include "server/common/SelfSignedCertificate.h"
-#include "shell/ImitorSoundUpdater.h"
+#include "services/ImitorSoundCategory.h"
+#include "services/ImitorSoundUpdater.h"
 #include "tests/server/support/FailureOf.h"
 #include "tests/server/support/ServerProcess.h"
 

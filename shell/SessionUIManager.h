@@ -11,7 +11,7 @@
 //
 // Needs: platform/engine (Component, Task, Random, Time), platform/ui (Button, InputField,
 // Label), multiplayer (SessionManager, MicrophonePermissionManager), profile
-// (PlayerDataManager), shell (MainMenuManager, AdsManager, AnalyticsManager).
+// (PlayerDataManager), services (AdsManager, AnalyticsManager), shell (MainMenuManager).
 #pragma once
 
 #include <cstdint>

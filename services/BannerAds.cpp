@@ -1,4 +1,4 @@
-#include "shell/BannerAds.h"
+#include "services/BannerAds.h"
 
 #include "platform/engine/Device.h"
 

@@ -1,4 +1,4 @@
-#include "shell/AdsManager.h"
+#include "services/AdsManager.h"
 
 #include "platform/engine/Device.h"
 #include "platform/engine/Singleton.h"

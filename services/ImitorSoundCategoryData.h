@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "match/SoundCategory.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/engine/Object.h"
+#include "services/SoundCategory.h"
 
 namespace hummbox::match {
 

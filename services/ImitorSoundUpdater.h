@@ -16,7 +16,7 @@
 // leaves the cache and the sound library as they were; the next run recovers.
 //
 // Needs: platform/engine (Component, SingleFlight, Task, Log, Text), platform/http (HttpClient,
-// Url), platform/audio (AudioDecoder, AudioClip), platform/settings, match (sound library),
+// Url), platform/audio (AudioDecoder, AudioClip), platform/settings, services (sound library),
 // nlohmann-json.
 #pragma once
 
@@ -27,12 +27,12 @@
 #include <string>
 #include <vector>
 
-#include "match/ImitorSoundCategory.h"
 #include "platform/audio/AudioDecoder.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/SingleFlight.h"
 #include "platform/engine/Task.h"
 #include "platform/http/HttpClient.h"
+#include "services/ImitorSoundCategory.h"
 
 namespace hummbox::shell {
 

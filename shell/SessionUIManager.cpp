@@ -1,4 +1,4 @@
-#include "multiplayer/SessionUIManager.h"
+#include "shell/SessionUIManager.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,8 +16,8 @@
 #include "platform/engine/Text.h"
 #include "platform/sessions/Room.h"
 #include "profile/PlayerDataManager.h"
-#include "shell/AdsManager.h"
-#include "shell/AnalyticsManager.h"
+#include "services/AdsManager.h"
+#include "services/AnalyticsManager.h"
 #include "shell/MainMenuManager.h"
 
 namespace hummbox::multiplayer {

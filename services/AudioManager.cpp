@@ -1,4 +1,4 @@
-#include "shell/AudioManager.h"
+#include "services/AudioManager.h"
 
 #include "platform/engine/Device.h"
 #include "platform/engine/Singleton.h"

@@ -1,4 +1,4 @@
-#include "match/ImitorSoundCategory.h"
+#include "services/ImitorSoundCategory.h"
 
 #include "platform/engine/Device.h"
 #include "platform/engine/Exceptions.h"

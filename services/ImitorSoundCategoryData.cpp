@@ -1,4 +1,4 @@
-#include "match/ImitorSoundCategoryData.h"
+#include "services/ImitorSoundCategoryData.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "match/SoundCategory.h"
+#include "services/SoundCategory.h"
 
 #include <array>
 

@@ -1,9 +1,9 @@
-#include "shell/RewardedAds.h"
+#include "services/RewardedAds.h"
 
 #include <utility>
 
 #include "platform/engine/Object.h"
-#include "shell/InterstitialAds.h"
+#include "services/InterstitialAds.h"
 
 namespace hummbox::shell {
 

@@ -1,4 +1,4 @@
-#include "shell/InterstitialAds.h"
+#include "services/InterstitialAds.h"
 
 #include <algorithm>
 #include <cmath>

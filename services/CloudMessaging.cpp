@@ -1,4 +1,4 @@
-#include "shell/CloudMessaging.h"
+#include "services/CloudMessaging.h"
 
 #include <string>
 

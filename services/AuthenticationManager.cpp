@@ -1,4 +1,4 @@
-#include "multiplayer/AuthenticationManager.h"
+#include "services/AuthenticationManager.h"
 
 #include "platform/engine/Device.h"
 #include "platform/sessions/OnlineServices.h"

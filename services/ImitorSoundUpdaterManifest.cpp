@@ -3,7 +3,7 @@
 
 #include "platform/engine/Exceptions.h"
 #include "platform/engine/Text.h"
-#include "shell/ImitorSoundUpdater.h"
+#include "services/ImitorSoundUpdater.h"
 
 // The manifest's reading and validation: no coroutines here, so the fuzzer sees all of it.
 namespace hummbox::shell {

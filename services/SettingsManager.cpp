@@ -1,4 +1,4 @@
-#include "shell/SettingsManager.h"
+#include "services/SettingsManager.h"
 
 #include "platform/engine/Device.h"
 #include "platform/engine/Singleton.h"

@@ -11,7 +11,7 @@
 //     front->ShowInterstitialAds([] { /* time scale back to 1, go on */ });
 //
 // Needs: platform/engine (Component, Instance slot), platform/ads (AdsSdk),
-// shell/InterstitialAds, shell/RewardedAds.
+// services/InterstitialAds, services/RewardedAds.
 #pragma once
 
 #include <functional>
@@ -19,8 +19,8 @@
 #include "platform/ads/AdsSdk.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Object.h"
-#include "shell/InterstitialAds.h"
-#include "shell/RewardedAds.h"
+#include "services/InterstitialAds.h"
+#include "services/RewardedAds.h"
 
 namespace hummbox::shell {
 

@@ -13,7 +13,7 @@
 #include "platform/audio/AudioMixer.h"
 #include "platform/engine/Component.h"
 #include "platform/ui/Button.h"
-#include "shell/SettingToggle.h"
+#include "services/SettingToggle.h"
 
 namespace hummbox::shell {
 

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "match/ImitorSoundCategoryData.h"
 #include "platform/engine/Object.h"
+#include "services/ImitorSoundCategoryData.h"
 
 namespace hummbox::match {
 

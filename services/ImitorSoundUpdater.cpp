@@ -1,4 +1,4 @@
-#include "shell/ImitorSoundUpdater.h"
+#include "services/ImitorSoundUpdater.h"
 
 #include <fcntl.h>
 #include <unistd.h>

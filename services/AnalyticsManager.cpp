@@ -1,4 +1,4 @@
-#include "shell/AnalyticsManager.h"
+#include "services/AnalyticsManager.h"
 
 #include "platform/analytics/Analytics.h"
 #include "platform/engine/Device.h"
