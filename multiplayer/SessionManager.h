@@ -170,6 +170,11 @@ class SessionManager : public engine::Component {
   void OnDestroy() override;
 
  private:
+  // An operation started and not finished yet.
+  template <class T>
+  static bool Running(const engine::Task<T>& task) {
+    return task.IsValid() && !task.IsCompleted();
+  }
   using Acquire = std::function<engine::Task<std::shared_ptr<sessions::Room>>()>;
   engine::Task<std::shared_ptr<sessions::Room>> RunSessionOperation(Acquire acquire, bool publishWhenHostReady,
                                                                     bool retryQuickPlay);
