@@ -19,10 +19,13 @@ ImitorGameManager* ImitorGameManager::Instance() { return engine::CurrentInstanc
 
 void ImitorGameManager::SetInstance(ImitorGameManager* controller) {
   if (auto* device = engine::Device::CurrentOrNull()) {
-    if (controller)
+    if (controller) {
       device->SetInstance(controller);
-    else if (auto* current = device->GetInstance<ImitorGameManager>())
+      multiplayer::RoomMatch::Register(*controller);
+    } else if (auto* current = device->GetInstance<ImitorGameManager>()) {
       device->ClearInstance(current);
+      multiplayer::RoomMatch::Unregister(*current);
+    }
   }
 }
 
@@ -37,6 +40,7 @@ void ImitorGameManager::Awake() {
     return;
   }
   device().SetInstance(this);
+  multiplayer::RoomMatch::Register(*this);
   DesignerMinimum::Enforce(device().log(), kLogTag, "totalRounds", totalRounds, 1);
   DesignerMinimum::Enforce(device().log(), kLogTag, "minimumPlayersToStart", minimumPlayersToStart, 1);
   DesignerMinimum::Enforce(device().log(), kLogTag, "roundStartDuration", roundStartDuration, 0.0f);
@@ -84,6 +88,7 @@ void ImitorGameManager::OnDespawned() {
     disconnectSubscription_ = 0;
   }
   device().ClearInstance(this);
+  multiplayer::RoomMatch::Unregister(*this);
 }
 
 void ImitorGameManager::OnDestroy() {
@@ -93,6 +98,7 @@ void ImitorGameManager::OnDestroy() {
     disconnectSubscription_ = 0;
   }
   device().ClearInstance(this);
+  multiplayer::RoomMatch::Unregister(*this);
 }
 
 // Notifications -------------------------------------------------------------------------------

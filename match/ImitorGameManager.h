@@ -8,10 +8,10 @@
 // Wire order: the five replicated values, then the fourteen messages, as declared below.
 //
 // Needs: platform/net (NetBehaviour, NetCore), platform/audio (AudioClip, AudioSource),
-// match/ImitorSoundCategory, match/ImitorPlayer, match/ImitorUIManager (found per message),
+// services/ImitorSoundCategory, match/ImitorPlayer, match/ImitorUIManager (found per message),
 // match/ImitorAudioVisualizer, match/ImitorRecordingManager, profile/PlayerDataManager,
-// multiplayer/SessionManager (lock, unlock, leave), shell/AdsManager and shell/AnalyticsManager
-// (the exit's interstitial).
+// multiplayer/SessionManager (lock, unlock, leave) and RoomMatch (registers as the room's match),
+// services/AdsManager and services/AnalyticsManager (the exit's interstitial).
 #pragma once
 
 #include <cstdint>
@@ -21,15 +21,16 @@
 #include <vector>
 
 #include "match/ImitorGameState.h"
-#include "match/ImitorSoundCategory.h"
 #include "match/PlaybackProgress.h"
-#include "match/SoundCategory.h"
+#include "multiplayer/RoomMatch.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/Event.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Routine.h"
 #include "platform/net/NetBehaviour.h"
+#include "services/ImitorSoundCategory.h"
+#include "services/SoundCategory.h"
 
 namespace hummbox::match {
 
@@ -39,7 +40,7 @@ class ImitorRecordingManager;
 class ImitorUIManager;
 class ImitorVotingManager;
 
-class ImitorGameManager : public net::NetBehaviour {
+class ImitorGameManager : public net::NetBehaviour, public multiplayer::RoomMatch {
  public:
   static constexpr std::string_view kTypeName = "ImitorGameManager";
   static constexpr std::string_view kLogTag = "[ImitorGameManager] ";
@@ -133,9 +134,13 @@ class ImitorGameManager : public net::NetBehaviour {
   std::vector<ImitorPlayer*> GetPlayers() const;
 
   // Host: the client's slot (assigned on first ask, kept while it stays connected), or -1.
-  std::int32_t GetPlayerIndexForClient(net::ClientId clientId);
+  std::int32_t GetPlayerIndexForClient(net::ClientId clientId) override;
   // Host: the spawn point of the client's slot (assigning one), or none.
-  engine::GameObject* GetSpawnPoint(net::ClientId clientId);
+  engine::GameObject* GetSpawnPoint(net::ClientId clientId) override;
+  // The room controller's questions: seated players need the spawned match, and the room opens
+  // again only in the lobby.
+  bool IsSeatingPlayers() const override { return IsSpawned(); }
+  bool MayUnlockRoom() const override { return CurrentState() == ImitorGameState::Lobby; }
 
   // Sound theme (host, lobby) ----------------------------------------------------------------
   void SelectNextSoundTheme() { SelectSoundTheme(+1); }

@@ -11,8 +11,8 @@
 #include "platform/engine/Text.h"
 #include "platform/net/NetCore.h"
 #include "profile/PlayerDataManager.h"
-#include "shell/AdsManager.h"
-#include "shell/AnalyticsManager.h"
+#include "services/AdsManager.h"
+#include "services/AnalyticsManager.h"
 
 namespace hummbox::match {
 

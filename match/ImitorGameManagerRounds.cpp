@@ -14,7 +14,7 @@
 #include "platform/engine/Text.h"
 #include "platform/net/NetCore.h"
 #include "platform/net/NetObject.h"
-#include "shell/AudioManager.h"
+#include "services/AudioManager.h"
 
 namespace hummbox::match {
 

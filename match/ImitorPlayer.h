@@ -10,7 +10,7 @@
 // counting as one unit) before they are shown or replicated.
 //
 // Needs: platform/net (NetBehaviour), platform/audio (AudioClip), profile (PlayerDataManager,
-// SkinDatabase), platform/anim (Animator), match/PlayerNamePlate.
+// SkinDatabase), platform/anim (Animator), match/PlayerNamePlate, multiplayer/RoomPlayer.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "match/PlayerNamePlate.h"
+#include "multiplayer/RoomPlayer.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/engine/GameObject.h"
@@ -37,7 +38,7 @@ using profile::CharacterSkin;
 using profile::kBuiltInSkinIds;
 using profile::TryParseCharacterSkin;
 
-class ImitorPlayer : public net::NetBehaviour {
+class ImitorPlayer : public net::NetBehaviour, public multiplayer::RoomPlayer {
  public:
   static constexpr std::string_view kTypeName = "ImitorPlayer";
   static constexpr std::string_view kDefaultSkinId = "Pabu";
@@ -65,6 +66,7 @@ class ImitorPlayer : public net::NetBehaviour {
 
   // Reads.
   std::int32_t PlayerIndex() const { return m_PlayerIndex.Value(); }
+  bool IsSeated() const override { return IsSpawned() && PlayerIndex() >= 0; }
   bool IsInitialized() const { return m_IsInitialized.Value(); }
   std::string PlayerName() const;  // m_PlayerName through CleanPlayerName
   std::string SkinId() const { return m_SkinId.Value().str(); }
@@ -76,7 +78,7 @@ class ImitorPlayer : public net::NetBehaviour {
   engine::GameObject* CameraFocusPoint() const { return cameraFocusPoint.Get(); }
 
   // Host: sets the slot, and the spawner's name unless the owner's own name has arrived.
-  void InitializeServer(std::int32_t playerIndex, std::string_view playerName);
+  void InitializeServer(std::int32_t playerIndex, std::string_view playerName) override;
   // Host: as above, and the skin (`skinId` when valid, else "Pabu").
   void InitializeServer(std::int32_t playerIndex, std::string_view skinId, std::string_view playerName);
   void InitializeServer(std::int32_t playerIndex, CharacterSkin skin, std::string_view playerName);

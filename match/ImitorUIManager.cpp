@@ -14,7 +14,7 @@
 #include "platform/engine/Text.h"
 #include "platform/net/NetCore.h"
 #include "profile/PlayerDataManager.h"
-#include "shell/AnalyticsManager.h"
+#include "services/AnalyticsManager.h"
 
 namespace hummbox::match {
 

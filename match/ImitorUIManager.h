@@ -12,7 +12,7 @@
 //
 // Needs: match (controller, recorder, voting, board, waveform views), platform/ui, platform/net
 // (host flag, connect and disconnect), platform/tween (the restart delay), profile
-// (balances), multiplayer/SessionManager (room capacity and code), shell/AnalyticsManager (the
+// (balances), multiplayer/SessionManager (room capacity and code), services/AnalyticsManager (the
 // exit event).
 #pragma once
 

@@ -21,9 +21,9 @@
 // routine that returns to the main menu. The bring-up waits count real time, one look a frame.
 //
 // Needs: platform/engine (Component, Event, Task), platform/net (NetCore, NetObject),
-// platform/sessions (OnlineServices, RoomService, Room), match (ImitorGameManager for slots and
-// spawn points, ImitorPlayer), profile (PlayerDataManager), multiplayer/AuthenticationManager,
-// shell (ImitorSoundUpdater).
+// platform/sessions (OnlineServices, RoomService, Room), multiplayer/RoomMatch (the registered
+// match's seats and spawn points) and RoomPlayer, profile (PlayerDataManager),
+// services/AuthenticationManager, services/ImitorSoundUpdater.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +43,7 @@
 #include "platform/net/NetTypes.h"
 #include "platform/sessions/Room.h"
 #include "platform/sessions/RoomTypes.h"
-#include "shell/ImitorSoundUpdater.h"
+#include "services/ImitorSoundUpdater.h"
 
 namespace hummbox::multiplayer {
 
@@ -170,6 +170,11 @@ class SessionManager : public engine::Component {
   void OnDestroy() override;
 
  private:
+  // An operation started and not finished yet.
+  template <class T>
+  static bool Running(const engine::Task<T>& task) {
+    return task.IsValid() && !task.IsCompleted();
+  }
   using Acquire = std::function<engine::Task<std::shared_ptr<sessions::Room>>()>;
   engine::Task<std::shared_ptr<sessions::Room>> RunSessionOperation(Acquire acquire, bool publishWhenHostReady,
                                                                     bool retryQuickPlay);

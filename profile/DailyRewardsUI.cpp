@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/engine/Text.h"
-#include "shell/AudioManager.h"
+#include "services/AudioManager.h"
 
 namespace hummbox::profile {
 

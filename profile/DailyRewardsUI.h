@@ -5,7 +5,7 @@
 // the interface source. Every designer-set reference may be left empty.
 //
 // Needs: platform/engine (Component), platform/ui (Button, Label), platform/audio (AudioClip),
-// profile/DailyRewardsManager, shell/AudioManager (the interface source).
+// profile/DailyRewardsManager, services/AudioManager (the interface source).
 #pragma once
 
 #include <optional>

@@ -5,11 +5,11 @@
 #include <limits>
 #include <utility>
 
-#include "multiplayer/AuthenticationManager.h"
 #include "platform/engine/Exceptions.h"
 #include "platform/engine/Singleton.h"
 #include "platform/engine/Text.h"
 #include "platform/sessions/OnlineServices.h"
+#include "services/AuthenticationManager.h"
 
 namespace hummbox::profile {
 

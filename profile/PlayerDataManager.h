@@ -15,7 +15,7 @@
 //   profile.SetPlayerCoins(std::int64_t{profile.PlayerCoins()} + score);  // saturates, never wraps
 //
 // Needs: platform/engine (Component, AsyncLock, Event, Task), platform/sessions (OnlineServices:
-// the cloud store), multiplayer/AuthenticationManager (the shared sign-in).
+// the cloud store), services/AuthenticationManager (the shared sign-in).
 #pragma once
 
 #include <cstdint>

@@ -12,8 +12,8 @@
 #include "platform/engine/Object.h"
 #include "platform/engine/Text.h"
 #include "profile/PlayerDataManager.h"
-#include "shell/AdsManager.h"
-#include "shell/AnalyticsManager.h"
+#include "services/AdsManager.h"
+#include "services/AnalyticsManager.h"
 
 namespace hummbox::profile {
 

@@ -11,7 +11,7 @@
 // stays disabled with no item wired.
 //
 // Needs: platform/engine (Component, preferences, UTC clock), platform/ui (Button),
-// shell (AdsManager, AnalyticsManager), profile/PlayerDataManager (GetFreeTickets).
+// services (AdsManager, AnalyticsManager), profile/PlayerDataManager (GetFreeTickets).
 #pragma once
 
 #include <cstdint>

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "match/ImitorSoundCategory.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/engine/Device.h"
 #include "profile/SkinDatabase.h"
+#include "services/ImitorSoundCategory.h"
 
 namespace hummbox::scenes {
 

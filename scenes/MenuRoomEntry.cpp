@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "multiplayer/SessionManager.h"
-#include "multiplayer/SessionUIManager.h"
 #include "platform/ads/AdsSdk.h"
 #include "platform/engine/Text.h"
 #include "platform/ui/InputField.h"
@@ -12,6 +11,7 @@
 #include "profile/PlayerDataManager.h"
 #include "scenes/GameScene.h"
 #include "scenes/MainMenuScene.h"
+#include "shell/SessionUIManager.h"
 
 namespace hummbox::scenes {
 

@@ -13,8 +13,8 @@
 // Needs: multiplayer (SessionUIManager, KeepAboveKeyboard), platform/ui, scenes/ScreenKit, scenes/SettingsControls.
 #pragma once
 
-#include "multiplayer/SessionUIManager.h"
 #include "platform/engine/GameObject.h"
+#include "shell/SessionUIManager.h"
 
 namespace hummbox::scenes {
 

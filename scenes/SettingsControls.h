@@ -12,7 +12,7 @@
 
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Button.h"
-#include "shell/SettingsManager.h"
+#include "services/SettingsManager.h"
 
 namespace hummbox::scenes {
 

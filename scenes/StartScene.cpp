@@ -14,11 +14,11 @@
 #include "scenes/GameAssets.h"
 #include "scenes/GameScene.h"
 #include "scenes/StartScreen.h"
-#include "shell/AdsManager.h"
-#include "shell/AudioManager.h"
-#include "shell/CloudMessaging.h"
-#include "shell/ImitorSoundUpdater.h"
-#include "shell/SettingsManager.h"
+#include "services/AdsManager.h"
+#include "services/AudioManager.h"
+#include "services/CloudMessaging.h"
+#include "services/ImitorSoundUpdater.h"
+#include "services/SettingsManager.h"
 
 namespace hummbox::scenes {
 

@@ -4,7 +4,7 @@
 #include "platform/engine/Exceptions.h"
 #include "platform/tween/Tweens.h"
 #include "profile/PlayerDataManager.h"
-#include "shell/AudioManager.h"
+#include "services/AudioManager.h"
 
 namespace hummbox::shell {
 

@@ -4,7 +4,7 @@
 // coins again and trades them as one change of the profile, then plays the buy sound (not when
 // nothing was traded).
 //
-// Needs: profile/PlayerDataManager, shell/AudioManager, platform/ui (Button), platform/tween.
+// Needs: profile/PlayerDataManager, services/AudioManager, platform/ui (Button), platform/tween.
 #pragma once
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "shell/MusicSilencer.h"
 
-#include "shell/AudioManager.h"
+#include "services/AudioManager.h"
 
 namespace hummbox::shell {
 

@@ -2,8 +2,8 @@
 
 #include "platform/haptics/Haptics.h"
 #include "platform/tween/Tweens.h"
-#include "shell/AudioManager.h"
-#include "shell/SettingsManager.h"
+#include "services/AudioManager.h"
+#include "services/SettingsManager.h"
 
 namespace hummbox::shell {
 

@@ -8,7 +8,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/UiDriver.h"
-#include "shell/AdsManager.h"
+#include "services/AdsManager.h"
 
 namespace hummbox::app {
 

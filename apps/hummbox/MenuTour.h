@@ -5,7 +5,7 @@
 // interstitial over the menu (when one has loaded), closed again once it may close, and the room
 // panel's states with the microphone pop-up.
 //
-// Needs: scenes/LocalParty (the player's device), platform/ui (Screen, UiDriver), shell/AdsManager,
+// Needs: scenes/LocalParty (the player's device), platform/ui (Screen, UiDriver), services/AdsManager,
 // platform/ads.
 #pragma once
 

@@ -1,5 +1,6 @@
 #include "apps/hummbox/Options.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -91,29 +92,40 @@ const std::vector<Option>& Table() {
   return table;
 }
 
+// The table as CLI11 reads it: one option per row, the text of each given value kept in `values`.
+std::vector<CLI::Option*> Describe(CLI::App& app, std::vector<std::string>& values) {
+  app.name("hummbox");
+  app.set_help_flag();  // --help is a row of the table
+  app.get_formatter()->column_width(20);
+  values.assign(Table().size(), std::string());
+  std::vector<CLI::Option*> options;
+  for (std::size_t i = 0; i < Table().size(); ++i) {
+    const Option& row = Table()[i];
+    CLI::Option* option = row.value ? app.add_option(row.name, values[i], row.help)->type_name(row.value)
+                                    : app.add_flag(row.name, row.help);
+    // As on most command lines, an option given twice takes its last value.
+    options.push_back(option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
+  }
+  return options;
+}
+
 }  // namespace
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
+  CLI::App app;
+  std::vector<std::string> values;
+  std::vector<CLI::Option*> options = Describe(app, values);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (error) *error = e.what();
+    return std::nullopt;
+  }
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    std::string name = argv[i];
-    const Option* option = nullptr;
-    for (const Option& row : Table())
-      if (name == row.name) option = &row;
-    if (!option) {
-      if (error) *error = "unknown option " + name;
-      return std::nullopt;
-    }
-    std::string value;
-    if (option->value) {
-      if (i + 1 >= argc) {
-        if (error) *error = name + " needs " + option->value;
-        return std::nullopt;
-      }
-      value = argv[++i];
-    }
-    if (!option->apply(o, value)) {
-      if (error) *error = "bad value for " + name + ": " + value;
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    if (options[i]->count() == 0) continue;
+    if (!Table()[i].apply(o, values[i])) {
+      if (error) *error = std::string("bad value for ") + Table()[i].name + ": " + values[i];
       return std::nullopt;
     }
   }
@@ -146,12 +158,10 @@ int PlayersToWaitFor(const Options& o) {
 }
 
 std::string Usage() {
-  std::string text = "usage: hummbox [options]\n";
-  for (const Option& row : Table()) {
-    std::string left = std::string(row.name) + (row.value ? std::string(" ") + row.value : "");
-    text += "  " + left + std::string(left.size() < 18 ? 18 - left.size() : 1, ' ') + row.help + "\n";
-  }
-  return text;
+  CLI::App app;
+  std::vector<std::string> values;
+  Describe(app, values);
+  return app.help();
 }
 
 }  // namespace hummbox::app

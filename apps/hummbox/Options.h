@@ -1,7 +1,7 @@
 // Options: the command line of the game. Each option is one row of the table in Options.cpp,
 // so a new one is a field here and a row there.
 //
-// Needs: nothing.
+// Needs: CLI11, which reads the table and writes the usage text.
 #pragma once
 
 #include <cstdint>

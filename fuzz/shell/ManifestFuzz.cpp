@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/engine/Exceptions.h"
-#include "shell/ImitorSoundUpdater.h"
+#include "services/ImitorSoundUpdater.h"
 
 using hummbox::shell::ImitorSoundUpdater;
 

@@ -10,7 +10,7 @@
 #include "match/ImitorUIManager.h"
 #include "scenes/GameAssets.h"
 #include "scenes/GameScene.h"
-#include "shell/AudioManager.h"
+#include "services/AudioManager.h"
 #include "tests/support/GameParty.h"
 
 namespace hummbox::match {

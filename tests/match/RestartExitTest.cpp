@@ -9,9 +9,9 @@
 #include "platform/ads/AdsSdk.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/settings/ServiceSettings.h"
-#include "shell/AdsManager.h"
-#include "shell/AnalyticsManager.h"
-#include "shell/InterstitialAds.h"
+#include "services/AdsManager.h"
+#include "services/AnalyticsManager.h"
+#include "services/InterstitialAds.h"
 #include "tests/support/GameParty.h"
 
 namespace hummbox::match {

@@ -395,6 +395,25 @@ TEST_F(RoomOperations, ALockedRoomTurnsJoinersAwayUntilUnlocked) {
   EXPECT_FALSE(memberLock.Result());
 }
 
+TEST_F(RoomOperations, ALockedRoomOpensAgainOnlyOnceTheMatchIsBackInItsLobby) {
+  Room room = Create(0);
+  ASSERT_NE(room, nullptr);
+  auto lock = party.On(0, [&] { return session(0).LockSessionForMatchAsync(); });
+  ASSERT_TRUE(party.WaitReal([&] { return lock.IsCompleted(); }, 5));
+  ASSERT_TRUE(lock.Result());
+  party.On(0, [&] { party.controller(0)->networkState = match::ImitorGameState::Voting; });
+  auto early = party.On(0, [&] { return session(0).UnlockSessionForLobbyAsync(); });
+  ASSERT_TRUE(party.WaitReal([&] { return early.IsCompleted(); }, 5));
+  EXPECT_FALSE(early.Result());
+  EXPECT_TRUE(session(0).IsMatchLocked());
+
+  party.On(0, [&] { party.controller(0)->networkState = match::ImitorGameState::Lobby; });
+  auto unlock = party.On(0, [&] { return session(0).UnlockSessionForLobbyAsync(); });
+  ASSERT_TRUE(party.WaitReal([&] { return unlock.IsCompleted(); }, 5));
+  EXPECT_TRUE(unlock.Result());
+  EXPECT_FALSE(session(0).IsMatchLocked());
+}
+
 TEST_F(RoomOperations, ALockStandsAtOnceAndStaysWhenItsSaveFails) {
   Room room;
   ASSERT_NO_FATAL_FAILURE(CreateAndJoin(room));

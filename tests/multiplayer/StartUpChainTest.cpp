@@ -3,12 +3,12 @@
 // run after a failure, the singleton's life, and the two status events.
 #include <gtest/gtest.h>
 
-#include "multiplayer/AuthenticationManager.h"
 #include "multiplayer/SessionManager.h"
 #include "platform/sessions/SignInFailure.h"
 #include "profile/PlayerDataManager.h"
 #include "scenes/StartScene.h"
-#include "shell/ImitorSoundUpdater.h"
+#include "services/AuthenticationManager.h"
+#include "services/ImitorSoundUpdater.h"
 #include "tests/support/OnlinePhone.h"
 
 namespace hummbox::multiplayer {

@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <thread>
 
-#include "multiplayer/AuthenticationManager.h"
 #include "multiplayer/SessionManager.h"
 #include "platform/engine/Party.h"
 #include "platform/sessions/InstallHttp.h"
 #include "profile/PlayerDataManager.h"
 #include "scenes/StartScene.h"
+#include "services/AuthenticationManager.h"
 #include "tests/server/support/ServerProcess.h"
 
 namespace hummbox::multiplayer {

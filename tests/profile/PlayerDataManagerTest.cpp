@@ -6,9 +6,9 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "multiplayer/AuthenticationManager.h"
 #include "platform/engine/Text.h"
 #include "profile/PlayerDataManager.h"
+#include "services/AuthenticationManager.h"
 #include "tests/support/OnlinePhone.h"
 
 namespace hummbox::profile {

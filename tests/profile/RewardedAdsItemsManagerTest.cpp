@@ -19,8 +19,8 @@
 #include "platform/settings/ServiceSettings.h"
 #include "profile/PlayerDataManager.h"
 #include "profile/RewardedAdsItemsManager.h"
-#include "shell/AdsManager.h"
-#include "shell/AnalyticsManager.h"
+#include "services/AdsManager.h"
+#include "services/AnalyticsManager.h"
 #include "tests/support/OnlinePhone.h"
 
 namespace hummbox::profile {

@@ -13,7 +13,7 @@
 #include "profile/DailyRewardsUI.h"
 #include "scenes/DailyRewardTable.h"
 #include "scenes/LocalParty.h"
-#include "shell/AudioManager.h"
+#include "services/AudioManager.h"
 
 namespace hummbox::scenes {
 namespace {

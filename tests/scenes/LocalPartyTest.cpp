@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "multiplayer/AuthenticationManager.h"
 #include "platform/ads/AdsSdk.h"
 #include "platform/settings/ServiceSettings.h"
 #include "scenes/LocalParty.h"
+#include "services/AuthenticationManager.h"
 
 namespace hummbox::scenes {
 namespace {

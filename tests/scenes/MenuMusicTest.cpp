@@ -16,7 +16,7 @@
 #include "scenes/GameScene.h"
 #include "scenes/LocalParty.h"
 #include "scenes/MainMenuScene.h"
-#include "shell/AudioManager.h"
+#include "services/AudioManager.h"
 
 namespace hummbox::scenes {
 namespace {

@@ -12,10 +12,10 @@
 #include <nlohmann/json.hpp>
 
 #include "match/ImitorGameManager.h"
-#include "match/SoundCategory.h"
 #include "platform/audio/AudioDecoder.h"
 #include "platform/engine/FileUtil.h"
 #include "scenes/GameScene.h"
+#include "services/SoundCategory.h"
 
 namespace hummbox::scenes {
 namespace {

@@ -12,11 +12,11 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Screen.h"
 #include "scenes/UiSounds.h"
-#include "shell/ScreenShapeScaling.h"
-#include "shell/AudioManager.h"
+#include "services/AudioManager.h"
+#include "services/SettingsManager.h"
 #include "shell/BubbleEffect.h"
 #include "shell/SafeArea.h"
-#include "shell/SettingsManager.h"
+#include "shell/ScreenShapeScaling.h"
 #include "shell/UI_Button.h"
 
 namespace hummbox::shell::test {

@@ -5,13 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "match/ImitorSoundCategoryData.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/net/NetObject.h"
 #include "platform/net/Protocol.h"
 #include "scenes/GameAssets.h"
 #include "scenes/GameScene.h"
+#include "services/ImitorSoundCategoryData.h"
 
 namespace hummbox::testing {
 

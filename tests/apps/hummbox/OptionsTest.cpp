@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/hummbox/Options.h"
@@ -43,6 +44,12 @@ TEST(Options, PartySizesFollowBotsPlayersAndTheRoomMode) {
   ASSERT_TRUE(joined);
   EXPECT_EQ(joined->join, "ABC123");
   EXPECT_EQ(joined->seed, 42u);
+  // An option given twice takes its last value.
+  auto twice = Parse({"--players", "3", "--players", "2", "--size", "400x800"});
+  ASSERT_TRUE(twice);
+  EXPECT_EQ(twice->players, 2);
+  EXPECT_EQ(twice->width, 400);
+  EXPECT_EQ(twice->height, 800);
 }
 
 TEST(Options, RefusesRoomOptionsThatCannotWorkTogether) {
@@ -55,11 +62,21 @@ TEST(Options, RefusesRoomOptionsThatCannotWorkTogether) {
       {"--bots", "4"},
       {"--join"},
       {"--seed", "-1"},
+      {"--size", "100x960"},
+      {"--frobnicate"},  // unknown
+      {"stray"},
   };
   for (const auto& args : refused) {
     std::string error;
     EXPECT_FALSE(Parse(args, &error)) << ::testing::PrintToString(args);
     EXPECT_FALSE(error.empty()) << ::testing::PrintToString(args);
+  }
+  // The error names what it refuses.
+  for (const auto& [args, named] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"--frobnicate"}, "--frobnicate"}, {{"--players", "9"}, "--players"}, {{"--rounds"}, "--rounds"}}) {
+    std::string error;
+    EXPECT_FALSE(Parse(args, &error));
+    EXPECT_NE(error.find(named), std::string::npos) << error;
   }
   EXPECT_TRUE(Parse({"--help"})->help);
   for (const char* option : {"--bots", "--quick-play", "--host", "--join", "--seed", "--help"})
