@@ -24,12 +24,14 @@ struct ServerState {
         gate(static_cast<std::size_t>(config.maxConnections),
              static_cast<std::size_t>(config.maxConnectionsPerAddress)) {}
 
-  asio::io_context loop;
-  tcp::acceptor acceptor{asio::make_strand(loop)};
-  asio::steady_timer retry{acceptor.get_executor()};
+  // What sessions reach stands before the loop: the loop goes first, and with it the handlers that
+  // still hold sessions, whose ends speak to the context, the gate and the TLS context.
   std::optional<asio::ssl::context> tls;
   SessionContext context;
   ConnectionGate gate;
+  asio::io_context loop;
+  tcp::acceptor acceptor{asio::make_strand(loop)};
+  asio::steady_timer retry{acceptor.get_executor()};
   // Connections past a cap, told in the log at most every few seconds (on the acceptor's strand).
   long refused = 0;
   std::chrono::steady_clock::time_point refusedSince = std::chrono::steady_clock::now();
