@@ -9,6 +9,23 @@
 
 namespace hummbox::match {
 
+namespace {
+
+// The largest magnitude in `samples`, at least `peak`, in eight lanes at once (the largest of
+// them is the same, NaNs passed over as std::max does).
+float PeakOf(std::span<const float> samples, float peak) {
+  constexpr std::size_t kLanes = 8;
+  float lanes[kLanes];
+  std::fill(std::begin(lanes), std::end(lanes), peak);
+  std::size_t k = 0;
+  for (; k + kLanes <= samples.size(); k += kLanes)
+    for (std::size_t l = 0; l < kLanes; ++l) lanes[l] = std::max(lanes[l], std::fabs(samples[k + l]));
+  for (; k < samples.size(); ++k) lanes[0] = std::max(lanes[0], std::fabs(samples[k]));
+  return *std::max_element(std::begin(lanes), std::end(lanes));
+}
+
+}  // namespace
+
 void ImitorAudioVisualizer::Awake() {
   ui::Graphic::Awake();
   HoldDesignerValues();
@@ -155,10 +172,9 @@ void ImitorAudioVisualizer::BuildBars(int available) {
     const int j = sliceStart(i);
     if (j >= available) break;  // this bar and the ones after it have no frames yet
     const int e = std::min(sliceEnd(i, j), available);
-    float peak = waveformData_[static_cast<std::size_t>(i)];  // of the frames before `measured`
-    for (const float v : samples.subspan(static_cast<std::size_t>(std::max(j, measured)) * channels,
-                                         static_cast<std::size_t>(e - std::max(j, measured)) * channels))
-      peak = std::max(peak, std::fabs(v));
+    const float peak = PeakOf(samples.subspan(static_cast<std::size_t>(std::max(j, measured)) * channels,
+                                              static_cast<std::size_t>(e - std::max(j, measured)) * channels),
+                              waveformData_[static_cast<std::size_t>(i)]);  // of the frames before `measured`
     waveformData_[static_cast<std::size_t>(i)] = std::clamp(peak, 0.0f, 1.0f);
   }
   analysed_ = {clip, n, span, channels, available};
