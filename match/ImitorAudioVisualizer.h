@@ -5,7 +5,7 @@
 // grows a take from the left while the microphone still records, up to the recording progress.
 // It never owns the clips it shows; a clip is analysed once per call, never per frame (a live take
 // reads only the frames added since its last update), and the mesh is rebuilt only when something
-// changed.
+// changed: a moving progress line or a growing take rewrites only the bars it touches.
 //
 // Needs: platform/ui (Graphic), platform/audio (AudioClip).
 #pragma once
@@ -68,8 +68,40 @@ class ImitorAudioVisualizer : public ui::Graphic {
   // Holds the designer values to their minimums and ranges.
   void Awake() override;
   void OnPopulateMesh(ui::VertexHelper& vh) override;
+  void OnUpdateMesh(ui::VertexHelper& vh) override;
 
  private:
+  // Where the bars and the progress line stand in the graphic's rectangle.
+  struct Row {
+    float left = 0, slot = 0, line = 0, bottom = 0, top = 0, cy = 0, height = 0;
+    float BarStart(int i) const { return left + slot * static_cast<float>(i); }
+    float BarEnd(int i) const { return BarStart(i) + slot * 0.75f; }
+  };
+  // The designer values the bars' quads were drawn with.
+  struct Look {
+    float padding = 0, minimumHeight = 0;
+    ui::Color sound, played, silence;
+    friend bool operator==(const Look&, const Look&) = default;
+  };
+  // What the mesh holds: its bar quads come first, then the progress line when shown.
+  struct Drawn {
+    bool valid = false, live = false, line = false;
+    ui::Rect rect;
+    Look look;
+    int bars = 0, quads = 0;
+    float progressAt = 0;
+  };
+  Row RowIn(const ui::Rect& r) const;
+  Look CurrentLook() const;
+  // The first bar whose right end lies right of `x` (the bar count when none).
+  int FirstBarEndingAfter(const Row& row, float x) const;
+  // Bar i's quad; false for a live take's bar at or right of the line, which is not drawn.
+  bool BarQuad(const Row& row, int i, ui::Vec2& lo, ui::Vec2& hi, ui::Color32& color) const;
+  // Appends the drawn bars from bar `from` on.
+  void AddBars(ui::VertexHelper& vh, const Row& row, int from) const;
+  void AddProgressLine(ui::VertexHelper& vh, const Row& row) const;
+  void RememberMesh(const ui::VertexHelper& vh, const Row& row);
+
   // Once, at the first of waking up or building bars.
   void HoldDesignerValues();
   void BuildBars(int available);
@@ -80,13 +112,14 @@ class ImitorAudioVisualizer : public ui::Graphic {
   engine::Handle<audio::AudioClip> audioClip_;
   std::vector<float> waveformData_;
   std::vector<bool> soundBars_;
-  std::vector<float> samples_;  // read buffer, kept between live updates
   // What the last measure covered, so that a growing live take reads only its new frames.
   struct Analysis {
     const audio::AudioClip* clip = nullptr;
     int bars = 0, span = 0, channels = 0, available = 0;
   };
   Analysis analysed_;
+  Drawn drawn_;
+  int barsChangedFrom_ = 0;  // the first bar whose peak or sound flag changed since the mesh was built
   bool designerValuesHeld_ = false;
   float timelineDuration_ = 0;
   float timelineClipDuration_ = 0;

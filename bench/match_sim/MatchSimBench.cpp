@@ -1,6 +1,6 @@
-// A whole in-process match in the real "Game" scene: 4 players, 5 rounds of 30 s reference
-// sounds, synthetic microphones and scripted votes, stepped on one manual clock at 60 frames a
-// second. Measures the match's game time against the CPU time it takes, and the process's peak
+// A whole in-process match in the real "Game" scene: 4 players, 5 rounds of the game's own
+// built-in sounds (1 to 4 s, as players hear them), synthetic microphones and scripted votes,
+// stepped on one manual clock at 60 frames a second. Measures the match's game time against the CPU time it takes, and the process's peak
 // memory. The last line is
 //   match_sim speedup=<game seconds / CPU seconds> peak_mb=<n>
 #include <benchmark/benchmark.h>
@@ -31,7 +31,6 @@ void BM_WholeMatch(benchmark::State& state) {
       state.SkipWithError("the party did not connect");
       return;
     }
-    party.UseReferenceSounds({30, 30, 30, 30, 30, 30});
     party.voter = [&](std::size_t device, std::int32_t round, std::int32_t performer) -> std::optional<bool> {
       return (static_cast<std::int32_t>(device) + round + performer) % 2 == 0;
     };

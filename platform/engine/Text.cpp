@@ -192,10 +192,40 @@ bool EqualsIgnoreCaseAscii(std::string_view a, std::string_view b) { return ToLo
 double RoundHalfToEven(double v) { return std::nearbyint(v); }
 std::int64_t RoundToInt(double v) { return static_cast<std::int64_t>(std::nearbyint(v)); }
 
+namespace {
+
+// A timer's or a score's few decimals, worked out in whole numbers instead of the full expansion
+// (the text is the same): |v| * 10^decimals as an exact integer and a remainder, for magnitudes
+// from 2^-10 to 2^40 and up to 3 decimals; false for anything else.
+bool FormatFixedExactly(double v, int decimals, std::string& out) {
+  const double a = std::fabs(v);
+  if (decimals > 3 || !(a >= 0x1p-10 && a < 0x1p40)) return false;
+  int exponent = 0;
+  const double mantissa = std::frexp(a, &exponent);  // a = mantissa * 2^exponent, mantissa in [0.5, 1)
+  const auto m = static_cast<std::uint64_t>(std::ldexp(mantissa, 53));  // exact: 53 bits
+  const int shift = 53 - exponent;                                      // a = m / 2^shift, 13 <= shift <= 62
+  std::uint64_t scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  const std::uint64_t scaled = m * scale;  // below 2^63
+  std::uint64_t whole = scaled >> shift;
+  const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+  if (rest >= std::uint64_t{1} << (shift - 1)) ++whole;  // ties away from zero
+  std::string digits = std::to_string(whole);
+  if (static_cast<int>(digits.size()) <= decimals)
+    digits.insert(0, static_cast<std::size_t>(decimals + 1) - digits.size(), '0');
+  out = digits.substr(0, digits.size() - static_cast<std::size_t>(decimals));
+  if (decimals > 0) out += "." + digits.substr(digits.size() - static_cast<std::size_t>(decimals));
+  if (v < 0 && whole != 0) out.insert(out.begin(), '-');
+  return true;
+}
+
+}  // namespace
+
 std::string FormatFixed(double v, int decimals) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
   decimals = std::clamp(decimals, 0, kMaxFormatDigits);
+  if (std::string out; FormatFixedExactly(v, decimals, out)) return out;
   // The exact decimal expansion of the binary value, then rounding done by hand so that exact
   // ties go away from zero whatever the C library does.
   const int precision = std::min(decimals + 30, 300);

@@ -21,13 +21,23 @@ void VertexHelper::AddTriangle(int a, int b, int c) {
 
 void VertexHelper::AddQuad(Vec2 lo, Vec2 hi, Color32 color, Vec2 uvLo, Vec2 uvHi) {
   int first = currentVertCount();
+  mesh_.vertices.resize(mesh_.vertices.size() + 4);
+  SetQuad(first, lo, hi, color, uvLo, uvHi);
+  mesh_.indices.insert(mesh_.indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+}
+
+void VertexHelper::SetQuad(int first, Vec2 lo, Vec2 hi, Color32 color, Vec2 uvLo, Vec2 uvHi) {
+  UIVertex* v = mesh_.vertices.data() + first;
   // Texture rows run from the top, so the bottom edge takes the high v.
-  AddVert({lo.x, lo.y, 0}, color, {uvLo.x, uvHi.y});
-  AddVert({lo.x, hi.y, 0}, color, {uvLo.x, uvLo.y});
-  AddVert({hi.x, hi.y, 0}, color, {uvHi.x, uvLo.y});
-  AddVert({hi.x, lo.y, 0}, color, {uvHi.x, uvHi.y});
-  AddTriangle(first, first + 1, first + 2);
-  AddTriangle(first, first + 2, first + 3);
+  v[0] = {{lo.x, lo.y, 0}, color, {uvLo.x, uvHi.y}};
+  v[1] = {{lo.x, hi.y, 0}, color, {uvLo.x, uvLo.y}};
+  v[2] = {{hi.x, hi.y, 0}, color, {uvHi.x, uvLo.y}};
+  v[3] = {{hi.x, lo.y, 0}, color, {uvHi.x, uvHi.y}};
+}
+
+void VertexHelper::Truncate(int vertices, int indices) {
+  mesh_.vertices.resize(static_cast<std::size_t>(vertices));
+  mesh_.indices.resize(static_cast<std::size_t>(indices));
 }
 
 void Graphic::Awake() {
@@ -51,8 +61,7 @@ bool Graphic::RebuildIfNeeded() {
 void Graphic::RebuildMeshNow() {
   builtRect_ = GetPixelAdjustedRect();
   VertexHelper vh(mesh_);
-  vh.Clear();
-  OnPopulateMesh(vh);
+  OnUpdateMesh(vh);
   dirty_ = false;
   ++rebuilds_;
 }

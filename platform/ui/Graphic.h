@@ -3,8 +3,10 @@
 // A graphic builds its mesh in OnPopulateMesh (vertices with a position in the rectangle's
 // local space, an 8-bit RGBA colour and a texture coordinate, plus triangles), and only when
 // marked dirty (SetVerticesDirty) or when its rectangle changed size: the layout pass rebuilds
-// it before the next draw (FramePhase::PreDraw), or RebuildMeshNow does at once. Tests read the
-// built mesh with mesh(). The default mesh is one quad over the rectangle in `color`.
+// it before the next draw (FramePhase::PreDraw), or RebuildMeshNow does at once. A graphic whose
+// mesh changes a few vertices at a time (a moving marker) may edit its last mesh in OnUpdateMesh
+// instead of building it whole. Tests read the built mesh with mesh(). The default mesh is one
+// quad over the rectangle in `color`.
 //
 // raycastTarget: whether the pointer hits this graphic (the hit goes to the nearest object at or
 // above it that handles pointer events; a graphic without one still stops the pointer).
@@ -49,6 +51,10 @@ class VertexHelper {
   void AddTriangle(int a, int b, int c);
   // Four vertices (x0,y0) (x0,y1) (x1,y1) (x1,y0) and the triangles (0,1,2) (0,2,3) over them.
   void AddQuad(Vec2 lo, Vec2 hi, Color32 color, Vec2 uvLo = {0, 0}, Vec2 uvHi = {1, 1});
+  // Rewrites the four vertices of the quad AddQuad added at vertex `first`.
+  void SetQuad(int first, Vec2 lo, Vec2 hi, Color32 color, Vec2 uvLo = {0, 0}, Vec2 uvHi = {1, 1});
+  // Keeps only the first `vertices` vertices and `indices` indices.
+  void Truncate(int vertices, int indices);
 
  private:
   Mesh& mesh_;
@@ -80,6 +86,11 @@ class Graphic : public engine::Component {
   void Awake() override;
   void OnEnable() override { SetVerticesDirty(); }
   virtual void OnPopulateMesh(VertexHelper& vh);
+  // `vh` holds the last built mesh; the default builds it anew with OnPopulateMesh.
+  virtual void OnUpdateMesh(VertexHelper& vh) {
+    vh.Clear();
+    OnPopulateMesh(vh);
+  }
 
  private:
   Mesh mesh_;

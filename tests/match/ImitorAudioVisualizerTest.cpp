@@ -2,6 +2,7 @@
 // the mesh it hands the screen.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,20 @@ audio::AudioClip* PatternClip(const std::string& pattern, float seconds, int bar
     int from = static_cast<int>(static_cast<double>(i) / bars * frames);
     int to = static_cast<int>(static_cast<double>(i + 1) / bars * frames);
     for (int f = from; f < to; ++f) data[f] = (f % 2 ? v : -v);
+  }
+  clip->SetData(data, 0);
+  return clip;
+}
+
+// A mono clip whose every slice of `slice` frames ramps from silent to loud (or, `falling`, from
+// loud to silent), so that a bar measured in parts peaks only with its last (or first) frames.
+audio::AudioClip* RampClip(float seconds, int slice, bool falling) {
+  int frames = static_cast<int>(seconds * kRate);
+  auto* clip = audio::AudioClip::Create(falling ? "falling" : "rising", frames, 1, kRate);
+  std::vector<float> data(static_cast<std::size_t>(frames));
+  for (int f = 0; f < frames; ++f) {
+    int step = falling ? slice - f % slice : f % slice + 1;
+    data[static_cast<std::size_t>(f)] = 0.9f * static_cast<float>(step) / static_cast<float>(slice) * (f % 2 ? 1 : -1);
   }
   clip->SetData(data, 0);
   return clip;
@@ -170,17 +185,124 @@ TEST_F(WaveformTest, LiveTakeGrowsFromTheLeftUpToTheProgressWithoutSmoothing) {
 }
 
 TEST_F(WaveformTest, ALiveTakeUpdatedFrameByFrameEndsWithTheBarsOfOneWholeMeasure) {
-  auto* capture = Keep(PatternClip("#.##-#...##.#", 10, 60));
-  view->SetRecording(capture, 4);
-  for (int at = 0; at <= 4 * kRate; at += 37) view->UpdateRecording(capture, at, at / (4.0f * kRate));
-  view->UpdateRecording(capture, 4 * kRate, 1);
-  std::vector<float> stepwise = view->waveformData();
-  std::vector<bool> stepwiseSound = view->soundBars();
+  // 60 bars of a 4 s row are 80 frames each.
+  for (audio::AudioClip* capture :
+       {Keep(PatternClip("#.##-#...##.#", 10, 60)), Keep(RampClip(10, 80, true)), Keep(RampClip(10, 80, false))}) {
+    view->SetRecording(capture, 4);
+    for (int at = 0; at <= 4 * kRate; at += 37) view->UpdateRecording(capture, at, at / (4.0f * kRate));
+    view->UpdateRecording(capture, 4 * kRate, 1);
+    std::vector<float> stepwise = view->waveformData();
+    std::vector<bool> stepwiseSound = view->soundBars();
 
-  view->SetRecording(capture, 4);
-  view->UpdateRecording(capture, 4 * kRate, 1);
-  EXPECT_EQ(view->waveformData(), stepwise);
-  EXPECT_EQ(view->soundBars(), stepwiseSound);
+    view->SetRecording(capture, 4);
+    view->UpdateRecording(capture, 4 * kRate, 1);
+    EXPECT_EQ(view->waveformData(), stepwise) << capture->name();
+    EXPECT_EQ(view->soundBars(), stepwiseSound) << capture->name();
+  }
+}
+
+TEST_F(WaveformTest, AMeshRedrawnAfterEveryChangeEndsAsOneDrawnOnceAtTheEnd) {
+  // Both views take the same changes; `view` redraws after each (and so rewrites only what each
+  // touched), `once` draws only at the end.
+  engine::GameObject* g = device_.CreateObject("Once", canvasObject_);
+  ui::RectTransform::Of(*g).Place({0, 0}, {0, 0}, {1016, 100});
+  ImitorAudioVisualizer* once = g->AddComponent<ImitorAudioVisualizer>();
+  std::string pattern;
+  while (pattern.size() < 120) pattern += "#.##-#...##.#####..#";
+  auto* clip = Keep(PatternClip(pattern, 4, 120));
+  // Each bar of a 4 s row (1/30 s) grows louder to its end: a growing take changes its height.
+  auto* capture = Keep(RampClip(10, kRate / 30, false));
+  using Script = std::function<void(ImitorAudioVisualizer&, const std::function<void()>& redraw)>;
+  struct Case {
+    const char* what;
+    Script script;
+  };
+  auto sweep = [](ImitorAudioVisualizer& v, const std::function<void()>& redraw, float from, float to) {
+    for (int k = 0; k <= 40; ++k) {
+      v.SetProgress(from + (to - from) * static_cast<float>(k) / 40);
+      redraw();
+    }
+  };
+  const Case cases[] = {
+      {"a static clip played forwards, then the line jumps back",
+       [&](ImitorAudioVisualizer& v, auto& redraw) {
+         v.SetClip(clip);
+         redraw();
+         sweep(v, redraw, 0, 1);
+         v.SetProgress(0.3f);
+       }},
+      {"the line hidden and shown while it moves, then a colour changed",
+       [&](ImitorAudioVisualizer& v, auto& redraw) {
+         v.SetClip(clip);
+         sweep(v, redraw, 0.2f, 0.5f);
+         v.SetProgressVisible(false);
+         sweep(v, redraw, 0.5f, 0.6f);
+         v.SetProgressVisible(true);
+         redraw();
+         v.soundColor = {1, 1, 0, 1};
+         v.SetProgress(0.7f);
+       }},
+      {"the view resized",
+       [&](ImitorAudioVisualizer& v, auto& redraw) {
+         v.SetClip(clip);
+         v.SetProgress(0.5f);
+         redraw();
+         ui::RectTransform::Of(v.gameObject()).Place({0, 0}, {0, 0}, {616, 80});
+         v.SetProgress(0.5f);
+       }},
+      {"a live take growing under a line that stands at the end",
+       [&](ImitorAudioVisualizer& v, auto& redraw) {
+         v.SetRecording(capture, 4);
+         for (int at = 0; at <= 4 * kRate; at += 37) {
+           v.UpdateRecording(capture, at, 1);
+           redraw();
+         }
+       }},
+      {"a live take growing frame by frame, then the finished take",
+       [&](ImitorAudioVisualizer& v, auto& redraw) {
+         v.SetRecording(capture, 4);
+         redraw();
+         for (int at = 0; at <= 4 * kRate; at += 37) {
+           v.UpdateRecording(capture, at, static_cast<float>(at) / (4.0f * kRate));
+           if (at == 37 * 30) v.SetProgressVisible(false);
+           if (at == 37 * 60) v.SetProgressVisible(true);
+           redraw();
+         }
+         v.SetRecording(capture);
+         redraw();
+         v.SetProgress(0.5f);
+       }},
+      {"a live take whose line steps back, then cleared",
+       [&](ImitorAudioVisualizer& v, auto& redraw) {
+         v.SetRecording(capture, 4);
+         v.UpdateRecording(capture, 2 * kRate, 0.5f);
+         redraw();
+         v.UpdateRecording(capture, 2 * kRate + 100, 0.3f);
+         redraw();
+         v.UpdateRecording(capture, 3 * kRate, 0.75f);
+         redraw();
+         v.Clear();
+         redraw();
+         v.SetProgress(0.4f);
+       }},
+  };
+  for (const Case& c : cases) {
+    for (ImitorAudioVisualizer* v : {view, once})
+      ui::RectTransform::Of(v->gameObject()).Place({0, 0}, {0, 0}, {1016, 100});
+    c.script(*view, [&] { view->RebuildMeshNow(); });
+    c.script(*once, [] {});
+    view->RebuildMeshNow();
+    once->RebuildMeshNow();
+    const ui::Mesh &stepwise = view->mesh(), &whole = once->mesh();
+    ASSERT_EQ(stepwise.vertices.size(), whole.vertices.size()) << c.what;
+    EXPECT_EQ(stepwise.indices, whole.indices) << c.what;
+    for (std::size_t i = 0; i < whole.vertices.size(); ++i) {
+      const ui::UIVertex &a = stepwise.vertices[i], &b = whole.vertices[i];
+      EXPECT_TRUE(a.position.x == b.position.x && a.position.y == b.position.y && a.color == b.color &&
+                  a.uv0.x == b.uv0.x && a.uv0.y == b.uv0.y)
+          << c.what << ": vertex " << i;
+    }
+  }
 }
 
 TEST_F(WaveformTest, ClearForgetsTheClipAndLeavesTheLineAtTheLeftInset) {
