@@ -1,190 +1,208 @@
 #include "apps/hummbox-server/ServerOptions.h"
 
+#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <functional>
-#include <map>
+#include <vector>
 
 namespace hummbox::server::app {
 namespace {
 
-bool ToNumber(const std::string& text, long long& out) {
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return ec == std::errc() && end == text.data() + text.size();
+struct Option {
+  const char* name;
+  const char* env;    // the environment variable that stands in for the flag, or null
+  const char* value;  // the value's placeholder, or null for a switch
+  const char* help;
+  // Takes the value (empty for a switch); false when it is not acceptable.
+  std::function<bool(ServerOptions&, const std::string&)> apply;
+};
+
+template <typename Field>
+bool ToNumber(const std::string& text, long long lo, long long hi, Field& field) {
+  long long n = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size() || n < lo || n > hi) return false;
+  field = static_cast<Field>(n);
+  return true;
+}
+
+const std::vector<Option>& Table() {
+  using O = ServerOptions;
+  using V = const std::string&;
+  static const std::vector<Option> table = {
+      {"--host", "HUMMBOX_HOST", "ADDR", "address to listen on (default 127.0.0.1)",
+       [](O& o, V v) { return (o.api.host = v, true); }},
+      {"--http-port", "HUMMBOX_HTTP_PORT", "N", "HTTP port, 0 picks a free one (default 8080)",
+       [](O& o, V v) { return ToNumber(v, 0, 65535, o.api.port); }},
+      {"--data", "HUMMBOX_DATA", "DIR", "data folder: SQLite file, token key (default ./hummbox-data)",
+       [](O& o, V v) { return (o.dataFolder = v, true); }},
+      {"--storage", "HUMMBOX_STORAGE_URL", "URL", "sqlite:[FILE] or postgresql://... (default SQLite in DIR)",
+       [](O& o, V v) { return (o.storageUrl = v, true); }},
+      {"--db-connections", "HUMMBOX_DB_CONNECTIONS", "N", "PostgreSQL connections (default: one per thread)",
+       [](O& o, V v) { return ToNumber(v, 1, 256, o.storageConnections); }},
+      {"--threads", "HUMMBOX_THREADS", "N", "threads that run requests; waiting connections hold none (default 16)",
+       [](O& o, V v) { return ToNumber(v, 1, 1024, o.api.threads); }},
+      // The HTTP server's deadlines and caps.
+      {"--max-body-bytes", "HUMMBOX_MAX_BODY_BYTES", "N", "largest request body, chunked too (default 262144)",
+       [](O& o, V v) { return ToNumber(v, 1024, 64 << 20, o.api.maxBodyBytes); }},
+      {"--header-timeout", "HUMMBOX_HEADER_TIMEOUT", "S", "the whole request header within S (default 10)",
+       [](O& o, V v) { return ToNumber(v, 1, 3600, o.api.headerTimeoutSeconds); }},
+      {"--body-timeout", "HUMMBOX_BODY_TIMEOUT", "S", "the whole body; each write of the answer (default 30)",
+       [](O& o, V v) { return ToNumber(v, 1, 3600, o.api.bodyTimeoutSeconds); }},
+      {"--keep-alive", "HUMMBOX_KEEP_ALIVE", "S", "an idle connection is closed after S (default 5)",
+       [](O& o, V v) { return ToNumber(v, 1, 3600, o.api.keepAliveSeconds); }},
+      {"--tls-handshake-timeout", "HUMMBOX_TLS_HANDSHAKE_TIMEOUT", "S", "the TLS handshake within S (default 5)",
+       [](O& o, V v) { return ToNumber(v, 1, 3600, o.api.tlsHandshakeSeconds); }},
+      {"--max-connections", "HUMMBOX_MAX_CONNECTIONS", "N", "connections held at once (default 10000)",
+       [](O& o, V v) { return ToNumber(v, 1, 1000000, o.api.maxConnections); }},
+      {"--max-connections-per-address", "HUMMBOX_MAX_CONNECTIONS_PER_ADDRESS", "N",
+       "of them from one address (default 128)",
+       [](O& o, V v) { return ToNumber(v, 1, 1000000, o.api.maxConnectionsPerAddress); }},
+      {"--listen-backlog", "HUMMBOX_LISTEN_BACKLOG", "N",
+       "connections waiting to be accepted, 0 for the system's maximum (default 0)",
+       [](O& o, V v) { return ToNumber(v, 0, 1000000, o.api.listenBacklog); }},
+      {"--max-header-count", "HUMMBOX_MAX_HEADER_COUNT", "N", "header fields in a request (default 64)",
+       [](O& o, V v) { return ToNumber(v, 8, 10000, o.api.maxHeaderCount); }},
+      {"--max-header-bytes", "HUMMBOX_MAX_HEADER_BYTES", "N", "request line and header (default 16384)",
+       [](O& o, V v) { return ToNumber(v, 1024, 1 << 20, o.api.maxHeaderBytes); }},
+      {"--insecure-http", nullptr, nullptr,
+       "serve plain HTTP on an address other machines reach (a warning at start); without it, such an address "
+       "needs --tls-cert and --tls-key",
+       [](O& o, V) { return o.api.allowInsecureHttp = true; }},
+      {"--signin-rate", "HUMMBOX_SIGNIN_RATE", "N", "sign-ins per minute per address, 0 for no limit (default 60)",
+       [](O& o, V v) { return ToNumber(v, 0, 100000000, o.signInRate.perMinute); }},
+      {"--signin-burst", "HUMMBOX_SIGNIN_BURST", "N", "sign-ins an address may make at once (default 20)",
+       [](O& o, V v) { return ToNumber(v, 1, 100000000, o.signInRate.burst); }},
+      {"--token-lifetime", "HUMMBOX_TOKEN_LIFETIME", "S", "session token lifetime in seconds (default 3600)",
+       [](O& o, V v) { return ToNumber(v, 60, 7 * 24 * 3600, o.tokenLifetimeSeconds); }},
+      {"--token-key-file", "HUMMBOX_TOKEN_KEY_FILE", "FILE",
+       "HMAC key of session tokens, made if missing; nodes sharing a database share it (default DIR/token.key)",
+       [](O& o, V v) { return (o.tokenKeyFile = v, true); }},
+      {"--max-record-bytes", "HUMMBOX_MAX_RECORD_BYTES", "N", "largest record (default 65536)",
+       [](O& o, V v) { return ToNumber(v, 16, 16 << 20, o.recordLimits.maxRecordBytes); }},
+      {"--tls-cert", "HUMMBOX_TLS_CERT", "FILE", "serve HTTPS with this PEM certificate",
+       [](O& o, V v) { return (o.api.tlsCertFile = v, true); }},
+      {"--tls-key", "HUMMBOX_TLS_KEY", "FILE", "and this PEM key",
+       [](O& o, V v) { return (o.api.tlsKeyFile = v, true); }},
+      {"--node", "HUMMBOX_NODE", "NAME",
+       "this node's name in the room directory, unique among the nodes sharing a database (default HOST:HTTP-PORT)",
+       [](O& o, V v) { return (o.rooms.node = v, true); }},
+      {"--relay-port", "HUMMBOX_RELAY_PORT", "N",
+       "the rooms' relay on this UDP port, 0 picks a free one (default: no relay); the node's name is then "
+       "HOST:RELAY-PORT",
+       [](O& o, V v) { return ToNumber(v, 0, 65535, o.relayPort); }},
+      {"--heartbeat", "HUMMBOX_HEARTBEAT", "S", "how often this node tells the room directory it is alive (default 10)",
+       [](O& o, V v) { return ToNumber(v, 1, 300, o.rooms.heartbeatSeconds); }},
+      {"--node-silence", "HUMMBOX_NODE_SILENCE", "S",
+       "a node silent this long has died and its rooms go; at least three heartbeats (default 60)",
+       [](O& o, V v) { return ToNumber(v, 3, 3600, o.rooms.nodeSilenceSeconds); }},
+      {"--room-rate", "HUMMBOX_ROOM_RATE", "N", "room calls per minute per address, 0 for no limit (default 120)",
+       [](O& o, V v) { return ToNumber(v, 0, 100000000, o.roomRate.perMinute); }},
+      {"--web-folder", "HUMMBOX_WEB_FOLDER", "DIR", "serve DIR's files (the sound pack) under /sounds/",
+       [](O& o, V v) { return (o.webFolder = v, true); }},
+      // Limits of the services and the database.
+      {"--db-connect-timeout", "HUMMBOX_DB_CONNECT_TIMEOUT", "S", "PostgreSQL connect time-out (default 5)",
+       [](O& o, V v) { return ToNumber(v, 1, 300, o.database.connectTimeoutSeconds); }},
+      {"--db-statement-timeout", "HUMMBOX_DB_STATEMENT_TIMEOUT", "S",
+       "PostgreSQL time-out of one call, its wait for a connection included (default 5)",
+       [](O& o, V v) { return ToNumber(v, 1, 300, o.database.statementTimeoutSeconds); }},
+      {"--session-lifetime", "HUMMBOX_SESSION_LIFETIME", "S", "how long refreshes carry one sign-in on (default 86400)",
+       [](O& o, V v) { return ToNumber(v, 60, 365 * 24 * 3600, o.sessionLifetimeSeconds); }},
+      {"--player-records", "HUMMBOX_PLAYER_RECORDS", "N", "records one player may keep (default 64)",
+       [](O& o, V v) { return ToNumber(v, 1, 100000, o.recordLimits.maxPlayerKeys); }},
+      {"--player-record-bytes", "HUMMBOX_PLAYER_RECORD_BYTES", "N",
+       "bytes of records one player may keep (default 1048576)",
+       [](O& o, V v) { return ToNumber(v, 16, 1LL << 40, o.recordLimits.maxPlayerBytes); }},
+      {"--save-rate", "HUMMBOX_SAVE_RATE", "N", "saves per minute per player, 0 for no limit (default 60)",
+       [](O& o, V v) { return ToNumber(v, 0, 100000000, o.recordLimits.savesPerMinute); }},
+      {"--save-burst", "HUMMBOX_SAVE_BURST", "N", "saves a player may make at once (default 20)",
+       [](O& o, V v) { return ToNumber(v, 1, 100000000, o.recordLimits.saveBurst); }},
+      {"--rooms-per-player", "HUMMBOX_ROOMS_PER_PLAYER", "N", "rooms one player may host at once (default 3)",
+       [](O& o, V v) { return ToNumber(v, 1, 1000, o.rooms.maxRoomsPerPlayer); }},
+      {"--host-arrival", "HUMMBOX_HOST_ARRIVAL", "S",
+       "a room whose host has not reached the relay by then goes (default 30)",
+       [](O& o, V v) { return ToNumber(v, 1, 3600, o.rooms.hostArrivalSeconds); }},
+      {"--failed-joins", "HUMMBOX_FAILED_JOINS", "N",
+       "failed joins by code per second, every address together, 0 for no limit (default 20)",
+       [](O& o, V v) { return ToNumber(v, 0, 1000000, o.rooms.failedJoinsPerSecond); }},
+      {"--room-page", "HUMMBOX_ROOM_PAGE", "N", "rooms one search or quick-match look reads at most (default 50)",
+       [](O& o, V v) { return ToNumber(v, 1, 1000, o.rooms.searchPage); }},
+      {"--no-request-log", nullptr, nullptr, "no log line per request",
+       [](O& o, V) { return (o.api.logRequests = false, true); }},
+      {"-h,--help", nullptr, nullptr, "this text", [](O& o, V) { return o.help = true; }},
+  };
+  return table;
+}
+
+// The table as CLI11 reads it: one option per row, the text of each given value kept in `values`.
+std::vector<CLI::Option*> Describe(CLI::App& app, std::vector<std::string>& values) {
+  app.name("hummbox-server");
+  app.set_help_flag();  // --help is a row of the table
+  app.get_formatter()->column_width(34);
+  values.assign(Table().size(), std::string());
+  std::vector<CLI::Option*> options;
+  for (std::size_t i = 0; i < Table().size(); ++i) {
+    const Option& row = Table()[i];
+    // A switch takes no value: "--insecure-http=0" would otherwise turn it on.
+    CLI::Option* option = row.value ? app.add_option(row.name, values[i], row.help)->type_name(row.value)
+                                    : app.add_flag(row.name, row.help)->disable_flag_override();
+    // CLI11 reads the variable when the flag is not given, so the flag wins.
+    if (row.env) option->envname(row.env);
+    options.push_back(option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
+  }
+  return options;
 }
 
 }  // namespace
 
-const char* ServerUsage() {
-  return "usage: hummbox-server [options]\n"
-         "  --host ADDR            address to listen on (HUMMBOX_HOST; default 127.0.0.1)\n"
-         "  --http-port N          HTTP port, 0 picks a free one (HUMMBOX_HTTP_PORT; default 8080)\n"
-         "  --data DIR             data folder: SQLite file, token key (HUMMBOX_DATA; default ./hummbox-data)\n"
-         "  --storage URL          sqlite:[FILE] or postgresql://... (HUMMBOX_STORAGE_URL; default SQLite in DIR)\n"
-         "  --db-connections N     PostgreSQL connections (HUMMBOX_DB_CONNECTIONS; default: one per thread)\n"
-         "  --threads N            threads that run requests; waiting connections hold none\n"
-         "                         (HUMMBOX_THREADS; default 16)\n"
-         "  --max-body-bytes N     largest request body, chunked too (HUMMBOX_MAX_BODY_BYTES; default 262144)\n"
-         "  --header-timeout S     the whole request header within S (HUMMBOX_HEADER_TIMEOUT; default 10)\n"
-         "  --body-timeout S       the whole body; each write of the answer (HUMMBOX_BODY_TIMEOUT; default 30)\n"
-         "  --keep-alive S         an idle connection is closed after S (HUMMBOX_KEEP_ALIVE; default 5)\n"
-         "  --tls-handshake-timeout S  the TLS handshake within S (HUMMBOX_TLS_HANDSHAKE_TIMEOUT; default 5)\n"
-         "  --max-connections N    connections held at once (HUMMBOX_MAX_CONNECTIONS; default 10000)\n"
-         "  --max-connections-per-address N  of them from one address\n"
-         "                         (HUMMBOX_MAX_CONNECTIONS_PER_ADDRESS; default 128)\n"
-         "  --listen-backlog N     connections waiting to be accepted, 0 for the system's maximum\n"
-         "                         (HUMMBOX_LISTEN_BACKLOG; default 0)\n"
-         "  --max-header-count N   header fields in a request (HUMMBOX_MAX_HEADER_COUNT; default 64)\n"
-         "  --max-header-bytes N   request line and header (HUMMBOX_MAX_HEADER_BYTES; default 16384)\n"
-         "  --insecure-http        serve plain HTTP on an address other machines reach (a warning at start);\n"
-         "                         without it, such an address needs --tls-cert and --tls-key\n"
-         "  --signin-rate N        sign-ins per minute per address, 0 for no limit (HUMMBOX_SIGNIN_RATE; default 60)\n"
-         "  --signin-burst N       sign-ins an address may make at once (HUMMBOX_SIGNIN_BURST; default 20)\n"
-         "  --token-lifetime S     session token lifetime in seconds (HUMMBOX_TOKEN_LIFETIME; default 3600)\n"
-         "  --token-key-file FILE  HMAC key of session tokens, made if missing; nodes sharing a database\n"
-         "                         share it (HUMMBOX_TOKEN_KEY_FILE; default DIR/token.key)\n"
-         "  --max-record-bytes N   largest record (HUMMBOX_MAX_RECORD_BYTES; default 65536)\n"
-         "  --tls-cert FILE        serve HTTPS with this PEM certificate (HUMMBOX_TLS_CERT)\n"
-         "  --tls-key FILE         and this PEM key (HUMMBOX_TLS_KEY)\n"
-         "  --node NAME            this node's name in the room directory, unique among the nodes sharing\n"
-         "                         a database (HUMMBOX_NODE; default HOST:HTTP-PORT)\n"
-         "  --relay-port N         the rooms' relay on this UDP port, 0 picks a free one (HUMMBOX_RELAY_PORT;\n"
-         "                         default: no relay); the node's name is then HOST:RELAY-PORT\n"
-         "  --heartbeat S          how often this node tells the room directory it is alive\n"
-         "                         (HUMMBOX_HEARTBEAT; default 10)\n"
-         "  --node-silence S       a node silent this long has died and its rooms go; at least three\n"
-         "                         heartbeats (HUMMBOX_NODE_SILENCE; default 60)\n"
-         "  --room-rate N          room calls per minute per address, 0 for no limit (HUMMBOX_ROOM_RATE; default 120)\n"
-         "  --web-folder DIR       serve DIR's files (the sound pack) under /sounds/ (HUMMBOX_WEB_FOLDER)\n"
-         // Limits of the services and the database.
-         "  --db-connect-timeout S     PostgreSQL connect time-out (HUMMBOX_DB_CONNECT_TIMEOUT; default 5)\n"
-         "  --db-statement-timeout S   PostgreSQL time-out of one call, its wait for a connection included\n"
-         "                             (HUMMBOX_DB_STATEMENT_TIMEOUT; default 5)\n"
-         "  --session-lifetime S       how long refreshes carry one sign-in on (HUMMBOX_SESSION_LIFETIME;\n"
-         "                             default 86400)\n"
-         "  --player-records N         records one player may keep (HUMMBOX_PLAYER_RECORDS; default 64)\n"
-         "  --player-record-bytes N    bytes of records one player may keep (HUMMBOX_PLAYER_RECORD_BYTES;\n"
-         "                             default 1048576)\n"
-         "  --save-rate N              saves per minute per player, 0 for no limit (HUMMBOX_SAVE_RATE; default 60)\n"
-         "  --save-burst N             saves a player may make at once (HUMMBOX_SAVE_BURST; default 20)\n"
-         "  --rooms-per-player N       rooms one player may host at once (HUMMBOX_ROOMS_PER_PLAYER; default 3)\n"
-         "  --host-arrival S           a room whose host has not reached the relay by then goes\n"
-         "                             (HUMMBOX_HOST_ARRIVAL; default 30)\n"
-         "  --failed-joins N           failed joins by code per second, every address together, 0 for no\n"
-         "                             limit (HUMMBOX_FAILED_JOINS; default 20)\n"
-         "  --room-page N              rooms one search or quick-match look reads at most (HUMMBOX_ROOM_PAGE;\n"
-         "                             default 50)\n"
-         "  --no-request-log       no log line per request\n"
-         "  --help                 this text\n";
+std::string ServerUsage() {
+  CLI::App app;
+  std::vector<std::string> values;
+  Describe(app, values);
+  return app.help();
 }
 
 bool ParseServerOptions(int argc, char** argv, ServerOptions& o, std::string& error) {
-  using Setter = std::function<bool(const std::string&)>;
-  auto number = [&](auto& field, long long lo, long long hi) {
-    return [&field, lo, hi](const std::string& v) {
-      long long n = 0;
-      if (!ToNumber(v, n) || n < lo || n > hi) return false;
-      field = static_cast<std::remove_reference_t<decltype(field)>>(n);
-      return true;
-    };
-  };
-  auto text = [](auto& field) {
-    return [&field](const std::string& v) {
-      field = v;
-      return true;
-    };
-  };
-  struct Option {
-    const char* env;
-    Setter set;
-  };
-  std::map<std::string, Option> options = {
-      {"--host", {"HUMMBOX_HOST", text(o.api.host)}},
-      {"--http-port", {"HUMMBOX_HTTP_PORT", number(o.api.port, 0, 65535)}},
-      {"--data", {"HUMMBOX_DATA", text(o.dataFolder)}},
-      {"--storage", {"HUMMBOX_STORAGE_URL", text(o.storageUrl)}},
-      {"--db-connections", {"HUMMBOX_DB_CONNECTIONS", number(o.storageConnections, 1, 256)}},
-      {"--threads", {"HUMMBOX_THREADS", number(o.api.threads, 1, 1024)}},
-      // The HTTP server's deadlines and caps.
-      {"--max-body-bytes", {"HUMMBOX_MAX_BODY_BYTES", number(o.api.maxBodyBytes, 1024, 64 << 20)}},
-      {"--header-timeout", {"HUMMBOX_HEADER_TIMEOUT", number(o.api.headerTimeoutSeconds, 1, 3600)}},
-      {"--body-timeout", {"HUMMBOX_BODY_TIMEOUT", number(o.api.bodyTimeoutSeconds, 1, 3600)}},
-      {"--keep-alive", {"HUMMBOX_KEEP_ALIVE", number(o.api.keepAliveSeconds, 1, 3600)}},
-      {"--tls-handshake-timeout", {"HUMMBOX_TLS_HANDSHAKE_TIMEOUT", number(o.api.tlsHandshakeSeconds, 1, 3600)}},
-      {"--max-connections", {"HUMMBOX_MAX_CONNECTIONS", number(o.api.maxConnections, 1, 1000000)}},
-      {"--max-connections-per-address",
-       {"HUMMBOX_MAX_CONNECTIONS_PER_ADDRESS", number(o.api.maxConnectionsPerAddress, 1, 1000000)}},
-      {"--listen-backlog", {"HUMMBOX_LISTEN_BACKLOG", number(o.api.listenBacklog, 0, 1000000)}},
-      {"--max-header-count", {"HUMMBOX_MAX_HEADER_COUNT", number(o.api.maxHeaderCount, 8, 10000)}},
-      {"--max-header-bytes", {"HUMMBOX_MAX_HEADER_BYTES", number(o.api.maxHeaderBytes, 1024, 1 << 20)}},
-      {"--signin-rate", {"HUMMBOX_SIGNIN_RATE", number(o.signInRate.perMinute, 0, 100000000)}},
-      {"--signin-burst", {"HUMMBOX_SIGNIN_BURST", number(o.signInRate.burst, 1, 100000000)}},
-      {"--token-lifetime", {"HUMMBOX_TOKEN_LIFETIME", number(o.tokenLifetimeSeconds, 60, 7 * 24 * 3600)}},
-      {"--token-key-file", {"HUMMBOX_TOKEN_KEY_FILE", text(o.tokenKeyFile)}},
-      {"--max-record-bytes", {"HUMMBOX_MAX_RECORD_BYTES", number(o.recordLimits.maxRecordBytes, 16, 16 << 20)}},
-      {"--tls-cert", {"HUMMBOX_TLS_CERT", text(o.api.tlsCertFile)}},
-      {"--tls-key", {"HUMMBOX_TLS_KEY", text(o.api.tlsKeyFile)}},
-      {"--node", {"HUMMBOX_NODE", text(o.rooms.node)}},
-      {"--heartbeat", {"HUMMBOX_HEARTBEAT", number(o.rooms.heartbeatSeconds, 1, 300)}},
-      {"--node-silence", {"HUMMBOX_NODE_SILENCE", number(o.rooms.nodeSilenceSeconds, 3, 3600)}},
-      {"--room-rate", {"HUMMBOX_ROOM_RATE", number(o.roomRate.perMinute, 0, 100000000)}},
-      {"--relay-port", {"HUMMBOX_RELAY_PORT", number(o.relayPort, 0, 65535)}},
-      {"--web-folder", {"HUMMBOX_WEB_FOLDER", text(o.webFolder)}},
-      // Limits of the services and the database.
-      {"--db-connect-timeout", {"HUMMBOX_DB_CONNECT_TIMEOUT", number(o.database.connectTimeoutSeconds, 1, 300)}},
-      {"--db-statement-timeout", {"HUMMBOX_DB_STATEMENT_TIMEOUT", number(o.database.statementTimeoutSeconds, 1, 300)}},
-      {"--session-lifetime", {"HUMMBOX_SESSION_LIFETIME", number(o.sessionLifetimeSeconds, 60, 365 * 24 * 3600)}},
-      {"--player-records", {"HUMMBOX_PLAYER_RECORDS", number(o.recordLimits.maxPlayerKeys, 1, 100000)}},
-      {"--player-record-bytes", {"HUMMBOX_PLAYER_RECORD_BYTES", number(o.recordLimits.maxPlayerBytes, 16, 1LL << 40)}},
-      {"--save-rate", {"HUMMBOX_SAVE_RATE", number(o.recordLimits.savesPerMinute, 0, 100000000)}},
-      {"--save-burst", {"HUMMBOX_SAVE_BURST", number(o.recordLimits.saveBurst, 1, 100000000)}},
-      {"--rooms-per-player", {"HUMMBOX_ROOMS_PER_PLAYER", number(o.rooms.maxRoomsPerPlayer, 1, 1000)}},
-      {"--host-arrival", {"HUMMBOX_HOST_ARRIVAL", number(o.rooms.hostArrivalSeconds, 1, 3600)}},
-      {"--failed-joins", {"HUMMBOX_FAILED_JOINS", number(o.rooms.failedJoinsPerSecond, 0, 1000000)}},
-      {"--room-page", {"HUMMBOX_ROOM_PAGE", number(o.rooms.searchPage, 1, 1000)}},
-  };
-  for (auto& [flag, option] : options)
-    if (const char* v = std::getenv(option.env); v && *v && !option.set(v)) {
-      error = std::string("bad value in ") + option.env;
-      return false;
-    }
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      o.help = true;
-      return true;
-    }
-    if (a == "--no-request-log") {
-      o.api.logRequests = false;
-      continue;
-    }
-    if (a == "--insecure-http") {
-      o.api.allowInsecureHttp = true;
-      continue;
-    }
-    std::string value;
-    auto eq = a.find('=');
-    if (eq != std::string::npos) {
-      value = a.substr(eq + 1);
-      a = a.substr(0, eq);
-    }
-    auto it = options.find(a);
-    if (it == options.end()) {
-      error = "unknown option " + a;
-      return false;
-    }
-    if (eq == std::string::npos) {
-      if (i + 1 >= argc) {
-        error = a + " needs a value";
-        return false;
-      }
-      value = argv[++i];
-    }
-    if (!it->second.set(value)) {
-      error = "bad value for " + a;
+  // A bad value in the environment is refused even where a flag stands in for it: the
+  // variable is wrong for the next start without the flag.
+  for (const Option& row : Table()) {
+    ServerOptions scratch;
+    if (const char* v = row.env ? std::getenv(row.env) : nullptr; v && *v && !row.apply(scratch, v)) {
+      error = std::string("bad value in ") + row.env + ": " + v;
       return false;
     }
   }
+  CLI::App app;
+  std::vector<std::string> values;
+  std::vector<CLI::Option*> options = Describe(app, values);
+  app.allow_extras();  // refused below, by the name the operator typed
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ArgumentMismatch& e) {
+    // A flag takes whatever follows it as its value, so only the last argument can lack one; a
+    // switch given a value ("--insecure-http=0") is the other mismatch.
+    std::string last = argv[argc - 1];
+    last = last.substr(0, last.find('='));
+    auto row = std::find_if(Table().begin(), Table().end(), [&](const Option& r) { return last == r.name; });
+    error = row == Table().end() ? e.what() : last + (row->value ? " needs a value" : " takes no value");
+    return false;
+  } catch (const CLI::ParseError& e) {
+    error = e.what();
+    return false;
+  }
+  if (std::vector<std::string> extras = app.remaining(); !extras.empty()) {
+    error = "unknown option " + extras.front().substr(0, extras.front().find('='));
+    return false;
+  }
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    if (options[i]->count() > 0 && !Table()[i].apply(o, values[i])) {
+      error = std::string("bad value for ") + Table()[i].name;
+      return false;
+    }
+  }
+  if (o.help) return true;
   if (o.storageConnections == 0) o.storageConnections = o.api.threads;
   o.database.connections = o.storageConnections;
   if (o.sessionLifetimeSeconds < o.tokenLifetimeSeconds) {

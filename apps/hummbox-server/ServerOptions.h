@@ -1,5 +1,8 @@
 // ServerOptions: hummbox-server's settings from its flags, each also readable from an
-// environment variable (a flag wins), checked before anything starts.
+// environment variable (a flag wins), checked before anything starts. Each flag is one row of
+// the table in ServerOptions.cpp, so a new one is a field here and a row there.
+//
+// Needs: CLI11, which reads the table and writes the usage text.
 #pragma once
 
 #include <filesystem>
@@ -37,6 +40,7 @@ struct ServerOptions {
 
 // False with a message (usage errors) when the flags or the environment are not usable.
 bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::string& error);
-const char* ServerUsage();
+// The usage text, one entry per flag.
+std::string ServerUsage();
 
 }  // namespace hummbox::server::app

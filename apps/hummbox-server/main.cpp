@@ -62,11 +62,11 @@ int main(int argc, char** argv) {
   app::ServerOptions options;
   std::string error;
   if (!app::ParseServerOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "hummbox-server: %s\n%s", error.c_str(), app::ServerUsage());
+    std::fprintf(stderr, "hummbox-server: %s\n%s", error.c_str(), app::ServerUsage().c_str());
     return 2;
   }
   if (options.help) {
-    std::fputs(app::ServerUsage(), stdout);
+    std::fputs(app::ServerUsage().c_str(), stdout);
     return 0;
   }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 
 #include "apps/hummbox-server/ServerOptions.h"
 
@@ -46,6 +47,7 @@ TEST(ServerOptions, BadValuesAreRefusedWithTheirName) {
   struct Case {
     std::vector<std::string> args;
     std::string error;
+    std::map<std::string, std::string> environment = {};
   } cases[] = {
       {{"--http-port", "70000"}, "bad value for --http-port"},
       {{"--threads", "x"}, "bad value for --threads"},
@@ -62,12 +64,21 @@ TEST(ServerOptions, BadValuesAreRefusedWithTheirName) {
       {{"--rooms-per-player", "0"}, "bad value for --rooms-per-player"},
       {{"--player-record-bytes", "100"},
        "the bytes per player must be at least one record's size, and at most 1 TiB"},
+      {{"--nope=3"}, "unknown option --nope"},
+      {{"--threads", "4", "stray"}, "unknown option stray"},
+      {{"--threads="}, "--threads needs a value"},
+      {{"--insecure-http=0"}, "--insecure-http takes no value"},
+      {{}, "bad value in HUMMBOX_THREADS: x", {{"HUMMBOX_THREADS", "x"}}},
+      // Refused even under a flag: the next start without it would not get far.
+      {{"--threads", "3"}, "bad value in HUMMBOX_THREADS: x", {{"HUMMBOX_THREADS", "x"}}},
   };
   for (const auto& c : cases) {
+    for (const auto& [name, value] : c.environment) ::setenv(name.c_str(), value.c_str(), 1);
     ServerOptions o;
     std::string error;
     EXPECT_FALSE(Parse(c.args, o, error));
     EXPECT_EQ(error, c.error);
+    for (const auto& [name, value] : c.environment) ::unsetenv(name.c_str());
   }
 }
 
