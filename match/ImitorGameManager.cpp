@@ -224,11 +224,11 @@ std::int32_t ImitorGameManager::SoundThemeCount() const {
   return static_cast<std::int32_t>(GetValidSoundCategoryIndices().size());
 }
 
-SoundCategory ImitorGameManager::SelectedSoundCategory() const {
+services::SoundCategory ImitorGameManager::SelectedSoundCategory() const {
   auto* library = soundCategory.Get();
-  if (!library) return SoundCategory::none;
+  if (!library) return services::SoundCategory::none;
   auto data = library->GetCategoryData(networkSelectedSoundCategoryIndex.Value());
-  return data.HasSounds() ? data.Category() : SoundCategory::none;
+  return data.HasSounds() ? data.Category() : services::SoundCategory::none;
 }
 
 bool ImitorGameManager::CanChangeSoundTheme() const {

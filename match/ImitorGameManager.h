@@ -67,7 +67,7 @@ class ImitorGameManager : public net::NetBehaviour, public multiplayer::RoomMatc
   // No-tickets notice, seconds
   float noTicketsPopupDuration = 3;  // designer minimum 0
   // Sound library
-  engine::Handle<ImitorSoundCategory> soundCategory;
+  engine::Handle<services::ImitorSoundCategory> soundCategory;
   engine::Handle<audio::AudioSource> soundAudioSource;
 
   // Replicated values, in wire order --------------------------------------------------------
@@ -116,14 +116,14 @@ class ImitorGameManager : public net::NetBehaviour, public multiplayer::RoomMatc
   std::int32_t SelectedSoundCategoryIndex() const { return networkSelectedSoundCategoryIndex.Value(); }
   audio::AudioClip* CurrentSound() const { return currentSound_.Get(); }
   void SetCurrentSound(audio::AudioClip* clip) { currentSound_ = clip; }
-  SoundCategory CurrentSoundCategory() const { return currentSoundCategory_; }
-  void SetCurrentSoundCategory(SoundCategory category) { currentSoundCategory_ = category; }
+  services::SoundCategory CurrentSoundCategory() const { return currentSoundCategory_; }
+  void SetCurrentSoundCategory(services::SoundCategory category) { currentSoundCategory_ = category; }
   // Seconds left of the current timed state on the shared clock; never negative.
   float RemainingStateTime() const;
   // Connected clients (the host's own included) as this device's networking layer lists them.
   std::int32_t PlayerCount() const;
   std::int32_t SoundThemeCount() const;
-  SoundCategory SelectedSoundCategory() const;
+  services::SoundCategory SelectedSoundCategory() const;
   bool CanChangeSoundTheme() const;
   bool CanLocalPlayerStartGame() const;
 
@@ -250,7 +250,7 @@ class ImitorGameManager : public net::NetBehaviour, public multiplayer::RoomMatc
   // Per-device round values.
   engine::Handle<audio::AudioClip> currentSound_;
   PlaybackProgress referenceProgress_;  // the reference sound in its waveform view
-  SoundCategory currentSoundCategory_ = SoundCategory::none;
+  services::SoundCategory currentSoundCategory_ = services::SoundCategory::none;
   std::int32_t currentCategoryIndex = -1;
   std::int32_t currentSoundIndex = -1;
 

@@ -197,7 +197,7 @@ engine::Routine ImitorGameManager::RestartGameCoroutine() {
   networkGameStarted = false;
   currentSound_.Reset();
   currentSoundIndex = -1;
-  currentSoundCategory_ = SoundCategory::none;
+  currentSoundCategory_ = services::SoundCategory::none;
   currentCategoryIndex = -1;
   ResetGameClientRpc();
   ChangeStateServer(ImitorGameState::Lobby);
@@ -248,7 +248,7 @@ engine::Task<void> ExitToMainMenu(engine::Device& device) {
   }
   if (auto* net = device.FindService<net::NetCore>(); net && net->IsRunning() && !net->IsShuttingDown())
     net->Shutdown();
-  shell::AdsManager* ads = shell::AdsManager::Instance();
+  services::AdsManager* ads = services::AdsManager::Instance();
   if (!ads) {
     LoadMainMenu(device);
     co_return;
@@ -256,7 +256,8 @@ engine::Task<void> ExitToMainMenu(engine::Device& device) {
   engine::Device* target = &device;
   ads->ShowInterstitialAds([target] {
     target->time().SetTimeScale(1);
-    shell::AnalyticsManager::TryLog(*target, [] { shell::AnalyticsManager::LogInterstitialAdShown(kExitPlacement); });
+    services::AnalyticsManager::TryLog(*target,
+                                       [] { services::AnalyticsManager::LogInterstitialAdShown(kExitPlacement); });
     LoadMainMenu(*target);
   });
 }

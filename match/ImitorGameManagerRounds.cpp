@@ -60,7 +60,7 @@ engine::Routine ImitorGameManager::RunRound() {
   networkStateEndTime = ServerTimeNow() + roundStartDuration;
   co_await engine::WaitForSeconds(roundStartDuration);
 
-  ImitorSoundCategory* library = soundCategory.Get();
+  services::ImitorSoundCategory* library = soundCategory.Get();
   if (!library) {
     device().log().Error(std::string(kLogTag) + "Imitor Sound Category is not assigned.");
     co_return;
@@ -134,7 +134,7 @@ engine::Routine ImitorGameManager::RunRound() {
   ClearRoundClientRpc();
   currentSound_.Reset();
   currentSoundIndex = -1;
-  currentSoundCategory_ = SoundCategory::none;
+  currentSoundCategory_ = services::SoundCategory::none;
   currentCategoryIndex = -1;
 }
 
@@ -147,9 +147,9 @@ bool ImitorGameManager::TryGetUnusedRandomSound(std::int32_t categoryIndex, std:
                                                 AudioClip*& clip) {
   soundIndex = -1;
   clip = nullptr;
-  ImitorSoundCategory* library = soundCategory.Get();
+  services::ImitorSoundCategory* library = soundCategory.Get();
   if (!library || categoryIndex < 0 || categoryIndex >= library->CategoryCount()) return false;
-  ImitorSoundCategoryData data = library->GetCategoryData(categoryIndex);
+  services::ImitorSoundCategoryData data = library->GetCategoryData(categoryIndex);
   std::vector<std::int32_t> unused;
   for (std::int32_t p = 0; p < data.SoundCount(); ++p)
     if (data.GetSound(p) && !usedSoundIndices.contains(p)) unused.push_back(p);
@@ -207,8 +207,8 @@ void ImitorGameManager::UseRoundSound(std::int32_t categoryIndex, std::int32_t s
   currentSound_ = clip;
   currentCategoryIndex = categoryIndex;
   currentSoundIndex = soundIndex;
-  ImitorSoundCategory* library = soundCategory.Get();
-  currentSoundCategory_ = library ? library->GetCategoryData(categoryIndex).Category() : SoundCategory::none;
+  services::ImitorSoundCategory* library = soundCategory.Get();
+  currentSoundCategory_ = library ? library->GetCategoryData(categoryIndex).Category() : services::SoundCategory::none;
 }
 
 void ImitorGameManager::OnSetRoundSound(std::int32_t categoryIndex, std::int32_t soundIndex) {
@@ -259,7 +259,7 @@ void ImitorGameManager::OnShowRoundScore() {
 void ImitorGameManager::OnClearRound() {
   currentSound_.Reset();
   currentSoundIndex = -1;
-  currentSoundCategory_ = SoundCategory::none;
+  currentSoundCategory_ = services::SoundCategory::none;
   currentCategoryIndex = -1;
   if (audio::AudioSource* source = soundAudioSource.Get()) {
     source->Stop();
@@ -315,7 +315,7 @@ engine::Routine ImitorGameManager::PlayLocalImitorTimeline(AudioClip* referenceS
   recorder->BeginPlayerCountdown();
   // The recording cue plays once on the effects source; its length is the countdown whether or
   // not it plays.
-  if (shell::AudioManager* audio = shell::AudioManager::Instance()) {
+  if (services::AudioManager* audio = services::AudioManager::Instance()) {
     if (audio::AudioSource* effects = audio->m_SFXSource.Get()) effects->PlayOneShot(prepareToRecordClip.Get(), 1);
   }
   if (ImitorAudioVisualizer* view = soundVisualizer.Get(); view && referenceSound) {

@@ -330,9 +330,10 @@ void ImitorUIManager::RefreshThemeSelector() {
   bool shown = IsHostDevice() && gm && gm->CurrentState() == S::Lobby;
   Show(soundThemeSelectionUI, shown);
   if (!shown) return;
-  SoundCategory category = gm->SelectedSoundCategory();
-  SetText(soundThemeNameText,
-          category == SoundCategory::none ? std::string("NONE") : engine::text::ToUpperAscii(ToString(category)));
+  services::SoundCategory category = gm->SelectedSoundCategory();
+  SetText(soundThemeNameText, category == services::SoundCategory::none
+                                  ? std::string("NONE")
+                                  : engine::text::ToUpperAscii(ToString(category)));
   bool arrows = gm->CanChangeSoundTheme() && gm->SoundThemeCount() > 1;
   SetInteractable(previousSoundThemeButton, arrows);
   SetInteractable(nextSoundThemeButton, arrows);
@@ -596,7 +597,7 @@ void ImitorUIManager::OnSureExitClicked() {
   exitConfirmed_ = true;
   SetInteractable(m_SureExit, false);
   // A failed analytics event must not stop the exit.
-  shell::AnalyticsManager::TryLog(device(), [] { shell::AnalyticsManager::LogExitSession("game_scene"); });
+  services::AnalyticsManager::TryLog(device(), [] { services::AnalyticsManager::LogExitSession("game_scene"); });
   gm->ExitGame();
 }
 

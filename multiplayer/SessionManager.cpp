@@ -36,7 +36,7 @@ engine::Task<void> SessionManager::StartUpAsync() {
 }
 
 std::string SessionManager::VersionCodeText() const {
-  const shell::ImitorSoundUpdater* updater = soundUpdater.Get();
+  const services::ImitorSoundUpdater* updater = soundUpdater.Get();
   return std::to_string(MultiplayerVersionCode) + ":" +
          (updater && updater->LoadedVersion() ? *updater->LoadedVersion() : std::string());
 }
@@ -49,8 +49,8 @@ void SessionManager::OnDestroy() {
 }
 
 engine::Task<void> SessionManager::InitializeAsync() {
-  shell::ImitorSoundUpdater* updater = soundUpdater.Get();
-  if (initialized_ && AuthenticationManager::IsSignedIn() && updater && updater->IsReady())
+  services::ImitorSoundUpdater* updater = soundUpdater.Get();
+  if (initialized_ && services::AuthenticationManager::IsSignedIn() && updater && updater->IsReady())
     return engine::Task<void>::CompletedTask();
   if (!m_InitializationTask.IsValid() || m_InitializationTask.IsCompleted())
     m_InitializationTask = InitializeSessionServicesAsync();
@@ -64,8 +64,8 @@ engine::Task<void> SessionManager::InitializeSessionServicesAsync() {
   std::exception_ptr failure;
   try {
     ReportInitializationStatus("Authenticating...", true);
-    co_await AuthenticationManager::InitializeAsync();
-    if (!AuthenticationManager::IsSignedIn())
+    co_await services::AuthenticationManager::InitializeAsync();
+    if (!services::AuthenticationManager::IsSignedIn())
       throw engine::InvalidOperationException("Authentication completed without signing in.");
 
     failureText = "Failed to load player data. Please try again.";
@@ -80,14 +80,14 @@ engine::Task<void> SessionManager::InitializeSessionServicesAsync() {
 
     failureText = "Failed to update sounds. Check your connection and retry.";
     ReportInitializationStatus("Checking sound library...", true);
-    if (!soundUpdater) soundUpdater = device().FindObjectOfType<shell::ImitorSoundUpdater>();
+    if (!soundUpdater) soundUpdater = device().FindObjectOfType<services::ImitorSoundUpdater>();
     if (!soundUpdater) throw engine::InvalidOperationException("Add ImitorSoundUpdater to the startup scene.");
     co_await soundUpdater->InitializeAsync();
 
     initialized_ = true;
     ReportInitializationStatus("", false);
     device().log().Info("[SessionManager] Multiplayer initialized. Player ID: " +
-                        AuthenticationManager::PlayerId().value_or(""));
+                        services::AuthenticationManager::PlayerId().value_or(""));
   } catch (...) {
     failure = std::current_exception();
   }
@@ -111,11 +111,11 @@ void SessionManager::ReportSessionStatus(const std::string& message, bool inProg
 }
 
 engine::Task<void> SessionManager::SynchronizePlayerNameAsync() {
-  if (!AuthenticationManager::IsSignedIn()) co_return;
+  if (!services::AuthenticationManager::IsSignedIn()) co_return;
   std::string name = GetLocalPlayerName();
   std::exception_ptr failure;
   try {
-    co_await AuthenticationManager::UpdatePlayerNameAsync(name);
+    co_await services::AuthenticationManager::UpdatePlayerNameAsync(name);
   } catch (...) {
     failure = std::current_exception();
   }

@@ -70,7 +70,7 @@ class SessionManager : public engine::Component {
   std::string VersionCodeText() const;
 
   // The sound-pack updater the chain awaits; found by type among the loaded objects when unset.
-  engine::Handle<shell::ImitorSoundUpdater> soundUpdater;
+  engine::Handle<services::ImitorSoundUpdater> soundUpdater;
   std::string m_GameSceneName = "Game";
   std::string m_MainMenuSceneName = "MainMenu";
   std::string m_DefaultSessionName = "Hummbox Room";

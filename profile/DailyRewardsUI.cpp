@@ -83,7 +83,7 @@ void DailyRewardsUI::ClaimOrRetry() {
     return;
   }
   if (audio::AudioClip* clip = m_ClaimSound.Get())
-    if (shell::AudioManager* audio = shell::AudioManager::Instance())
+    if (services::AudioManager* audio = services::AudioManager::Instance())
       if (audio::AudioSource* source = audio->m_UISource.Get()) source->PlayOneShot(clip, 1.0f);
   manager->ClaimReward();
 }

@@ -14,7 +14,7 @@
 namespace hummbox::profile {
 
 namespace text = engine::text;
-using multiplayer::AuthenticationManager;
+using services::AuthenticationManager;
 
 namespace {
 

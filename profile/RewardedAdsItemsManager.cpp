@@ -109,7 +109,7 @@ void RewardedAdsItemsManager::OnItemClicked(RewardedAdItem& item) {
   activeAdItem = &item;
   RefreshItems();
 
-  shell::AdsManager* front = shell::AdsManager::Instance();
+  services::AdsManager* front = services::AdsManager::Instance();
   if (!front) {
     device().time().SetTimeScale(1);
     device().log().Warning(kNoFrontLine);
@@ -127,7 +127,8 @@ void RewardedAdsItemsManager::OnItemClicked(RewardedAdItem& item) {
         engine::Device& device = engine::Device::Current();
         device.log().Info(kCompletedLine);
         device.time().SetTimeScale(1);
-        shell::AnalyticsManager::TryLog(device, [] { shell::AnalyticsManager::LogRewardedAdShown("main_menu_scene"); });
+        services::AnalyticsManager::TryLog(device,
+                                           [] { services::AnalyticsManager::LogRewardedAdShown("main_menu_scene"); });
         if (RewardedAdsItemsManager* me = self.Get()) me->OnRewardedAdCompleted();
       },
       [self] {

@@ -72,17 +72,17 @@ GameAssets& GameAssets::Of(engine::Device& device) {
 
 void GameAssets::LoadSounds(engine::Device&) {
   std::filesystem::path root = engine::AssetsFolder();
-  for (int c = static_cast<int>(match::SoundCategory::animals); c <= static_cast<int>(match::SoundCategory::beatbox);
-       ++c) {
-    auto category = static_cast<match::SoundCategory>(c);
-    std::filesystem::path folder = root / "sounds" / match::ToString(category);
+  for (int c = static_cast<int>(services::SoundCategory::animals);
+       c <= static_cast<int>(services::SoundCategory::beatbox); ++c) {
+    auto category = static_cast<services::SoundCategory>(c);
+    std::filesystem::path folder = root / "sounds" / services::ToString(category);
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) continue;
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
       if (entry.is_regular_file() && entry.path().extension() == ".ogg") files.push_back(entry.path());
     std::sort(files.begin(), files.end());
-    auto clips = std::make_shared<match::SoundClipList>();
+    auto clips = std::make_shared<services::SoundClipList>();
     for (const auto& file : files) {
       std::string error;
       audio::AudioClip* clip = MakeClip(file, error);

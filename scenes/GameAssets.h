@@ -32,7 +32,7 @@ class GameAssets final : public engine::Service {
   // The device's assets, loaded on first use.
   static GameAssets& Of(engine::Device& device);
 
-  match::ImitorSoundCategory& soundLibrary() { return soundLibrary_; }
+  services::ImitorSoundCategory& soundLibrary() { return soundLibrary_; }
   audio::AudioClip* prepareToRecordClip() const { return cue_.Get(); }
   audio::AudioClip* musicClip() const { return music_.Get(); }
   profile::SkinDatabase& skins() { return skins_; }
@@ -45,7 +45,7 @@ class GameAssets final : public engine::Service {
   void LoadSounds(engine::Device& device);
   void BuildSkins();
 
-  match::ImitorSoundCategory soundLibrary_;
+  services::ImitorSoundCategory soundLibrary_;
   profile::SkinDatabase skins_;
   profile::CharacterTemplate defaultSkin_;
   engine::Handle<audio::AudioClip> cue_;

@@ -14,7 +14,7 @@ namespace {
 using engine::GameObject;
 
 // One setting's row: its name and a toggle that shows ON or OFF.
-shell::SettingToggle ToggleRow(GameObject* box, const std::string& name, const std::string& caption, float y) {
+services::SettingToggle ToggleRow(GameObject* box, const std::string& name, const std::string& caption, float y) {
   Text(box, name + "Label", caption, 52, kInk, {0, 1}, {70, y}, {420, 110})->alignment = ui::TextAnchor::MiddleLeft;
   ui::Button* button = FeltButton(box, name + "Toggle", "", kBox, {1, 1}, {-70, y}, {240, 110});
   auto state = [&](const char* label, const char* text, ui::Color color) {
@@ -22,7 +22,7 @@ shell::SettingToggle ToggleRow(GameObject* box, const std::string& name, const s
     Line(g, "Caption", text, 48, kInk);
     return g;
   };
-  shell::SettingToggle toggle;
+  services::SettingToggle toggle;
   toggle.Button = button;
   toggle.ToggleOn = state("On", "ON", kGreen);
   toggle.ToggleOff = state("Off", "OFF", kGrey);
@@ -46,9 +46,9 @@ ui::Button* FeltButton(GameObject* parent, const std::string& name, const std::s
   return Feel(Button(parent, name, caption, color, anchor, position, size, captionSize));
 }
 
-shell::SettingsManager* BuildSettingsControls(GameObject* host, GameObject* box, float top) {
+services::SettingsManager* BuildSettingsControls(GameObject* host, GameObject* box, float top) {
   engine::Device& device = host->device();
-  auto* settings = host->AddComponent<shell::SettingsManager>();
+  auto* settings = host->AddComponent<services::SettingsManager>();
   settings->m_MusicButton = ToggleRow(box, "Music", "Music", top);
   settings->m_UIButton = ToggleRow(box, "UISounds", "Sounds", top - 140);
   settings->m_HapticsButton = ToggleRow(box, "Haptics", "Haptics", top - 280);

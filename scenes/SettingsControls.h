@@ -24,6 +24,6 @@ ui::Button* FeltButton(engine::GameObject* parent, const std::string& name, cons
 // The music, sounds and haptics rows from `top` down in `box`, and the privacy button under
 // them; the SettingsManager sits on `host`. The privacy address is the "links" section's
 // "privacyPolicy" of the device's service settings.
-shell::SettingsManager* BuildSettingsControls(engine::GameObject* host, engine::GameObject* box, float top);
+services::SettingsManager* BuildSettingsControls(engine::GameObject* host, engine::GameObject* box, float top);
 
 }  // namespace hummbox::scenes

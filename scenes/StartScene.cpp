@@ -27,7 +27,7 @@ namespace {
 // The audio service with its three sources, each playing into its group of the device's mixer.
 void BuildAudioManager(engine::Device& device) {
   engine::GameObject* object = device.CreateObject("AudioManager");
-  auto* manager = object->AddComponent<shell::AudioManager>();
+  auto* manager = object->AddComponent<services::AudioManager>();
   audio::AudioMixer& mixer = audio::AudioSystem::Of(device).mixer();
   manager->m_AudioMixer = &mixer;
   auto source = [&](const char* name, const char* group) {
@@ -50,15 +50,15 @@ void BuildAudioManager(engine::Device& device) {
 void BuildAdsFront(engine::Device& device) {
   const ads::AdsSettings& settings = ads::AdsSdk::Of(device).settings();
   engine::GameObject* object = device.CreateObject("AdsManager");
-  object->AddComponent<shell::InterstitialAds>()->adUnitId = settings.interstitialUnitId;
-  object->AddComponent<shell::RewardedAds>()->adUnitId = settings.rewardedUnitId;
-  object->AddComponent<shell::AdsManager>();
+  object->AddComponent<services::InterstitialAds>()->adUnitId = settings.interstitialUnitId;
+  object->AddComponent<services::RewardedAds>()->adUnitId = settings.rewardedUnitId;
+  object->AddComponent<services::AdsManager>();
 }
 
 }  // namespace
 
 void BuildStartScene(engine::Device& device) {
-  auto* updater = device.CreateObject("ImitorSoundUpdater")->AddComponent<shell::ImitorSoundUpdater>();
+  auto* updater = device.CreateObject("ImitorSoundUpdater")->AddComponent<services::ImitorSoundUpdater>();
   updater->soundLibrary = &GameAssets::Of(device).soundLibrary();
   device.CreateObject("PlayerDataManager")->AddComponent<profile::PlayerDataManager>();
   device.CreateObject("DailyRewardsManager")->AddComponent<profile::DailyRewardsManager>()->m_Rewards =
@@ -69,10 +69,10 @@ void BuildStartScene(engine::Device& device) {
   device.CreateObject("MicrophonePermissionManager")->AddComponent<multiplayer::MicrophonePermissionManager>();
   BuildAudioManager(device);
   // The stored music and interface settings reach the mixer before the first sound is mixed.
-  device.CreateObject("StartSettings")->AddComponent<shell::SettingsManager>()->m_MainAudioMixer =
+  device.CreateObject("StartSettings")->AddComponent<services::SettingsManager>()->m_MainAudioMixer =
       &audio::AudioSystem::Of(device).mixer();
   BuildAdsFront(device);
-  device.CreateObject("CloudMessaging")->AddComponent<shell::CloudMessaging>();
+  device.CreateObject("CloudMessaging")->AddComponent<services::CloudMessaging>();
   BuildStartScreen(device);
   BuildConnectivityMonitor(device);
 }

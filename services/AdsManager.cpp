@@ -3,7 +3,7 @@
 #include "platform/engine/Device.h"
 #include "platform/engine/Singleton.h"
 
-namespace hummbox::shell {
+namespace hummbox::services {
 
 AdsManager* AdsManager::Instance() {
   return engine::CurrentInstance<AdsManager>();
@@ -62,4 +62,4 @@ bool AdsManager::IsRewardedAdReady() const {
   return rewarded && rewarded->IsRewardedAdReady();
 }
 
-}  // namespace hummbox::shell
+}  // namespace hummbox::services

@@ -7,7 +7,7 @@
 // creation it starts the advertising SDK once; when the SDK has started, both loaders start and
 // keep one advertisement of each format loaded. Show calls made before that find nothing loaded.
 //
-//   if (auto* front = shell::AdsManager::Instance())
+//   if (auto* front = services::AdsManager::Instance())
 //     front->ShowInterstitialAds([] { /* time scale back to 1, go on */ });
 //
 // Needs: platform/engine (Component, Instance slot), platform/ads (AdsSdk),
@@ -22,7 +22,7 @@
 #include "services/InterstitialAds.h"
 #include "services/RewardedAds.h"
 
-namespace hummbox::shell {
+namespace hummbox::services {
 
 class AdsManager : public engine::Component {
  public:
@@ -57,4 +57,4 @@ class AdsManager : public engine::Component {
   bool registered_ = false;
 };
 
-}  // namespace hummbox::shell
+}  // namespace hummbox::services

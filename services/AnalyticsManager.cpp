@@ -4,7 +4,7 @@
 #include "platform/engine/Device.h"
 #include "platform/engine/Log.h"
 
-namespace hummbox::shell {
+namespace hummbox::services {
 namespace {
 
 constexpr const char* kPlacement = "placement";
@@ -41,4 +41,4 @@ void AnalyticsManager::TryLog(engine::Device& device, const std::function<void()
   }
 }
 
-}  // namespace hummbox::shell
+}  // namespace hummbox::services

@@ -15,7 +15,7 @@ namespace hummbox::engine {
 class Device;
 }
 
-namespace hummbox::shell {
+namespace hummbox::services {
 
 class AnalyticsManager {
  public:
@@ -34,4 +34,4 @@ class AnalyticsManager {
   static void TryLog(engine::Device& device, const std::function<void()>& log);
 };
 
-}  // namespace hummbox::shell
+}  // namespace hummbox::services

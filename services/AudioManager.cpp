@@ -4,7 +4,7 @@
 #include "platform/engine/Singleton.h"
 #include "platform/tween/Tweens.h"
 
-namespace hummbox::shell {
+namespace hummbox::services {
 
 namespace {
 
@@ -78,4 +78,4 @@ void AudioManager::OnSfxToggleChanged(bool state) {
   Toggle(m_SFXSource.Get(), state);
 }
 
-}  // namespace hummbox::shell
+}  // namespace hummbox::services

@@ -15,7 +15,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Object.h"
 
-namespace hummbox::shell {
+namespace hummbox::services {
 
 class AudioManager : public engine::Component {
  public:
@@ -45,4 +45,4 @@ class AudioManager : public engine::Component {
   void OnDestroy() override;
 };
 
-}  // namespace hummbox::shell
+}  // namespace hummbox::services

@@ -3,7 +3,7 @@
 #include "platform/engine/Device.h"
 #include "platform/sessions/OnlineServices.h"
 
-namespace hummbox::multiplayer {
+namespace hummbox::services {
 
 namespace {
 
@@ -53,4 +53,4 @@ engine::Task<void> AuthenticationManager::UpdatePlayerNameAsync(std::string play
   co_await sessions::OnlineServices::Current().SignIn().UpdatePlayerNameAsync(std::move(playerName));
 }
 
-}  // namespace hummbox::multiplayer
+}  // namespace hummbox::services

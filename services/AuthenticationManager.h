@@ -14,7 +14,7 @@
 
 #include "platform/engine/Task.h"
 
-namespace hummbox::multiplayer {
+namespace hummbox::services {
 
 class AuthenticationManager {
  public:
@@ -33,4 +33,4 @@ class AuthenticationManager {
   static engine::Task<void> InitializeAndSignInAsync();
 };
 
-}  // namespace hummbox::multiplayer
+}  // namespace hummbox::services

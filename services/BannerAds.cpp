@@ -2,7 +2,7 @@
 
 #include "platform/engine/Device.h"
 
-namespace hummbox::shell {
+namespace hummbox::services {
 
 void BannerAds::InitializeBannerAds() {
   ads::Banners& b = ads::AdsSdk::Of(device()).banners();
@@ -48,4 +48,4 @@ void BannerAds::OnDestroy() {
   }
 }
 
-}  // namespace hummbox::shell
+}  // namespace hummbox::services

@@ -9,7 +9,7 @@
 #include "platform/ads/AdsSdk.h"
 #include "platform/engine/Component.h"
 
-namespace hummbox::shell {
+namespace hummbox::services {
 
 class BannerAds : public engine::Component {
  public:
@@ -33,4 +33,4 @@ class BannerAds : public engine::Component {
   bool subscribed_ = false;
 };
 
-}  // namespace hummbox::shell
+}  // namespace hummbox::services

@@ -5,7 +5,7 @@
 #include "platform/engine/Device.h"
 #include "platform/engine/Object.h"
 
-namespace hummbox::shell {
+namespace hummbox::services {
 
 void CloudMessaging::Start() {
   engine::Task<analytics::DependencyStatus> check = analytics::Analytics::Of(device()).CheckAndFixDependenciesAsync();
@@ -35,4 +35,4 @@ void CloudMessaging::OnCheckCompleted(const engine::Task<analytics::DependencySt
   log.Error(kUnresolvedLine + std::string(analytics::DependencyStatusName(status)));
 }
 
-}  // namespace hummbox::shell
+}  // namespace hummbox::services

@@ -10,7 +10,7 @@
 #include "platform/analytics/Analytics.h"
 #include "platform/engine/Component.h"
 
-namespace hummbox::shell {
+namespace hummbox::services {
 
 class CloudMessaging : public engine::Component {
  public:
@@ -30,4 +30,4 @@ class CloudMessaging : public engine::Component {
   bool isReady_ = false;
 };
 
-}  // namespace hummbox::shell
+}  // namespace hummbox::services

@@ -3,7 +3,7 @@
 #include "platform/engine/Device.h"
 #include "platform/engine/Exceptions.h"
 
-namespace hummbox::match {
+namespace hummbox::services {
 
 namespace {
 
@@ -83,4 +83,4 @@ bool ImitorSoundCategory::TryGetRandomSound(SoundCategory category, std::int32_t
   return clip != nullptr;
 }
 
-}  // namespace hummbox::match
+}  // namespace hummbox::services

@@ -15,7 +15,7 @@
 #include "platform/engine/Object.h"
 #include "services/ImitorSoundCategoryData.h"
 
-namespace hummbox::match {
+namespace hummbox::services {
 
 class ImitorSoundCategory : public engine::Object {
  public:
@@ -48,4 +48,4 @@ class ImitorSoundCategory : public engine::Object {
   std::shared_ptr<SoundCategoryList> runtimeCategories;
 };
 
-}  // namespace hummbox::match
+}  // namespace hummbox::services

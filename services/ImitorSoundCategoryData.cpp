@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace hummbox::match {
+namespace hummbox::services {
 
 std::int32_t ImitorSoundCategoryData::SoundCount() const {
   return soundClips ? static_cast<std::int32_t>(soundClips->size()) : 0;
@@ -17,4 +17,4 @@ bool ImitorSoundCategoryData::HasSounds() const {
   return soundClips && std::any_of(soundClips->begin(), soundClips->end(), [](const auto& c) { return bool(c); });
 }
 
-}  // namespace hummbox::match
+}  // namespace hummbox::services

@@ -12,7 +12,7 @@
 #include "platform/engine/Object.h"
 #include "services/SoundCategory.h"
 
-namespace hummbox::match {
+namespace hummbox::services {
 
 using SoundClipList = std::vector<engine::Handle<audio::AudioClip>>;
 
@@ -39,4 +39,4 @@ class ImitorSoundCategoryData {
 
 using SoundCategoryList = std::vector<ImitorSoundCategoryData>;
 
-}  // namespace hummbox::match
+}  // namespace hummbox::services

@@ -16,7 +16,7 @@
 #include "platform/http/Url.h"
 #include "platform/settings/ServiceSettings.h"
 
-namespace hummbox::shell {
+namespace hummbox::services {
 namespace fs = std::filesystem;
 namespace {
 
@@ -148,9 +148,8 @@ engine::Task<std::string> ImitorSoundUpdater::GetTextAsync(std::string relative)
   co_return engine::text::Trim(answer.Text());
 }
 
-engine::Task<std::shared_ptr<match::SoundCategoryList>> ImitorSoundUpdater::LoadAsync(fs::path folder,
-                                                                                      Manifest manifest) {
-  std::map<match::SoundCategory, std::shared_ptr<match::SoundClipList>> byCategory;
+engine::Task<std::shared_ptr<SoundCategoryList>> ImitorSoundUpdater::LoadAsync(fs::path folder, Manifest manifest) {
+  std::map<SoundCategory, std::shared_ptr<SoundClipList>> byCategory;
   for (const auto& entry : *manifest.sounds) {
     const std::string& file = *entry->file;
     fs::path path = fs::absolute(Inside(folder, file));
@@ -166,10 +165,10 @@ engine::Task<std::shared_ptr<match::SoundCategoryList>> ImitorSoundUpdater::Load
     if (!clip) throw engine::InvalidDataException("Invalid audio: " + file);
     ownedClips_.emplace_back(clip);
     auto& list = byCategory[*CategoryOf(*entry->category)];
-    if (!list) list = std::make_shared<match::SoundClipList>();
+    if (!list) list = std::make_shared<SoundClipList>();
     list->emplace_back(clip);
   }
-  auto result = std::make_shared<match::SoundCategoryList>();
+  auto result = std::make_shared<SoundCategoryList>();
   for (auto& [category, clips] : byCategory) result->emplace_back(category, clips);
   co_return result;
 }
@@ -180,7 +179,7 @@ void ImitorSoundUpdater::ClearClips() {
   ownedClips_.clear();
 }
 
-void ImitorSoundUpdater::Install(std::shared_ptr<match::SoundCategoryList> loaded, const std::string& version,
+void ImitorSoundUpdater::Install(std::shared_ptr<SoundCategoryList> loaded, const std::string& version,
                                  const char* status) {
   soundLibrary->SetRuntimeCategories(std::move(loaded));
   loadedVersion_ = version;
@@ -295,4 +294,4 @@ engine::Task<void> ImitorSoundUpdater::UpdateAsync(fs::path current, fs::path st
   if (ec) device().log().Warning("Old sound cache cleanup: " + ec.message());
 }
 
-}  // namespace hummbox::shell
+}  // namespace hummbox::services

@@ -34,7 +34,7 @@
 #include "platform/http/HttpClient.h"
 #include "services/ImitorSoundCategory.h"
 
-namespace hummbox::shell {
+namespace hummbox::services {
 
 class ImitorSoundUpdater : public engine::Component {
  public:
@@ -57,7 +57,7 @@ class ImitorSoundUpdater : public engine::Component {
   std::string hostedFolderUrl;
   // PEM certificate(s) trusted for the folder; empty: the device's setting, then the system's.
   std::string trustedCertificateFile;
-  match::ImitorSoundCategory* soundLibrary = nullptr;
+  ImitorSoundCategory* soundLibrary = nullptr;
   std::int32_t requestTimeoutSeconds = 60;
   // The largest audio file taken (and the text files' cap, version.txt and manifest.json).
   std::int64_t maxFileBytes = std::int64_t{32} << 20;
@@ -82,7 +82,7 @@ class ImitorSoundUpdater : public engine::Component {
   // By extension; InvalidDataException for anything but .mp3, .wav, .ogg.
   static audio::AudioType AudioFormat(const std::string& file);
   // The category a manifest names (case-sensitive, never none).
-  static std::optional<match::SoundCategory> CategoryOf(const std::string& name);
+  static std::optional<SoundCategory> CategoryOf(const std::string& name);
 
  protected:
   void Awake() override;
@@ -93,13 +93,13 @@ class ImitorSoundUpdater : public engine::Component {
   engine::Task<void> InitializeCoreAsync();
   engine::Task<void> UpdateAsync(std::filesystem::path current, std::filesystem::path staging,
                                  std::filesystem::path previous);
-  engine::Task<std::shared_ptr<match::SoundCategoryList>> LoadAsync(std::filesystem::path folder, Manifest manifest);
+  engine::Task<std::shared_ptr<SoundCategoryList>> LoadAsync(std::filesystem::path folder, Manifest manifest);
   engine::Task<http::HttpResponse> SendAsync(http::HttpRequest request);
   engine::Task<std::string> GetTextAsync(std::string relative);
   std::filesystem::path Root() const;
   std::string Url(const std::string& relative) const;
   void ResolveFolder();
-  void Install(std::shared_ptr<match::SoundCategoryList> loaded, const std::string& version, const char* status);
+  void Install(std::shared_ptr<SoundCategoryList> loaded, const std::string& version, const char* status);
   void ClearClips();
   // Progress is logged too, since no screen shows it.
   void SetStatus(std::string status);
@@ -112,4 +112,4 @@ class ImitorSoundUpdater : public engine::Component {
   std::vector<engine::Handle<audio::AudioClip>> ownedClips_;
 };
 
-}  // namespace hummbox::shell
+}  // namespace hummbox::services

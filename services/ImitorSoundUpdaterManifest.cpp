@@ -6,7 +6,7 @@
 #include "services/ImitorSoundUpdater.h"
 
 // The manifest's reading and validation: no coroutines here, so the fuzzer sees all of it.
-namespace hummbox::shell {
+namespace hummbox::services {
 namespace {
 
 [[noreturn]] void Refuse(const std::string& message) {
@@ -41,11 +41,10 @@ std::string Key(const std::string& path) {
 
 }  // namespace
 
-std::optional<match::SoundCategory> ImitorSoundUpdater::CategoryOf(const std::string& name) {
-  for (int c = static_cast<int>(match::SoundCategory::animals); c <= static_cast<int>(match::SoundCategory::beatbox);
-       ++c) {
-    auto category = static_cast<match::SoundCategory>(c);
-    if (name == match::ToString(category)) return category;
+std::optional<SoundCategory> ImitorSoundUpdater::CategoryOf(const std::string& name) {
+  for (int c = static_cast<int>(SoundCategory::animals); c <= static_cast<int>(SoundCategory::beatbox); ++c) {
+    auto category = static_cast<SoundCategory>(c);
+    if (name == ToString(category)) return category;
   }
   return std::nullopt;
 }
@@ -119,4 +118,4 @@ void ImitorSoundUpdater::Validate(const std::optional<Manifest>& manifest, const
   }
 }
 
-}  // namespace hummbox::shell
+}  // namespace hummbox::services

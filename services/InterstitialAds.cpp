@@ -6,7 +6,7 @@
 
 #include "platform/engine/Object.h"
 
-namespace hummbox::shell {
+namespace hummbox::services {
 
 double InterstitialAds::RetryDelaySeconds(std::int32_t attempt) {
   return std::pow(2.0, std::clamp(attempt, 0, 6));
@@ -106,4 +106,4 @@ void InterstitialAds::OnDestroy() {
   }
 }
 
-}  // namespace hummbox::shell
+}  // namespace hummbox::services

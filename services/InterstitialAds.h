@@ -19,7 +19,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Device.h"
 
-namespace hummbox::shell {
+namespace hummbox::services {
 
 class InterstitialAds : public engine::Component {
  public:
@@ -58,4 +58,4 @@ class InterstitialAds : public engine::Component {
   std::optional<engine::Device::TimerId> retryTimer_;
 };
 
-}  // namespace hummbox::shell
+}  // namespace hummbox::services

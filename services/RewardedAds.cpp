@@ -5,7 +5,7 @@
 #include "platform/engine/Object.h"
 #include "services/InterstitialAds.h"
 
-namespace hummbox::shell {
+namespace hummbox::services {
 
 ads::AdsSdk& RewardedAds::Sdk() const {
   return ads::AdsSdk::Of(device());
@@ -117,4 +117,4 @@ void RewardedAds::OnDestroy() {
   }
 }
 
-}  // namespace hummbox::shell
+}  // namespace hummbox::services

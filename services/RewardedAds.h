@@ -22,7 +22,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Device.h"
 
-namespace hummbox::shell {
+namespace hummbox::services {
 
 class RewardedAds : public engine::Component {
  public:
@@ -60,4 +60,4 @@ class RewardedAds : public engine::Component {
   std::optional<engine::Device::TimerId> retryTimer_;
 };
 
-}  // namespace hummbox::shell
+}  // namespace hummbox::services

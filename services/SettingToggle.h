@@ -8,7 +8,7 @@
 #include "platform/engine/Object.h"
 #include "platform/ui/Button.h"
 
-namespace hummbox::shell {
+namespace hummbox::services {
 
 struct SettingToggle {
   engine::Handle<ui::Button> Button;
@@ -16,4 +16,4 @@ struct SettingToggle {
   engine::Handle<engine::GameObject> ToggleOff;  // shown while it is off
 };
 
-}  // namespace hummbox::shell
+}  // namespace hummbox::services

@@ -4,7 +4,7 @@
 #include "platform/engine/Singleton.h"
 #include "platform/engine/Text.h"
 
-namespace hummbox::shell {
+namespace hummbox::services {
 
 namespace {
 
@@ -98,4 +98,4 @@ void SettingsManager::SaveSetting(const std::string& key, bool isOn) {
   prefs.Save();
 }
 
-}  // namespace hummbox::shell
+}  // namespace hummbox::services

@@ -15,7 +15,7 @@
 #include "platform/ui/Button.h"
 #include "services/SettingToggle.h"
 
-namespace hummbox::shell {
+namespace hummbox::services {
 
 class SettingsManager : public engine::Component {
  public:
@@ -60,4 +60,4 @@ class SettingsManager : public engine::Component {
   bool m_UIIsOn = true;
 };
 
-}  // namespace hummbox::shell
+}  // namespace hummbox::services

@@ -4,7 +4,7 @@
 
 #include "platform/engine/EnumNames.h"
 
-namespace hummbox::match {
+namespace hummbox::services {
 
 namespace {
 constexpr std::array<std::string_view, 6> kNames = {"none", "animals", "horror", "sports", "memes", "beatbox"};
@@ -20,4 +20,4 @@ std::optional<SoundCategory> ParseSoundCategory(std::string_view name) {
   return std::nullopt;
 }
 
-}  // namespace hummbox::match
+}  // namespace hummbox::services

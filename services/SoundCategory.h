@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace hummbox::match {
+namespace hummbox::services {
 
 enum class SoundCategory : std::int32_t {
   none = 0,
@@ -23,4 +23,4 @@ std::string ToString(SoundCategory category);
 // The category a lower-case name stands for (exact match), or none.
 std::optional<SoundCategory> ParseSoundCategory(std::string_view name);
 
-}  // namespace hummbox::match
+}  // namespace hummbox::services

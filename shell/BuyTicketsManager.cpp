@@ -72,8 +72,9 @@ bool BuyTicketsManager::BuyTicket() {
 
 void BuyTicketsManager::OnBuyTicketsButtonClicked() {
   if (!BuyTicket()) return;
-  AudioManager* audio = AudioManager::Instance();
-  if (audio && m_BuyTicketSound) audio->PlayAudioClip(m_BuyTicketSound.Get(), AudioManager::AudioType::UI, 1.0f);
+  services::AudioManager* audio = services::AudioManager::Instance();
+  if (audio && m_BuyTicketSound)
+    audio->PlayAudioClip(m_BuyTicketSound.Get(), services::AudioManager::AudioType::UI, 1.0f);
 }
 
 }  // namespace hummbox::shell

@@ -7,8 +7,8 @@ namespace hummbox::shell {
 namespace {
 
 audio::AudioSource* Music() {
-  AudioManager* manager = AudioManager::Instance();
-  return manager ? manager->GetAudioSource(AudioManager::AudioType::Music) : nullptr;
+  services::AudioManager* manager = services::AudioManager::Instance();
+  return manager ? manager->GetAudioSource(services::AudioManager::AudioType::Music) : nullptr;
 }
 
 }  // namespace

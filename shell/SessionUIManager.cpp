@@ -125,17 +125,17 @@ void SessionUIManager::OnCapacityTyped(const std::string& text) {
 // Presses -------------------------------------------------------------------------------
 
 void SessionUIManager::OnQuickPlayClicked() {
-  shell::AnalyticsManager::TryLog(device(), [] { shell::AnalyticsManager::LogQuickPlayButtonClicked(); });
+  services::AnalyticsManager::TryLog(device(), [] { services::AnalyticsManager::LogQuickPlayButtonClicked(); });
   engine::Forget(RunRoomButtonAsync(&SessionUIManager::ExecuteQuickPlay, true), "SessionUIManager");
 }
 
 void SessionUIManager::OnCreateSessionClicked() {
-  shell::AnalyticsManager::TryLog(device(), [] { shell::AnalyticsManager::LogCreatePrivateRoom(); });
+  services::AnalyticsManager::TryLog(device(), [] { services::AnalyticsManager::LogCreatePrivateRoom(); });
   engine::Forget(RunRoomButtonAsync(&SessionUIManager::ExecuteCreateSession, true), "SessionUIManager");
 }
 
 void SessionUIManager::OnJoinSessionClicked() {
-  shell::AnalyticsManager::TryLog(device(), [] { shell::AnalyticsManager::LogJoinPrivateRoom(); });
+  services::AnalyticsManager::TryLog(device(), [] { services::AnalyticsManager::LogJoinPrivateRoom(); });
   engine::Forget(RunRoomButtonAsync(&SessionUIManager::ExecuteJoinSession, false), "SessionUIManager");
 }
 
@@ -166,7 +166,7 @@ engine::Task<void> SessionUIManager::RunRoomButtonAsync(Step action, bool allowA
     }
     if (goOn) {
       SetBusy(true);
-      shell::AdsManager* ads = shell::AdsManager::Instance();
+      services::AdsManager* ads = services::AdsManager::Instance();
       if (allowAd && ads && device.random().Range(0, 2) == 0) {
         engine::TaskCompletionSource<bool> completion;
         m_AdCompletion = completion;
@@ -183,7 +183,8 @@ engine::Task<void> SessionUIManager::RunRoomButtonAsync(Step action, bool allowA
           m_AdCompletion.reset();
           goOn = shown;
           if (shown) {
-            shell::AnalyticsManager::TryLog(device, [] { shell::AnalyticsManager::LogInterstitialAdShown("main_menu_scene"); });
+            services::AnalyticsManager::TryLog(
+                device, [] { services::AnalyticsManager::LogInterstitialAdShown("main_menu_scene"); });
             device.time().SetTimeScale(1);
           }
         }

@@ -31,9 +31,9 @@ void UI_Button::OnPointerUp(const ui::PointerEvent&) {
 
 void UI_Button::OnButtonClick() {
   audio::AudioClip* clip = (interactable_ ? m_EnabledClickClip : m_DisabledClickClip).Get();
-  if (AudioManager* audio = AudioManager::Instance(); audio && clip)
-    audio->PlayAudioClip(clip, AudioManager::AudioType::UI, 1);
-  SettingsManager* settings = SettingsManager::Instance();
+  if (services::AudioManager* audio = services::AudioManager::Instance(); audio && clip)
+    audio->PlayAudioClip(clip, services::AudioManager::AudioType::UI, 1);
+  services::SettingsManager* settings = services::SettingsManager::Instance();
   if (m_EnableHapticsFeedback && settings && settings->HapticsIsOn)
     haptics::Haptics::Of(device()).Play(interactable_ ? haptics::Preset::LightImpact : haptics::Preset::Warning);
 }

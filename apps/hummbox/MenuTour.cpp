@@ -54,11 +54,11 @@ bool ShootInterstitial(scenes::LocalParty& party, const std::filesystem::path& f
   ads::AdsSdk& sdk = ads::AdsSdk::Of(me);
   const std::string unit = sdk.settings().interstitialUnitId;
   auto ready = [&] {
-    return party.On(0, [&] { return shell::AdsManager::Instance() && sdk.interstitial().IsReady(unit); });
+    return party.On(0, [&] { return services::AdsManager::Instance() && sdk.interstitial().IsReady(unit); });
   };
   for (int i = 0; i < 600 && !ready(); ++i) party.StepFrame();
   bool shown = ready() && party.On(0, [&] {
-    shell::AdsManager::Instance()->ShowInterstitialAds([&me] { me.time().SetTimeScale(1); });
+    services::AdsManager::Instance()->ShowInterstitialAds([&me] { me.time().SetTimeScale(1); });
     return true;
   });
   if (!shown) {

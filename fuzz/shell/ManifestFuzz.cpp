@@ -9,7 +9,7 @@
 #include "platform/engine/Exceptions.h"
 #include "services/ImitorSoundUpdater.h"
 
-using hummbox::shell::ImitorSoundUpdater;
+using hummbox::services::ImitorSoundUpdater;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);

@@ -90,12 +90,12 @@ class SoundThemeTest : public ::testing::Test {
   void UseCategories(std::vector<bool> valid) {
     for (std::size_t i = 0; i < p.size(); ++i)
       p.On(i, [&] {
-        auto list = std::make_shared<SoundCategoryList>();
+        auto list = std::make_shared<services::SoundCategoryList>();
         auto& builtIn = scenes::GameAssets::Of(p.dev(i)).soundLibrary().soundCategoryDataList;
         for (std::size_t c = 0; c < valid.size(); ++c) {
-          auto clips = std::make_shared<SoundClipList>();
+          auto clips = std::make_shared<services::SoundClipList>();
           clips->emplace_back(valid[c] ? builtIn[c % builtIn.size()].GetSound(0) : nullptr);
-          list->emplace_back(static_cast<SoundCategory>(c + 1), clips);
+          list->emplace_back(static_cast<services::SoundCategory>(c + 1), clips);
         }
         p.controller(i)->soundCategory->SetRuntimeCategories(list);
       });
@@ -125,7 +125,7 @@ TEST_F(SoundThemeTest, ArrowsStepThroughValidCategoriesAndWrap) {
   p.On(0, [&] { host->networkSelectedSoundCategoryIndex = 1; host->SelectNextSoundTheme(); });
   ASSERT_TRUE(p.Run([&] { return p.controller(1)->SelectedSoundCategoryIndex() == 3; }));
   EXPECT_EQ(Probe(p, 1)->themes.back(), 3);
-  EXPECT_EQ(p.controller(1)->SelectedSoundCategory(), SoundCategory::memes);
+  EXPECT_EQ(p.controller(1)->SelectedSoundCategory(), services::SoundCategory::memes);
   EXPECT_TRUE(p.dev(1).log().Contains("[ImitorGameManager] Sound theme changed: memes"));
 }
 
@@ -147,7 +147,7 @@ TEST_F(SoundThemeTest, ArrowsChangeNothingWhereTheyMayNot) {
   UseCategories({false, false});
   EXPECT_EQ(p.On(0, [&] { return host->SoundThemeCount(); }), 0);
   EXPECT_EQ(Select(-1, +1), -1);  // no valid category
-  EXPECT_EQ(p.controller(0)->SelectedSoundCategory(), SoundCategory::none);
+  EXPECT_EQ(p.controller(0)->SelectedSoundCategory(), services::SoundCategory::none);
   p.Frames(3);
   EXPECT_EQ(p.controller(1)->SelectedSoundCategoryIndex(), -1);
 }
@@ -292,7 +292,7 @@ TEST(ImitorGameManager, TheRecordingCuePlaysOnceOnEveryDevicesEffectsSource) {
   for (std::size_t i = 0; i < p.size(); ++i) {
     SCOPED_TRACE(i);
     ASSERT_TRUE(p.Run([&] { return p.recorder(i)->CurrentState() == ImitorRecordingState::Countdown; }, 30));
-    shell::AudioManager* audio = p.On(i, [] { return shell::AudioManager::Instance(); });
+    services::AudioManager* audio = p.On(i, [] { return services::AudioManager::Instance(); });
     ASSERT_NE(audio, nullptr);
     EXPECT_EQ(audio->m_SFXSource->activeOneShotCount(), 1);
   }

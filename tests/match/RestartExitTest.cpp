@@ -148,7 +148,7 @@ TEST_F(RestartExit, TheExitShowsTheInterstitialWhenThereIsAFrontAndItsEventFailu
     std::size_t i = k + 1 < p.size() ? k + 1 : 0;  // a client each, the host last
     ads::AdsSdk& sdk = p.On(i, [&]() -> ads::AdsSdk& { return ads::AdsSdk::Of(p.dev(i)); });
     p.On(i, [&] {
-      shell::AdsManager* front = shell::AdsManager::Instance();
+      services::AdsManager* front = services::AdsManager::Instance();
       ASSERT_NE(front, nullptr) << "every device's start scene holds one";
       if (!c.front) {
         p.dev(i).Destroy(front);
@@ -164,7 +164,7 @@ TEST_F(RestartExit, TheExitShowsTheInterstitialWhenThereIsAFrontAndItsEventFailu
     });
     if (c.front) {
       ASSERT_TRUE(p.Run([&] {
-        return p.On(i, [] { return shell::AdsManager::Instance()->interstitialAds()->IsInterstitialReady(); });
+        return p.On(i, [] { return services::AdsManager::Instance()->interstitialAds()->IsInterstitialReady(); });
       }));
     }
     ConfirmExit(p, i);
@@ -182,7 +182,7 @@ TEST_F(RestartExit, TheExitShowsTheInterstitialWhenThereIsAFrontAndItsEventFailu
     EXPECT_EQ(p.dev(i).scenes().ActiveSceneName(), "MainMenu");
     EXPECT_EQ(EventNames(p, i), c.events);
     auto lines = p.dev(i).log().Lines(engine::LogLevel::Info);
-    auto failed = std::count(lines.begin(), lines.end(), shell::AnalyticsManager::LogFailedLine());
+    auto failed = std::count(lines.begin(), lines.end(), services::AnalyticsManager::LogFailedLine());
     EXPECT_EQ(failed, c.analyticsFails ? 2 : 0);
   }
 }

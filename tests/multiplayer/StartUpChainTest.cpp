@@ -59,7 +59,7 @@ TEST_F(StartUpTest, TheChainSignsInLoadsTheProfileNamesTheAccountAndChecksTheSou
   EXPECT_EQ(statuses, kSuccess);
   EXPECT_TRUE(session.IsInitialized());
   EXPECT_FALSE(session.IsInitializing());
-  auto id = phone.On([] { return AuthenticationManager::PlayerId(); });
+  auto id = phone.On([] { return services::AuthenticationManager::PlayerId(); });
   ASSERT_TRUE(id.has_value());
   EXPECT_TRUE(phone.dev().log().Contains("[SessionManager] Multiplayer initialized. Player ID: " + *id));
   EXPECT_TRUE(phone.dev().log().Contains("[SessionManager] Player name synchronized: Ann"));
@@ -77,16 +77,16 @@ TEST_F(StartUpTest, TheChainSignsInLoadsTheProfileNamesTheAccountAndChecksTheSou
   auto again = Chain(session);
   ASSERT_TRUE(phone.Settle(again));
   EXPECT_TRUE(again.IsCompletedSuccessfully()) << again.ErrorMessage();
-  EXPECT_EQ(phone.On([] { return AuthenticationManager::PlayerId(); }), id);
+  EXPECT_EQ(phone.On([] { return services::AuthenticationManager::PlayerId(); }), id);
   EXPECT_EQ(phone.signInHooks().CountOf("SignIn"), 2u);
 }
 
 TEST_F(StartUpTest, WhileSignedInTheSharedSignInStartsNoRun) {
   SessionManager& session = LoadStartScene();
   ASSERT_TRUE(phone.Run([&] { return session.IsInitialized(); }));
-  ASSERT_TRUE(phone.On([] { return AuthenticationManager::IsSignedIn(); }));
+  ASSERT_TRUE(phone.On([] { return services::AuthenticationManager::IsSignedIn(); }));
   phone.signInHooks().ClearCalls();
-  EXPECT_TRUE(phone.On([] { return AuthenticationManager::InitializeAsync(); }).IsCompletedSuccessfully());
+  EXPECT_TRUE(phone.On([] { return services::AuthenticationManager::InitializeAsync(); }).IsCompletedSuccessfully());
   phone.Frames(3);
   EXPECT_TRUE(phone.signInHooks().Calls().empty());
 }
@@ -100,7 +100,7 @@ struct FailureCase {
 
 TEST_F(StartUpTest, FailureTable) {
   auto all = [](OnlinePhone& p) {
-    p.Add<shell::ImitorSoundUpdater>("ImitorSoundUpdater");
+    p.Add<services::ImitorSoundUpdater>("ImitorSoundUpdater");
     p.Add<profile::PlayerDataManager>("PlayerDataManager");
   };
   const FailureCase cases[] = {
@@ -116,7 +116,7 @@ TEST_F(StartUpTest, FailureTable) {
          all(p);
        },
        "Authentication failed. Please try again.", sessions::kUnreachableMessage},
-      {"no profile owner", [](OnlinePhone& p) { p.Add<shell::ImitorSoundUpdater>("ImitorSoundUpdater"); },
+      {"no profile owner", [](OnlinePhone& p) { p.Add<services::ImitorSoundUpdater>("ImitorSoundUpdater"); },
        "Failed to load player data. Please try again.", "Add an active PlayerDataManager to the startup scene."},
       {"the profile does not load",
        [&](OnlinePhone& p) {

@@ -92,7 +92,7 @@ TEST_F(StartUpEndToEnd, TheChainRunsAgainstTheServerAndTheProfileOutlivesRestart
               (std::vector<std::string>{"Authenticating...", "Signed in. Loading player data...",
                                         "Synchronizing player name...", "Checking sound library...", ""}));
     EXPECT_EQ(game.profile->PlayerName(), "Player");
-    playerId = game.On([] { return AuthenticationManager::PlayerId(); }).value_or("");
+    playerId = game.On([] { return services::AuthenticationManager::PlayerId(); }).value_or("");
     game.On([&] {
       game.profile->SetPlayerName("Ann");
       game.profile->SetPlayerCoins(42);
@@ -109,7 +109,7 @@ TEST_F(StartUpEndToEnd, TheChainRunsAgainstTheServerAndTheProfileOutlivesRestart
   {
     Run again(folder / "phone", server->url());
     ASSERT_TRUE(again.Until([&] { return again.session->IsInitialized(); })) << again.session->InitializationStatus();
-    EXPECT_EQ(again.On([] { return AuthenticationManager::PlayerId(); }), playerId);
+    EXPECT_EQ(again.On([] { return services::AuthenticationManager::PlayerId(); }), playerId);
     EXPECT_EQ(again.profile->PlayerName(), "Ann");
     EXPECT_EQ(again.profile->PlayerCoins(), 42);
     EXPECT_EQ(again.profile->PlayerTickets(), 3);

@@ -386,10 +386,10 @@ TEST_F(ProfileTest, AnAccountChangeIsCaughtDuringTheLoadAndAtEveryChange) {
 
   // Signed in again, but as a new player: still refused, and nothing reaches the new account.
   phone.On([&] { phone.online().signIn.ForgetDevice(); });
-  auto signIn = phone.On([] { return multiplayer::AuthenticationManager::InitializeAsync(); });
+  auto signIn = phone.On([] { return services::AuthenticationManager::InitializeAsync(); });
   ASSERT_TRUE(phone.Settle(signIn));
   ASSERT_TRUE(signIn.IsCompletedSuccessfully()) << signIn.ErrorMessage();
-  EXPECT_NE(phone.On([] { return multiplayer::AuthenticationManager::PlayerId(); }), mine);
+  EXPECT_NE(phone.On([] { return services::AuthenticationManager::PlayerId(); }), mine);
   EXPECT_EQ(Refusal([&] { owner->SetPlayerName("Intruder"); }), kOtherAccount);
   EXPECT_EQ(FailureOf(phone.On([&] { return owner->SavePlayerDataAsync(); })), kOtherAccount);
   phone.Frames(10);

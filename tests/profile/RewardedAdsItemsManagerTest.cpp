@@ -49,9 +49,9 @@ class Phone {
         {{"interstitialUnitId", "int"}, {"rewardedUnitId", "rew"}, {"loadSeconds", 0.2}, {"countdownSeconds", 2}});
     if (!front) return;
     engine::GameObject* g = dev->CreateObject("AdsManager");
-    g->AddComponent<shell::InterstitialAds>()->adUnitId = "int";
-    g->AddComponent<shell::RewardedAds>()->adUnitId = "rew";
-    g->AddComponent<shell::AdsManager>();
+    g->AddComponent<services::InterstitialAds>()->adUnitId = "int";
+    g->AddComponent<services::RewardedAds>()->adUnitId = "rew";
+    g->AddComponent<services::AdsManager>();
   }
   RewardedAdsItemsManager& Build(const std::vector<ItemSpec>& specs) {
     engine::DeviceScope scope(*dev);
@@ -294,7 +294,7 @@ TEST_F(RewardedItemsTest, AFailingAnalyticsSinkDoesNotStopTheGrant) {
   ASSERT_TRUE(p.Click(0));
   party.StepSeconds(3);
   EXPECT_EQ(p.grants[0], 1);
-  EXPECT_EQ(p.dev->log().Count(shell::AnalyticsManager::LogFailedLine()), 1u);
+  EXPECT_EQ(p.dev->log().Count(services::AnalyticsManager::LogFailedLine()), 1u);
   EXPECT_EQ(p.Scale(), 1);
 }
 

@@ -131,7 +131,7 @@ TEST_F(DailyRewardsScreenTest, APopupUpWhenTheDayIsClaimedElsewhereGoesAndAClaim
   party->party().wallClock()->SetUnixSeconds(manager->NextAvailableUnixSeconds());
   ASSERT_TRUE(Run([&] { return Visible("DailyRewardPopup"); }, 2));
   Click("DailyRewardPopupOpenButton");
-  audio::AudioSource* ui = party->On(0, [] { return shell::AudioManager::Instance()->m_UISource.Get(); });
+  audio::AudioSource* ui = party->On(0, [] { return services::AudioManager::Instance()->m_UISource.Get(); });
   ASSERT_NE(ui, nullptr);
   ASSERT_TRUE(Run([&] { return ui->activeOneShotCount() == 0; }));
   party->On(0, [&] { screen().ClaimOrRetry(); });

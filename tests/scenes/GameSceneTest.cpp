@@ -32,7 +32,7 @@ TEST(GameScene, BuiltInSoundLibraryIsRealSound) {
   const auto& categories = assets.soundLibrary().Categories();
   ASSERT_THAT(categories, SizeIs(Ge(3u)));
   for (const auto& category : categories) {
-    EXPECT_GE(category.SoundCount(), 6) << match::ToString(category.Category());
+    EXPECT_GE(category.SoundCount(), 6) << services::ToString(category.Category());
     for (int i = 0; i < category.SoundCount(); ++i) {
       auto* clip = category.GetSound(i);
       ASSERT_NE(clip, nullptr);
@@ -106,7 +106,7 @@ TEST(GameScene, LoadsNetworkedForHostAndThreeClientsWithPlayersNamedAndPlaced) {
     match::ImitorGameManager* manager = p.controller(i);
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->CurrentState(), match::ImitorGameState::Lobby);
-    EXPECT_EQ(manager->SelectedSoundCategory(), match::SoundCategory::animals);
+    EXPECT_EQ(manager->SelectedSoundCategory(), services::SoundCategory::animals);
     EXPECT_EQ(manager->PlayerCount(), 4);
     ASSERT_THAT(manager->GetPlayers(), SizeIs(4));
     for (net::ClientId id = 0; id < 4; ++id) {

@@ -144,7 +144,7 @@ TEST(LocalParty, EveryDeviceSignsInAndLoadsItsOwnProfileThroughItsStartScene) {
   for (std::size_t i = 0; i < party.size(); ++i) {
     EXPECT_TRUE(party.profile(i).IsReady()) << "device " << i;
     EXPECT_EQ(&party.session(i), party.On(i, [] { return multiplayer::SessionManager::Instance(); }));
-    players.insert(party.On(i, [] { return multiplayer::AuthenticationManager::PlayerId(); }).value_or(""));
+    players.insert(party.On(i, [] { return services::AuthenticationManager::PlayerId(); }).value_or(""));
     // The new player's record is in the one shared backend.
     EXPECT_TRUE(party.Run([&] { return party.online(i)->cloud.StoredText("PlayerWalletV1").has_value(); }, 1));
   }

@@ -71,7 +71,7 @@ TEST_F(MenuMusicTest, TheMusicPlaysThroughTheMenuAndTheToggleSilencesItForGood) 
   {
     auto party = Start();
     ASSERT_EQ(party->dev(0).scenes().ActiveSceneName(), kMainMenuSceneName);
-    auto* music = party->On(0, [] { return shell::AudioManager::Instance()->m_MusicSource.Get(); });
+    auto* music = party->On(0, [] { return services::AudioManager::Instance()->m_MusicSource.Get(); });
     EXPECT_TRUE(music->isPlaying());
     EXPECT_TRUE(music->loop());
     EXPECT_GT(Heard(*party), 0.05f) << "nothing else plays: the music is heard";

@@ -55,7 +55,7 @@ TEST(SoundFolders, EveryCategoryHasASoundForEveryRoundAndThreeToSpare) {
     const bool pack = std::string(name) == "assets/soundpack";
     EXPECT_THAT(folder, ::testing::SizeIs(::testing::Ge(4u))) << name;
     for (const auto& [category, files] : folder) {
-      EXPECT_TRUE(match::ParseSoundCategory(category).has_value()) << name << ": " << category;
+      EXPECT_TRUE(services::ParseSoundCategory(category).has_value()) << name << ": " << category;
       EXPECT_GE(files.size(), static_cast<std::size_t>(rounds + 3)) << name << ": " << category;
       for (const fs::path& file : files) {
         audio::DecodedAudio decoded;

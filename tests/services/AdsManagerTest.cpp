@@ -15,7 +15,7 @@
 #include "services/InterstitialAds.h"
 #include "services/RewardedAds.h"
 
-namespace hummbox::shell::test {
+namespace hummbox::services::test {
 namespace {
 
 using ads::AdFormat;
@@ -269,4 +269,4 @@ TEST_F(AdsFrontTest, TheBannerIsWhiteAtTheBottomAndShowsOnceLoaded) {
 }
 
 }  // namespace
-}  // namespace hummbox::shell::test
+}  // namespace hummbox::services::test

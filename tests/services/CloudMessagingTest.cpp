@@ -10,7 +10,7 @@
 #include "services/AnalyticsManager.h"
 #include "services/CloudMessaging.h"
 
-namespace hummbox::shell::test {
+namespace hummbox::services::test {
 namespace {
 
 using analytics::Analytics;
@@ -124,4 +124,4 @@ TEST_F(AnalyticsStartTest, AFailingSinkThrowsToTheCallerAndWritesNothing) {
 }
 
 }  // namespace
-}  // namespace hummbox::shell::test
+}  // namespace hummbox::services::test

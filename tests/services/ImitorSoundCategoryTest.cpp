@@ -4,7 +4,7 @@
 #include "platform/engine/Device.h"
 #include "services/ImitorSoundCategory.h"
 
-namespace hummbox::match {
+namespace hummbox::services {
 namespace {
 
 class SoundLibraryTest : public ::testing::Test {
@@ -99,4 +99,4 @@ TEST_F(SoundLibraryTest, RandomPicksOnlySetClipsOfCategoriesWithSounds) {
 }
 
 }  // namespace
-}  // namespace hummbox::match
+}  // namespace hummbox::services

@@ -5,7 +5,7 @@
 #include "platform/engine/Exceptions.h"
 #include "services/ImitorSoundUpdater.h"
 
-namespace hummbox::shell {
+namespace hummbox::services {
 namespace {
 
 using Updater = ImitorSoundUpdater;
@@ -112,4 +112,4 @@ TEST(Manifest, AudioFormatByLowerCasedExtension) {
 }
 
 }  // namespace
-}  // namespace hummbox::shell
+}  // namespace hummbox::services

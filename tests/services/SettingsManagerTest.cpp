@@ -17,7 +17,7 @@
 #include "services/AudioManager.h"
 #include "services/SettingsManager.h"
 
-namespace hummbox::shell::test {
+namespace hummbox::services::test {
 namespace {
 
 struct MenuPhone {
@@ -192,4 +192,4 @@ TEST_F(AudioServiceTest, TheMusicFadesOnTheGameClock) {
 }
 
 }  // namespace
-}  // namespace hummbox::shell::test
+}  // namespace hummbox::services::test

@@ -17,7 +17,7 @@
 #include "services/ImitorSoundCategory.h"
 #include "services/ImitorSoundUpdater.h"
 
-namespace hummbox::shell {
+namespace hummbox::services {
 namespace {
 namespace fs = std::filesystem;
 
@@ -76,7 +76,7 @@ class ShippedSoundPackTest : public ::testing::Test {
   std::shared_ptr<server::embedded::EmbeddedBackend> backend_ = std::make_shared<server::embedded::EmbeddedBackend>();
   engine::Party party_;
   engine::Device& device_ = party_.AddDevice("phone");
-  match::ImitorSoundCategory library_;
+  services::ImitorSoundCategory library_;
 };
 
 TEST_F(ShippedSoundPackTest, ADeviceWithThePackBeforeCachedDownloadsTheShippedOne) {
@@ -98,4 +98,4 @@ TEST_F(ShippedSoundPackTest, ADeviceWithThePackBeforeCachedDownloadsTheShippedOn
 }
 
 }  // namespace
-}  // namespace hummbox::shell
+}  // namespace hummbox::services

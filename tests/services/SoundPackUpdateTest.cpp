@@ -25,7 +25,7 @@
 #include "tests/server/support/FailureOf.h"
 #include "tests/server/support/ServerProcess.h"
 
-namespace hummbox::shell {
+namespace hummbox::services {
 namespace {
 namespace fs = std::filesystem;
 
@@ -132,7 +132,7 @@ class SoundPackUpdateTest : public ::testing::Test {
     std::vector<std::string> out;
     for (const auto& data : library.Categories())
       for (std::int32_t i = 0; i < data.SoundCount(); ++i)
-        out.push_back(match::ToString(data.Category()) + ":" + (data.GetSound(i) ? data.GetSound(i)->name() : "-"));
+        out.push_back(services::ToString(data.Category()) + ":" + (data.GetSound(i) ? data.GetSound(i)->name() : "-"));
     return out;
   }
   void InstallFirstPack() {
@@ -146,7 +146,7 @@ class SoundPackUpdateTest : public ::testing::Test {
   static inline std::string cert_;
   engine::Party party;
   engine::Device& device = party.AddDevice("phone");
-  match::ImitorSoundCategory library;
+  services::ImitorSoundCategory library;
 };
 
 TEST_F(SoundPackUpdateTest, AFreshStartDownloadsSwapsAndInstallsThenTheNextStartLoadsTheCache) {
@@ -353,4 +353,4 @@ TEST_F(SoundPackUpdateTest, AStallingServerTimesOut) {
 }
 
 }  // namespace
-}  // namespace hummbox::shell
+}  // namespace hummbox::services

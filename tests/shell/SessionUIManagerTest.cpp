@@ -352,8 +352,8 @@ TEST_F(RoomPanel, AboutHalfOfQuickPlayAndCreatePressesShowAnInterstitialAndJoinN
   Grant();
   On([&] {
     // A front with nothing loaded in place of the start scene's: its callback comes at once.
-    if (auto* front = shell::AdsManager::Instance()) dev().DestroyImmediate(&front->gameObject());
-    dev().CreateObject("Ads")->AddComponent<shell::AdsManager>();
+    if (auto* front = services::AdsManager::Instance()) dev().DestroyImmediate(&front->gameObject());
+    dev().CreateObject("Ads")->AddComponent<services::AdsManager>();
     panel()->m_MaxPlayersInput->SetText("1");  // the step stops at once, after the advertisement
   });
   SetCode("   ");
@@ -386,12 +386,13 @@ TEST_F(RoomPanel, TheInterstitialIsCountedWhenItClosesAndOnlyThenDoesThePressGoO
     settings::ServiceSettings::Of(dev()).Override(
         "ads", {{"interstitialUnitId", "int-unit"}, {"loadSeconds", 0.5}, {"countdownSeconds", 1}});
     sdk.Configure(ads::AdsSettings::ForDevice(dev()));
-    shell::AdsManager::Instance()->interstitialAds()->adUnitId = "int-unit";
-    shell::AdsManager::Instance()->interstitialAds()->LoadInterstitial();
+    services::AdsManager::Instance()->interstitialAds()->adUnitId = "int-unit";
+    services::AdsManager::Instance()->interstitialAds()->LoadInterstitial();
     panel()->m_MaxPlayersInput->SetText("1");  // the step stops at once, after the advertisement
   });
   ASSERT_TRUE(party.Run(
-      [&] { return On([] { return shell::AdsManager::Instance()->interstitialAds()->IsInterstitialReady(); }); }, 5));
+      [&] { return On([] { return services::AdsManager::Instance()->interstitialAds()->IsInterstitialReady(); }); },
+      5));
   // Presses until the coin flip shows the advertisement.
   for (int i = 0; i < 40 && !sdk.OnScreen(); ++i) {
     ASSERT_TRUE(Press(&SessionUIManager::m_CreateSessionButton));

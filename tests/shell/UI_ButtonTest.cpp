@@ -28,7 +28,7 @@ class HelpersTest : public ::testing::Test {
  protected:
   HelpersTest() {
     engine::GameObject* audioObject = dev.CreateObject("Audio");
-    auto* audio = audioObject->AddComponent<AudioManager>();
+    auto* audio = audioObject->AddComponent<services::AudioManager>();
     audio->m_UISource = dev.CreateObject("UISource", audioObject)->AddComponent<audio::AudioSource>();
     canvas = dev.CreateObject("Canvas");
     canvas->AddComponent<ui::Canvas>();
@@ -58,9 +58,11 @@ class HelpersTest : public ::testing::Test {
     downScale = Scale(button);
     ui::Screen::Of(dev).PointerUp(Middle());
   }
-  int UiOneShots() { return AudioManager::Instance()->m_UISource->activeOneShotCount(); }
+  int UiOneShots() { return services::AudioManager::Instance()->m_UISource->activeOneShotCount(); }
   const std::vector<Preset>& Pulses() { return haptics::Haptics::Of(dev).played(); }
-  SettingsManager* AddSettings() { return dev.CreateObject("Settings")->AddComponent<SettingsManager>(); }
+  services::SettingsManager* AddSettings() {
+    return dev.CreateObject("Settings")->AddComponent<services::SettingsManager>();
+  }
 
   engine::Party party{1.0 / 60};
   engine::Device& dev = party.AddDevice("phone");
@@ -110,7 +112,7 @@ TEST_F(HelpersTest, HapticsOffOrNoSettingsPlaysTheSoundButNoPulse) {
   Press(down);
   EXPECT_EQ(UiOneShots(), 1);
   EXPECT_TRUE(Pulses().empty()) << "no settings controller: no pulse";
-  SettingsManager* settings = AddSettings();
+  services::SettingsManager* settings = AddSettings();
   settings->HapticsIsOn = false;
   party.StepFrames(20);
   Press(down);

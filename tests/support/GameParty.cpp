@@ -85,11 +85,11 @@ bool GameParty::StartMatch() {
 void GameParty::UseReferenceSounds(const std::vector<float>& seconds) {
   for (std::size_t i = 0; i < size(); ++i)
     On(i, [&] {
-      auto clips = std::make_shared<match::SoundClipList>();
+      auto clips = std::make_shared<services::SoundClipList>();
       for (std::size_t k = 0; k < seconds.size(); ++k)
         clips->emplace_back(Tone("reference_" + std::to_string(k), seconds[k], 300.0f + 50.0f * static_cast<float>(k)));
-      auto list = std::make_shared<match::SoundCategoryList>();
-      list->emplace_back(match::SoundCategory::animals, clips);
+      auto list = std::make_shared<services::SoundCategoryList>();
+      list->emplace_back(services::SoundCategory::animals, clips);
       scenes::GameAssets::Of(dev(i)).soundLibrary().SetRuntimeCategories(list);
     });
 }
