@@ -37,6 +37,11 @@ using Clock = std::chrono::steady_clock;
 constexpr enet_uint32 kMaxResendMs = 1000;
 // A game command is resent after its round trip and variance, but not sooner than this.
 constexpr enet_uint32 kMinGameResendMs = 50;
+// A bulk command waits at least this long before its resend, as TCP's least retransmit timeout:
+// a round trip of a loopback link or a quiet moment is a millisecond or two, and once a busy
+// relay's socket holds a few milliseconds of takes every acknowledgement comes later than that,
+// so a third of its bytes went out twice (both ways) and its one thread spent that much more.
+constexpr enet_uint32 kMinBulkResendMs = 200;
 constexpr int kSocketBufferBytes = 4 << 20;
 // The game's channel and the bulk channel (a peer with one carries both on the first).
 constexpr std::size_t kChannels = 2;
@@ -532,8 +537,9 @@ class EnetTransport::Io {
       if (p->state == ENET_PEER_STATE_DISCONNECTED) continue;
       enet_uint32 game = std::max(p->roundTripTime + p->roundTripTimeVariance, kMinGameResendMs);
       auto cap = [&](ENetOutgoingCommand* command) {
-        enet_uint32 most = command->command.header.channelID == 0 ? std::min(game, kMaxResendMs) : kMaxResendMs;
-        if (command->roundTripTimeout > most) command->roundTripTimeout = most;
+        bool bulk = command->command.header.channelID != 0;
+        enet_uint32 most = bulk ? kMaxResendMs : std::min(game, kMaxResendMs);
+        command->roundTripTimeout = std::clamp(command->roundTripTimeout, bulk ? kMinBulkResendMs : 0, most);
       };
       bool any = false;
       enet_uint32 due = 0;
