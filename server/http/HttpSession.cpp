@@ -56,9 +56,6 @@ bool IsBadRequest(beast::error_code ec) {
          ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message;
 }
 
-std::string ErrorBody(const std::string& message) {
-  return "{\"error\":\"http\",\"message\":\"" + message + "\"}";
-}
 
 }  // namespace
 
@@ -187,7 +184,7 @@ void HttpSession<Stream>::Refuse(int status, const std::string& message) {
     path_ = "-";
   }
   started_ = std::chrono::steady_clock::now();
-  Write({status, ErrorBody(message)});
+  Write(Response::Error(status, "http", message));
 }
 
 template <class Stream>
@@ -207,7 +204,7 @@ void HttpSession<Stream>::Handle() {
   try {
     answer = context_.routes.Handle(r);
   } catch (const std::exception&) {
-    answer = {500, "{\"error\":\"server\",\"message\":\"The server failed.\"}"};
+    answer = Response::Error(500, "server", "The server failed.");
   }
   if (answer.later) {
     step_ = Step::Later;
@@ -313,7 +310,7 @@ void HttpSession<Stream>::OnStop() {
     case Step::Later:
       timer_.cancel();
       keepAlive_ = false;
-      Write({503, "{\"error\":\"unavailable\",\"message\":\"The server is shutting down.\"}"});
+      Write(Response::Error(503, "unavailable", "The server is shutting down."));
       break;
     case Step::Handling:
     case Step::Writing:

@@ -22,7 +22,7 @@ std::string Dump(const json& j) {
 
 Response Refusal(RoomErrorCode code) {
   rooms::RoomError e(code);
-  return {e.httpStatus(), Dump(json{{"error", e.code()}, {"message", e.what()}})};
+  return Response::Error(e.httpStatus(), e.code(), e.what());
 }
 
 // The answer to what a room call threw.
@@ -88,9 +88,8 @@ std::optional<Response> RoomRoutes::Handle(const Request& r) {
     else if (action == "save" || action == "delete" || action == "leave")
       method = "POST";
   }
-  if (!method) return Response{404, Dump(json{{"error", "not_found"}, {"message", "No such API."}})};
-  if (r.method != method)
-    return Response{405, Dump(json{{"error", "method_not_allowed"}, {"message", "Method not allowed."}})};
+  if (!method) return Response::Error(404, "not_found", "No such API.");
+  if (r.method != method) return Response::Error(405, "method_not_allowed", "Method not allowed.");
   try {
     static const std::string bearer = "Bearer ";
     if (r.authorization.compare(0, bearer.size(), bearer) != 0) return Refusal(RoomErrorCode::NotSignedIn);

@@ -16,10 +16,6 @@ std::string Dump(const json& j) {
   return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-Response Error(int status, const std::string& code, const std::string& message) {
-  return {status, Dump(json{{"error", code}, {"message", message}})};
-}
-
 ServiceError BadBody(const std::string& message) {
   return ServiceError(ServiceStatus::BadRequest, "invalid_request", message);
 }
@@ -46,7 +42,7 @@ Routes::Routes(auth::AuthService& auth, records::RecordService& records, auth::R
     : auth_(auth), records_(records), signInLimiter_(signInRate) {}
 
 Response Routes::Handle(const Request& r) {
-  if (draining_) return Error(503, "unavailable", "The server is shutting down.");
+  if (draining_) return Response::Error(503, "unavailable", "The server is shutting down.");
   for (auto& more : more_)
     if (auto answer = more(r)) return *answer;
   using Handler = Response (Routes::*)(const Request&);
@@ -73,31 +69,31 @@ Response Routes::Handle(const Request& r) {
     try {
       return (this->*route.handler)(r);
     } catch (const ServiceError& e) {
-      return Error(e.httpStatus(), e.code(), e.what());
+      return Response::Error(e.httpStatus(), e.code(), e.what());
     } catch (const storage::StorageError&) {
-      return Error(503, "unavailable", "The storage is unavailable. Try again later.");
+      return Response::Error(503, "unavailable", "The storage is unavailable. Try again later.");
     } catch (const std::exception&) {
-      return Error(500, "server", "The server failed.");
+      return Response::Error(500, "server", "The server failed.");
     }
   }
-  if (pathKnown) return Error(405, "method_not_allowed", "Method not allowed.");
-  return Error(404, "not_found", "No such API.");
+  if (pathKnown) return Response::Error(405, "method_not_allowed", "Method not allowed.");
+  return Response::Error(404, "not_found", "No such API.");
 }
 
 Response Routes::WebFile(const Request& r) const {
-  if (r.method != "GET" && r.method != "HEAD") return Error(405, "method_not_allowed", "Method not allowed.");
+  if (r.method != "GET" && r.method != "HEAD") return Response::Error(405, "method_not_allowed", "Method not allowed.");
   webfolder::WebFile file = webFolder_->Get(r.path.substr(std::string(kWebFolderPrefix).size()));
   switch (file.outcome) {
     case webfolder::WebFile::Outcome::Found:
       return {200, std::move(file.bytes), std::move(file.contentType)};
     case webfolder::WebFile::Outcome::Refused:
-      return Error(400, "invalid_request", "Bad file path.");
+      return Response::Error(400, "invalid_request", "Bad file path.");
     case webfolder::WebFile::Outcome::TooLarge:
-      return Error(500, "server", "The file is too large to serve.");
+      return Response::Error(500, "server", "The file is too large to serve.");
     case webfolder::WebFile::Outcome::NotFound:
       break;
   }
-  return Error(404, "not_found", "No such file.");
+  return Response::Error(404, "not_found", "No such file.");
 }
 
 std::string Routes::PlayerOf(const Request& r) const {
@@ -170,6 +166,10 @@ Response Routes::SaveRecords(const Request& r) {
   }
   records_.Save(player, texts);
   return {200, Dump(json{{"saved", texts.size()}})};
+}
+
+Response Response::Error(int status, const std::string& code, const std::string& message) {
+  return {status, Dump(json{{"error", code}, {"message", message}})};
 }
 
 }  // namespace hummbox::server::http

@@ -39,6 +39,8 @@ struct Response {
   bool later = false;  // no answer yet: the route answers through Request::later
 
   static Response Later() { return {0, "", "", true}; }
+  // A refusal as every answer of this API puts it: {"error": code, "message": text}.
+  static Response Error(int status, const std::string& code, const std::string& message);
 };
 
 // What a server that lets a route answer later gives it (a quick match waits on a timer, not on
