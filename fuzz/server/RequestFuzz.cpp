@@ -20,7 +20,8 @@ struct World {
                            c.tokenKey = std::string(32, 'f');
                            return c;
                          }()};
-  records::RecordService records{storage};
+  // No save rate: a fuzzer saves thousands of times a second, and every save should reach the checks.
+  records::RecordService records{storage, records::RecordLimits{.savesPerMinute = 0}};
   http::Routes routes{auth, records, auth::RateLimitConfig{.perMinute = 0}};
   std::string token = auth.SignInAnonymously(std::nullopt).sessionToken;
   std::string player = *auth.VerifyToken(token);
