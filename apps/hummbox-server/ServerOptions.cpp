@@ -93,6 +93,9 @@ const std::vector<Option>& Table() {
        "the rooms' relay on this UDP port, 0 picks a free one (default: no relay); the node's name is then "
        "HOST:RELAY-PORT",
        [](O& o, V v) { return ToNumber(v, 0, 65535, o.relayPort); }},
+      {"--relay-threads", "HUMMBOX_RELAY_THREADS", "N",
+       "the relay's I/O threads, each with a socket on the relay port; 0: one per core, at most 8 (default 0)",
+       [](O& o, V v) { return ToNumber(v, 0, 64, o.relay.ioThreads); }},
       {"--heartbeat", "HUMMBOX_HEARTBEAT", "S", "how often this node tells the room directory it is alive (default 10)",
        [](O& o, V v) { return ToNumber(v, 1, 300, o.rooms.heartbeatSeconds); }},
       {"--node-silence", "HUMMBOX_NODE_SILENCE", "S",

@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <sys/socket.h>
 #include <set>
 #include <thread>
 #include <utility>
@@ -116,6 +117,7 @@ AdmissionLimits AdmissionFor(std::size_t maxClients) {
 
 bool EnetConfig::Validate(std::string& error) const {
   if (maxClients == 0 || maxClients > 4095) return error = "maxClients must be 1..4095.", false;
+  if (ioThreads == 0 || ioThreads > 64) return error = "ioThreads must be 1..64.", false;
   if (timeoutSeconds <= 0 || connectTimeoutSeconds <= 0 || helloSeconds <= 0)
     return error = "Time-outs must be positive.", false;
   if (maxPacketBytes < 1024) return error = "maxPacketBytes must be at least 1024.", false;
@@ -124,20 +126,42 @@ bool EnetConfig::Validate(std::string& error) const {
   return true;
 }
 
+// What the I/O threads of one transport share: the word that an event waits for Poll, and (host)
+// the connections of all of them, held to maxClients together.
+struct EnetTransport::IoShared {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::uint64_t events = 0;  // events queued so far, by every I/O thread
+  std::atomic<std::size_t> connections{0};
+
+  void Arrived() {
+    {
+      std::lock_guard lock(mutex);
+      ++events;
+    }
+    arrived.notify_all();
+  }
+};
+
 // Everything that touches ENet lives here and runs on the I/O thread, except construction
-// and destruction of the host (done while the thread is not running).
+// and destruction of the host (done while the thread is not running). A host may have several,
+// each with a socket on the same port: connection handles are numbered so that each tells
+// which I/O thread it is on (handle - 1 modulo their count).
 class EnetTransport::Io {
  public:
   struct Command {
-    enum class Kind { Send, Disconnect, Shutdown, Welcome } kind;
+    enum class Kind { Send, Disconnect, Shutdown, Welcome, End } kind;
     PeerHandle peer = 0;
     std::vector<std::uint8_t> data;
     bool drop = false;
     PeerHandle payer = 0;  // Send: the connection charged with the packet (0: the receiver's link)
     Lane lane = Lane::Game;
+    // Send: the payer is on another I/O thread; its counter, or none when it has gone.
+    std::shared_ptr<SendCounter> payerElsewhere;
   };
 
-  explicit Io(EnetConfig c) : config(std::move(c)) {}
+  Io(EnetConfig c, std::shared_ptr<IoShared> s, PeerHandle first, PeerHandle step)
+      : config(std::move(c)), shared(std::move(s)), nextHandle(first), handleStep(step) {}
 
   ~Io() {
     stop = true;
@@ -148,6 +172,9 @@ class EnetTransport::Io {
   }
 
   const EnetConfig config;
+  const std::shared_ptr<IoShared> shared;
+  // A payer on another I/O thread passed its cap here: that thread is to end it.
+  std::function<void(PeerHandle)> endElsewhere;
   bool server = false;
   ENetHost* host = nullptr;
   std::unique_ptr<SealedSocket> sealed;
@@ -163,7 +190,6 @@ class EnetTransport::Io {
   };
 
   mutable std::mutex mutex;  // guards commands, events and what waits per connection
-  std::condition_variable arrived;  // an event was queued
   std::deque<Command> commands;
   std::deque<TransportEvent> events;
   std::map<PeerHandle, Waiting> waiting;
@@ -174,6 +200,19 @@ class EnetTransport::Io {
 
   void Start() {
     thread = std::thread([this] { Run(); });
+  }
+
+  // Runs on the I/O thread at its next round.
+  void Queue(Command c) {
+    std::lock_guard lock(mutex);
+    commands.push_back(std::move(c));
+  }
+
+  // The counter that `peer`'s traffic on other links is charged to, or none when it has gone.
+  std::shared_ptr<SendCounter> ChargeOf(PeerHandle peer) const {
+    std::lock_guard lock(mutex);
+    auto it = waiting.find(peer);
+    return it == waiting.end() ? nullptr : it->second.charged;
   }
 
   // What waits for `peer` now (see EnetTransport::QueueOf).
@@ -207,7 +246,8 @@ class EnetTransport::Io {
   std::set<PeerHandle> closedByUs;                  // their disconnect is not reported back
   std::map<ENetPeer*, Clock::time_point> halfOpen;  // host: connects not yet through ENet's handshake
   std::shared_ptr<std::size_t> sendingTotal = std::make_shared<std::size_t>(0);
-  PeerHandle nextHandle = 1;
+  PeerHandle nextHandle;
+  const PeerHandle handleStep;
   std::vector<PeerHandle> oversized;  // peers whose packet the intercept refused, to be ended
   bool closing = false;
   Clock::time_point closeDeadline;
@@ -216,9 +256,16 @@ class EnetTransport::Io {
   PeerHandle Reported(PeerHandle h) const { return server ? h : kServerPeer; }
 
   void Push(TransportEvent e) {
-    std::lock_guard lock(mutex);
-    events.push_back(std::move(e));
-    arrived.notify_one();
+    {
+      std::lock_guard lock(mutex);
+      events.push_back(std::move(e));
+    }
+    shared->Arrived();
+  }
+
+  // A connection of this host has gone from the books (host: the shared count).
+  void Gone() {
+    if (server) --shared->connections;
   }
 
   static PeerHandle HandleOf(ENetPeer* p) { return static_cast<PeerHandle>(reinterpret_cast<std::uintptr_t>(p->data)); }
@@ -248,6 +295,7 @@ class EnetTransport::Io {
     enet_peer_disconnect(it->second.enet, ReasonCode(why));
     DestroyQueued(it->second);
     peers.erase(it);
+    Gone();
     ForgetWaiting(h);
     Push({TransportEvent::Kind::Disconnected, Reported(h), {}, std::string(ToString(why))});
   }
@@ -258,8 +306,10 @@ class EnetTransport::Io {
     // A packet charged to another connection (still here) counts against that one's cap, and it
     // is that one that is ended when it passes: one peer's flood cannot cost the link it goes to.
     bool forOther = c.payer && c.payer != c.peer;
-    auto payer = forOther ? peers.find(c.payer) : peers.end();
-    std::shared_ptr<SendCounter> charged = payer != peers.end() ? payer->second.charged : nullptr;
+    bool elsewhere = forOther && (c.payer - 1) % handleStep != (c.peer - 1) % handleStep;
+    auto payer = forOther && !elsewhere ? peers.find(c.payer) : peers.end();
+    std::shared_ptr<SendCounter> charged =
+        elsewhere ? c.payerElsewhere : (payer != peers.end() ? payer->second.charged : nullptr);
     PeerHandle culprit = charged ? c.payer : c.peer;
     SendCounter& counter = charged ? *charged : *it->second.sending;
     std::size_t n = c.data.size();
@@ -269,6 +319,7 @@ class EnetTransport::Io {
       // What is left of a connection already gone (often one ended at its own cap, its last
       // packets still on their way here) is dropped when the link has no room, not the link.
       if (forOther && !charged) return;
+      if (elsewhere && culprit == c.payer) return endElsewhere(culprit);
       return Drop(culprit, Reason::MessageLimit);
     }
     ENetPacket* packet = enet_packet_create(c.data.data(), n, ENET_PACKET_FLAG_RELIABLE);
@@ -352,6 +403,9 @@ class EnetTransport::Io {
         case Command::Kind::Welcome:
           if (auto it = peers.find(c.peer); it != peers.end() && sealed) sealed->Welcome(it->second.enet->address);
           break;
+        case Command::Kind::End:
+          Drop(c.peer, Reason::MessageLimit);
+          break;
         case Command::Kind::Shutdown:
           closing = true;
           closeDeadline = Clock::now() + std::chrono::seconds(2);
@@ -371,12 +425,24 @@ class EnetTransport::Io {
 
   void OnConnect(ENetEvent& ev) {
     halfOpen.erase(ev.peer);
-    if (closing) {
+    // Every I/O thread's connections together stay within maxClients.
+    bool full = false;
+    if (server && !closing && ++shared->connections > config.maxClients) {
+      --shared->connections;
+      full = true;
+    }
+    if (closing || full) {
+      // Told at once, rather than left to find out at its time-out that nobody listens.
+      if (full) enet_peer_disconnect_now(ev.peer, 0);
       Forget(ev.peer);
       enet_peer_reset(ev.peer);
       return;
     }
-    PeerHandle h = server ? nextHandle++ : kServerPeer;
+    PeerHandle h = kServerPeer;
+    if (server) {
+      h = nextHandle;
+      nextHandle += handleStep;
+    }
     ev.peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(h));
     Peer& peer = peers[h];
     peer.enet = ev.peer;
@@ -398,13 +464,14 @@ class EnetTransport::Io {
   void OnReceive(ENetEvent& ev) {
     PeerHandle h = HandleOf(ev.peer);
     std::size_t n = ev.packet->dataLength;
-    bool over = false;
+    bool over = false, queued = false;
     if (peers.count(h) && !closedByUs.count(h)) {
       std::lock_guard lock(mutex);
       std::size_t& mine = waiting[h].received;
       over = n > config.maxPacketBytes || mine + n > config.maxQueuedBytes ||
              (server && receivedTotal + n > config.maxTotalQueuedBytes);
       if (!over) {
+        queued = true;
         mine += n;
         receivedTotal += n;
         events.push_back({TransportEvent::Kind::Received,
@@ -412,9 +479,9 @@ class EnetTransport::Io {
                           std::vector<std::uint8_t>(ev.packet->data, ev.packet->data + n),
                           {},
                           ev.channelID == 1 ? Lane::Bulk : Lane::Game});
-        arrived.notify_one();
       }
     }
+    if (queued) shared->Arrived();
     enet_packet_destroy(ev.packet);
     // The game does not keep up with what this peer sends.
     if (over) Drop(h, Reason::MessageLimit);
@@ -426,7 +493,10 @@ class EnetTransport::Io {
     PeerHandle h = HandleOf(ev.peer);
     if (auto it = peers.find(h); it != peers.end()) DestroyQueued(it->second);
     bool known = peers.erase(h) > 0;
-    if (known) ForgetWaiting(h);
+    if (known) {
+      Gone();
+      ForgetWaiting(h);
+    }
     bool ours = closedByUs.erase(h) > 0;
     // A client whose connect attempt fails gets a disconnect for a peer it never had.
     if (!ours && (known || !server)) Push({TransportEvent::Kind::Disconnected, Reported(h), {}, ReasonOf(ev.data)});
@@ -624,8 +694,12 @@ EnetTransport::EnetTransport(EnetConfig config) : config_(std::move(config)) {
 
 EnetTransport::~EnetTransport() = default;
 
+EnetTransport::Io* EnetTransport::IoOf(PeerHandle peer) const {
+  return ios_[peer == kServerPeer ? 0 : (peer - 1) % ios_.size()].get();
+}
+
 bool EnetTransport::Start(bool server) {
-  if (io_ || !EnsureEnet()) return false;
+  if (!ios_.empty() || !EnsureEnet()) return false;
   ENetAddress address{};
   address.host = ENET_HOST_ANY;
   if (server ? (!config_.address.empty() && enet_address_set_host_ip(&address, config_.address.c_str()) != 0)
@@ -633,41 +707,61 @@ bool EnetTransport::Start(bool server) {
     return false;
   address.port = config_.port;
 
-  auto io = std::make_unique<Io>(config_);
-  io->server = server;
-  ENetHost* host = enet_host_create(server ? &address : nullptr, server ? config_.maxClients : 1, kChannels, 0, 0);
-  if (!host) return false;
-  io->host = host;
-  // ENet drops a datagram of a packet above its own cap without a word, and the sender resends
-  // it until it times out; so ENet takes packets up to the queue cap, and the transport ends a
-  // peer whose packet passes maxPacketBytes with the reason.
-  host->maximumPacketSize = config_.maxQueuedBytes;
-  host->maximumWaitingData = config_.maxQueuedBytes;
-  // A relay's one socket takes the windows of all its connections at once (windows that grow to
-  // what their links carry); at ENet's 256 KiB the kernel drops datagrams under a round's takes,
-  // and each drop waits out a resend. The kernel may grant less than asked.
-  enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
-  enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
-  if (config_.sealed)
-    io->sealed = std::make_unique<SealedSocket>(
-        SealedSocketLimits{.maxLanes = config_.maxClients * 2,
-                           .maxPending = std::max<std::size_t>(2, config_.maxClients / 2),
-                           .pendingSeconds = config_.helloSeconds,
-                           .idleSeconds = config_.timeoutSeconds,
-                           .admission = AdmissionFor(config_.maxClients)});
-  if (server) {
-    if (io->sealed && !io->sealed->Listen(host->socket)) return false;
-    ENetAddress bound{};
-    if (enet_socket_get_address(host->socket, &bound) == 0) boundPort_ = bound.port;
-  } else {
-    if (io->sealed && !io->sealed->Connect(host->socket, address)) return false;
-    ENetPeer* peer = enet_host_connect(host, &address, kChannels, 0);
-    if (!peer) return false;
-    auto ms = static_cast<enet_uint32>(config_.connectTimeoutSeconds * 1000);
-    enet_peer_timeout(peer, 0, ms, ms);
+  std::size_t count = server ? config_.ioThreads : 1;
+  // What strangers may spend is shared out among the sockets: a connection stays on the one
+  // the kernel picks for its address and port.
+  std::size_t share = (config_.maxClients + count - 1) / count;
+  auto shared = std::make_shared<IoShared>();
+  std::vector<std::unique_ptr<Io>> ios;
+  for (std::size_t k = 0; k < count; ++k) {
+    auto io = std::make_unique<Io>(config_, shared, server ? static_cast<PeerHandle>(k + 1) : kServerPeer,
+                                   static_cast<PeerHandle>(count));
+    io->server = server;
+    ENetHost* host = enet_host_create(nullptr, server ? config_.maxClients : 1, kChannels, 0, 0);
+    if (!host) return false;
+    io->host = host;
+    if (server) {
+      // The host's sockets share its port; the kernel gives each remote end to one of them.
+      int on = 1;
+      if (count > 1 && setsockopt(host->socket, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0) return false;
+      if (enet_socket_bind(host->socket, &address) != 0 || enet_socket_get_address(host->socket, &host->address) != 0)
+        return false;
+      address.port = host->address.port;  // the next sockets take the port the first was given
+    }
+    // ENet drops a datagram of a packet above its own cap without a word, and the sender resends
+    // it until it times out; so ENet takes packets up to the queue cap, and the transport ends a
+    // peer whose packet passes maxPacketBytes with the reason.
+    host->maximumPacketSize = config_.maxQueuedBytes;
+    host->maximumWaitingData = config_.maxQueuedBytes;
+    // A relay's socket takes the windows of many connections at once (windows that grow to what
+    // their links carry); at ENet's 256 KiB the kernel drops datagrams under a round's takes,
+    // and each drop waits out a resend. The kernel may grant less than asked.
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
+    if (config_.sealed)
+      io->sealed = std::make_unique<SealedSocket>(SealedSocketLimits{.maxLanes = config_.maxClients * 2,
+                                                                     .maxPending = std::max<std::size_t>(2, share / 2),
+                                                                     .pendingSeconds = config_.helloSeconds,
+                                                                     .idleSeconds = config_.timeoutSeconds,
+                                                                     .admission = AdmissionFor(share)});
+    if (server) {
+      if (io->sealed && !io->sealed->Listen(host->socket)) return false;
+    } else {
+      if (io->sealed && !io->sealed->Connect(host->socket, address)) return false;
+      ENetPeer* peer = enet_host_connect(host, &address, kChannels, 0);
+      if (!peer) return false;
+      auto ms = static_cast<enet_uint32>(config_.connectTimeoutSeconds * 1000);
+      enet_peer_timeout(peer, 0, ms, ms);
+    }
+    ios.push_back(std::move(io));
   }
-  io_ = std::move(io);
-  io_->Start();
+  if (server) boundPort_ = address.port;
+  ios_ = std::move(ios);
+  shared_ = std::move(shared);
+  for (auto& io : ios_) {
+    io->endElsewhere = [this](PeerHandle payer) { IoOf(payer)->Queue({Io::Command::Kind::End, payer}); };
+    io->Start();
+  }
   return true;
 }
 
@@ -679,15 +773,14 @@ bool EnetTransport::StartClient() {
 }
 
 void EnetTransport::Send(PeerHandle peer, std::vector<std::uint8_t> packet) {
-  if (!io_) return;
-  std::lock_guard lock(io_->mutex);
-  io_->commands.push_back({Io::Command::Kind::Send, peer, std::move(packet), false});
+  SendFor(peer, std::move(packet), 0, Lane::Game);
 }
 
 void EnetTransport::SendFor(PeerHandle peer, std::vector<std::uint8_t> packet, PeerHandle payer, Lane lane) {
-  if (!io_) return;
-  std::lock_guard lock(io_->mutex);
-  io_->commands.push_back({Io::Command::Kind::Send, peer, std::move(packet), false, payer, lane});
+  if (ios_.empty()) return;
+  Io::Command command{Io::Command::Kind::Send, peer, std::move(packet), false, payer, lane};
+  if (payer && payer != peer && IoOf(payer) != IoOf(peer)) command.payerElsewhere = IoOf(payer)->ChargeOf(payer);
+  IoOf(peer)->Queue(std::move(command));
 }
 
 void EnetTransport::SendBulk(PeerHandle peer, std::vector<std::uint8_t> packet) {
@@ -698,14 +791,26 @@ void EnetTransport::SendBulkToAll(std::vector<std::uint8_t> packet) {
   for (PeerHandle peer : reported_) SendBulk(peer, packet);
 }
 
+bool EnetTransport::AnyEvent() const {
+  for (const auto& io : ios_) {
+    std::lock_guard lock(io->mutex);
+    if (!io->events.empty()) return true;
+  }
+  return false;
+}
+
 void EnetTransport::WaitForEvent(double seconds) {
-  if (!io_) return;
-  std::unique_lock lock(io_->mutex);
-  io_->arrived.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return !io_->events.empty(); });
+  if (ios_.empty()) return;
+  std::unique_lock lock(shared_->mutex);
+  std::uint64_t seen = shared_->events;
+  lock.unlock();
+  if (AnyEvent()) return;
+  lock.lock();
+  shared_->arrived.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return shared_->events != seen; });
 }
 
 EnetPeerQueue EnetTransport::QueueOf(PeerHandle peer) const {
-  return io_ ? io_->QueueOf(peer) : EnetPeerQueue{};
+  return ios_.empty() ? EnetPeerQueue{} : IoOf(peer)->QueueOf(peer);
 }
 
 void EnetTransport::SendToAll(std::vector<std::uint8_t> packet) {
@@ -713,47 +818,51 @@ void EnetTransport::SendToAll(std::vector<std::uint8_t> packet) {
 }
 
 bool EnetTransport::Poll(TransportEvent& out) {
-  if (!io_) return false;
-  std::lock_guard lock(io_->mutex);
-  if (io_->events.empty()) return false;
-  out = std::move(io_->events.front());
-  io_->events.pop_front();
-  io_->Taken(out);
-  if (out.kind == TransportEvent::Kind::Connected) reported_.insert(out.peer);
-  if (out.kind == TransportEvent::Kind::Disconnected) reported_.erase(out.peer);
-  return true;
+  // The I/O threads take turns, so that a busy one does not hold back the others' events.
+  for (std::size_t i = 0; i < ios_.size(); ++i) {
+    Io& io = *ios_[(pollNext_ + i) % ios_.size()];
+    std::lock_guard lock(io.mutex);
+    if (io.events.empty()) continue;
+    out = std::move(io.events.front());
+    io.events.pop_front();
+    io.Taken(out);
+    pollNext_ = (pollNext_ + i + 1) % ios_.size();
+    if (out.kind == TransportEvent::Kind::Connected) reported_.insert(out.peer);
+    if (out.kind == TransportEvent::Kind::Disconnected) reported_.erase(out.peer);
+    return true;
+  }
+  return false;
 }
 
 void EnetTransport::DisconnectPeer(PeerHandle peer) {
   reported_.erase(peer);
-  if (!io_) return;
-  std::lock_guard lock(io_->mutex);
-  io_->commands.push_back({Io::Command::Kind::Disconnect, peer, {}, false});
+  if (!ios_.empty()) IoOf(peer)->Queue({Io::Command::Kind::Disconnect, peer});
 }
 
 void EnetTransport::Welcomed(PeerHandle peer) {
-  if (!io_) return;
-  std::lock_guard lock(io_->mutex);
-  io_->commands.push_back({Io::Command::Kind::Welcome, peer, {}, false});
+  if (!ios_.empty()) IoOf(peer)->Queue({Io::Command::Kind::Welcome, peer});
 }
 
 void EnetTransport::BeginShutdown(bool dropQueued) {
-  if (!io_) return;
-  std::lock_guard lock(io_->mutex);
-  io_->commands.push_back({Io::Command::Kind::Shutdown, 0, {}, dropQueued});
+  for (auto& io : ios_) io->Queue({Io::Command::Kind::Shutdown, 0, {}, dropQueued});
 }
 
 bool EnetTransport::ShutdownFinished() {
-  if (!io_) return true;
-  if (!io_->finished) return false;
-  io_.reset();  // joins the thread and frees the host
+  for (auto& io : ios_)
+    if (!io->finished) return false;
+  ios_.clear();  // joins the threads and frees the hosts
   return true;
 }
 
 EnetQueueStats EnetTransport::QueueStats() const {
-  if (!io_) return {};
-  std::lock_guard lock(io_->mutex);
-  return {io_->receivedTotal, io_->sendingTotalSeen.load(), io_->droppedSeen.load()};
+  EnetQueueStats stats;
+  for (const auto& io : ios_) {
+    std::lock_guard lock(io->mutex);
+    stats.receivedBytes += io->receivedTotal;
+    stats.sendingBytes += io->sendingTotalSeen.load();
+    stats.droppedDatagrams += io->droppedSeen.load();
+  }
+  return stats;
 }
 
 }  // namespace hummbox::net

@@ -6,7 +6,9 @@
 // side services too, so a link serviced once per frame crawls. This transport therefore
 // services ENet continuously on an I/O thread of its own: Send queues packets for that thread,
 // and the thread queues received packets and connection events, which Poll hands to the
-// device's loop. No ENet call and no game code is made on the other side of that line.
+// device's loop. No ENet call and no game code is made on the other side of that line. A host
+// may run several (ioThreads), each with its own socket on the one port and the connections the
+// kernel gives that socket; Poll takes from each in turn, and maxClients holds for them all.
 //
 // Under attack and loss:
 // - every datagram is sealed with keys of its connection (SealedSocket), so a datagram forged
@@ -34,6 +36,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/net/Transport.h"
 
@@ -51,6 +54,9 @@ struct EnetConfig {
   std::size_t maxTotalQueuedBytes = 64 * 1024 * 1024;  // host: the same over all connections, each way
   bool sealed = true;                                  // seal every datagram (both ends must agree)
   double linkBytesPerSecond = 0;                       // each link sends at most this (0: no cap)
+  // Host: sockets on its port, each served by an I/O thread of its own; the kernel gives each
+  // remote end to one of them (so a relay's links spread over its cores).
+  std::size_t ioThreads = 1;
 
   // False (with the reason in `error`) for settings that cannot work; the transport refuses
   // them (ArgumentOutOfRangeException).
@@ -102,10 +108,15 @@ class EnetTransport final : public Transport {
 
  private:
   class Io;
+  struct IoShared;
   bool Start(bool server);
+  Io* IoOf(PeerHandle peer) const;
+  bool AnyEvent() const;
 
   EnetConfig config_;
-  std::unique_ptr<Io> io_;
+  std::vector<std::unique_ptr<Io>> ios_;
+  std::shared_ptr<IoShared> shared_;
+  std::size_t pollNext_ = 0;
   std::set<PeerHandle> reported_;  // connected as Poll has told, and not ended since
   std::atomic<std::uint16_t> boundPort_{0};
 };

@@ -15,6 +15,9 @@ constexpr double kBurstSeconds = 0.02;
 constexpr std::size_t kUnsentBulkBytes = 64 * 1024;
 // A window is full when less than this is left of it (a datagram or two).
 constexpr std::size_t kWindowSlackBytes = 2 * 1400;
+// The link's own round trip is the least seen over this long: what a queue on the way adds
+// (often this link's own bytes) is not bandwidth, and a window sized by it only fills the queue.
+constexpr double kBaseRttSeconds = 10;
 
 }  // namespace
 
@@ -53,8 +56,12 @@ void LinkPacer::Measure(std::size_t freed, const Held& held, double rttSeconds, 
   double rtt = std::max(rttSeconds, 0.001);
   double span = std::chrono::duration<double>(now - intervalStart_).count();
   if (span < std::max(kMinIntervalSeconds, kIntervalRoundTrips * rtt)) return;
+  if (baseRtt_ <= 0 || rtt < baseRtt_ || std::chrono::duration<double>(now - baseRttSince_).count() > kBaseRttSeconds) {
+    baseRtt_ = rtt;
+    baseRttSince_ = now;
+  }
   if (windowLimited_) {
-    double perRoundTrip = static_cast<double>(delivered_) * rtt / span;
+    double perRoundTrip = static_cast<double>(delivered_) * baseRtt_ / span;
     if (perRoundTrip * 4 >= static_cast<double>(window_))
       window_ = std::min(window_ * 2, limits_.maxWindow);
     else

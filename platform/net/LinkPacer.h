@@ -4,7 +4,8 @@
 // and game packets leave before bulk ones whatever waits here. The window (what ENet may have in
 // flight) follows the link: each few round trips it doubles while the window held the link back
 // and the link delivered what the window allows, and falls (at most by half) to twice what the
-// link delivered per round trip when it did not. An optional rate cap spends a token bucket.
+// link delivered per round trip when it did not. The round trip it sizes by is the least of
+// late, so a queue on the way (the link's own bytes waiting) does not grow the window further. An optional rate cap spends a token bucket.
 //
 // Needs: ENet (packets are ENet's; the caller hands them on and destroys what is left).
 #pragma once
@@ -61,6 +62,8 @@ class LinkPacer {
   std::size_t delivered_ = 0;
   bool windowLimited_ = false;
   Clock::time_point intervalStart_{}, lastRefill_{};
+  double baseRtt_ = 0;  // the least round trip of late (s)
+  Clock::time_point baseRttSince_{};
   double tokens_ = 0;
 };
 

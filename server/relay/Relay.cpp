@@ -1,5 +1,6 @@
 #include "server/relay/Relay.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -30,6 +31,8 @@ bool RelayConfig::Validate(std::string& error) const {
     error = "the relay's message cap must be 1 KiB to 16 MiB, and its queue cap at least that";
   else if (!(linkBytesPerSecond == 0 || linkBytesPerSecond >= 64 * 1024))
     error = "the relay's rate cap per connection must be 0 (none) or at least 64 KiB/s";
+  else if (ioThreads > 64)
+    error = "the relay takes 0 (one per core) to 64 I/O threads";
   else
     return true;
   return false;
@@ -63,6 +66,8 @@ bool Relay::Start(std::string& error) {
   ec.maxQueuedBytes = config_.maxQueuedBytes;
   ec.maxTotalQueuedBytes = std::max(config_.maxQueuedBytes * 8, ec.maxQueuedBytes);
   ec.linkBytesPerSecond = config_.linkBytesPerSecond;
+  ec.ioThreads = config_.ioThreads ? config_.ioThreads
+                                   : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
   transport_ = std::make_unique<net::EnetTransport>(ec);
   if (!transport_->StartServer()) {
     error = "cannot listen on the relay port " + std::to_string(config_.port);

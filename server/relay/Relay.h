@@ -15,7 +15,8 @@
 // member while it waits on the host's link, so a member that floods is the one ended. A member
 // whose grant predates the room's lock gets in only if it was in the room at the lock. A host whose link ends takes its
 // room with it (RoomService::HostLost); a member whose link ends frees its seat. Rooms deleted or left through the room
-// service (any thread) are cut off here on the relay's own thread.
+// service (any thread) are cut off here on the relay's own thread. Sealing, opening and pacing
+// run on the transport's I/O threads (`ioThreads`), so the relay's links spread over the cores.
 //
 // Needs: server/rooms (RoomService), platform/net (EnetTransport), platform/sessions (RelayFrame).
 #pragma once
@@ -46,6 +47,9 @@ struct RelayConfig {
   // What the relay sends each connection per second at most: a member what its room sends it,
   // a host what its members send (so one room's round cannot take the whole relay). 0: no cap.
   double linkBytesPerSecond = 32 * 1024 * 1024;
+  // Sockets on the port, each with an I/O thread of its own that seals, opens and paces the
+  // links the kernel gives it; 0: one per core, at most 8.
+  std::size_t ioThreads = 0;
   bool Validate(std::string& error) const;
 };
 

@@ -1,7 +1,10 @@
 #include "tests/support/RelayLoad.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,25 +25,37 @@ double Since(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
-// Chunk: u8 owner (0 host, 1..3 members), u16 index, then the owner's bytes.
-std::uint8_t ByteOf(std::uint8_t owner, std::size_t at) {
-  return static_cast<std::uint8_t>(at * 131 + (at >> 9) + owner * 71);
-}
+// The four takes of a round (0 the host's, 1..3 the members'), the same in every room. A chunk
+// is u8 owner, u16 index, then its part of the owner's take.
+class Takes {
+ public:
+  explicit Takes(std::size_t bytes) : bytes_(bytes) {
+    for (std::size_t owner = 0; owner <= kMembers; ++owner) {
+      takes_[owner].resize(bytes);
+      for (std::size_t at = 0; at < bytes; ++at)
+        takes_[owner][at] = static_cast<std::uint8_t>(at * 131 + (at >> 9) + owner * 71);
+    }
+  }
+  std::size_t Chunks() const { return (bytes_ + kChunkBytes - 1) / kChunkBytes; }
 
-std::vector<std::uint8_t> Chunk(std::uint8_t owner, std::size_t index, std::size_t takeBytes) {
-  std::size_t from = index * kChunkBytes, to = std::min(takeBytes, from + kChunkBytes);
-  std::vector<std::uint8_t> out{owner, static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(index >> 8)};
-  for (std::size_t at = from; at < to; ++at) out.push_back(ByteOf(owner, at));
-  return out;
-}
+  std::vector<std::uint8_t> Chunk(std::uint8_t owner, std::size_t index) const {
+    std::size_t from = index * kChunkBytes, to = std::min(bytes_, from + kChunkBytes);
+    std::vector<std::uint8_t> out{owner, static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(index >> 8)};
+    out.insert(out.end(), takes_[owner].begin() + static_cast<std::ptrdiff_t>(from),
+               takes_[owner].begin() + static_cast<std::ptrdiff_t>(to));
+    return out;
+  }
 
-bool Intact(const std::vector<std::uint8_t>& chunk) {
-  if (chunk.size() < 4 || chunk[0] > kMembers) return false;
-  std::size_t from = (chunk[1] | (chunk[2] << 8)) * kChunkBytes;
-  for (std::size_t i = 3; i < chunk.size(); ++i)
-    if (chunk[i] != ByteOf(chunk[0], from + i - 3)) return false;
-  return true;
-}
+  bool Intact(const std::vector<std::uint8_t>& chunk) const {
+    if (chunk.size() < 4 || chunk[0] > kMembers) return false;
+    std::size_t from = (chunk[1] | (chunk[2] << 8)) * kChunkBytes, n = chunk.size() - 3;
+    return from + n <= bytes_ && std::memcmp(chunk.data() + 3, takes_[chunk[0]].data() + from, n) == 0;
+  }
+
+ private:
+  std::size_t bytes_;
+  std::array<std::vector<std::uint8_t>, kMembers + 1> takes_;
+};
 
 struct Room {
   std::unique_ptr<sessions::RelayTransport> host;
@@ -64,7 +79,7 @@ RelayLoadResult RunRelayLoad(const RelayLoadSetup& setup) {
   if (!relay.Start(error)) return result;
   std::thread serving([&] { relay.Run(); });
   std::vector<std::unique_ptr<ImpairingProxy>> slowPaths;
-  int slowLeft = 0;
+  int slowReaders = 0;
   auto link = [&](const server::rooms::RoomGrant& g, std::uint16_t port) {
     return std::make_unique<sessions::RelayTransport>(
         sessions::RelayLinkConfig{"127.0.0.1", port, g.room.id, g.relayToken, 10, 10});
@@ -89,7 +104,7 @@ RelayLoadResult RunRelayLoad(const RelayLoadSetup& setup) {
         path.seed += static_cast<std::uint32_t>(r);
         slowPaths.push_back(std::make_unique<ImpairingProxy>(relay.port(), path));
         port = slowPaths.back()->Port();
-        ++slowLeft;
+        ++slowReaders;
       }
       all[r].members.push_back(link(member, port));
     }
@@ -129,47 +144,60 @@ RelayLoadResult RunRelayLoad(const RelayLoadSetup& setup) {
 
   // Every room starts at once: the host's word to each member, then its own take to all. The word
   // goes on the bulk lane too: the relay sends to all only members the host addressed before,
-  // and it cannot tell what came before across lanes.
-  std::size_t chunks = (setup.takeBytes + kChunkBytes - 1) / kChunkBytes;
+  // and it cannot tell what came before across lanes. The rooms are shared out among a few
+  // threads, so that the players' side keeps up with the relay's.
+  const Takes takes(setup.takeBytes);
+  const std::size_t chunks = takes.Chunks(), whole = (kMembers + 1) * setup.takeBytes;
+  std::atomic<int> corrupt{0}, lost{0}, slowLeft{slowReaders};
+  std::atomic<double> slowDone{-1};
   auto start = Clock::now();
-  for (auto& room : all) {
-    for (net::PeerHandle seat : room.seats) room.host->SendBulk(seat, {'g', 'o'});
-    for (std::size_t k = 0; k < chunks; ++k) room.host->SendBulkToAll(Chunk(0, k, setup.takeBytes));
-  }
-  std::size_t whole = (kMembers + 1) * setup.takeBytes;
-  std::size_t roomsLeft = setup.rooms;
-  while (roomsLeft > 0 && Since(start) < setup.limitSeconds) {
-    bool idle = true;
-    for (std::size_t r = 0; r < all.size(); ++r) {
-      Room& room = all[r];
-      net::TransportEvent ev;
-      for (int n = 0; n < 256 && room.host->Poll(ev); ++n) {
-        idle = false;
-        if (ev.kind == Kind::Disconnected) ++result.linksLost;
-        if (ev.kind == Kind::Received) room.host->SendBulkToAll(std::move(ev.data));
-      }
-      for (std::size_t m = 0; m < kMembers; ++m)
-        for (int n = 0; n < 256 && room.members[m]->Poll(ev); ++n) {
-          idle = false;
-          if (ev.kind == Kind::Disconnected) ++result.linksLost;
-          if (ev.kind != Kind::Received) continue;
-          if (ev.data.size() == 2) {  // the host's word: this member's take goes up
-            for (std::size_t k = 0; k < chunks; ++k)
-              room.members[m]->SendBulk(net::kServerPeer, Chunk(static_cast<std::uint8_t>(m + 1), k, setup.takeBytes));
-            continue;
-          }
-          if (!Intact(ev.data)) ++result.corruptChunks;
-          room.held[m] += ev.data.size() - 3;
-          if (m == 0 && setup.slowReader && r + 1 < setup.rooms && room.held[m] == whole && --slowLeft == 0)
-            result.slowReaderSeconds = Since(start);
-        }
-      if (room.done < 0 && std::all_of(room.held.begin(), room.held.end(), [&](std::size_t b) { return b >= whole; })) {
-        room.done = Since(start);
-        --roomsLeft;
-      }
+  auto play = [&](std::size_t first, std::size_t step) {
+    std::size_t roomsLeft = 0;
+    for (std::size_t r = first; r < all.size(); r += step, ++roomsLeft) {
+      for (net::PeerHandle seat : all[r].seats) all[r].host->SendBulk(seat, {'g', 'o'});
+      for (std::size_t k = 0; k < chunks; ++k) all[r].host->SendBulkToAll(takes.Chunk(0, k));
     }
-    if (idle) std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
+    while (roomsLeft > 0 && Since(start) < setup.limitSeconds) {
+      bool idle = true;
+      for (std::size_t r = first; r < all.size(); r += step) {
+        Room& room = all[r];
+        net::TransportEvent ev;
+        for (int n = 0; n < 256 && room.host->Poll(ev); ++n) {
+          idle = false;
+          if (ev.kind == Kind::Disconnected) ++lost;
+          if (ev.kind == Kind::Received) room.host->SendBulkToAll(std::move(ev.data));
+        }
+        for (std::size_t m = 0; m < kMembers; ++m)
+          for (int n = 0; n < 256 && room.members[m]->Poll(ev); ++n) {
+            idle = false;
+            if (ev.kind == Kind::Disconnected) ++lost;
+            if (ev.kind != Kind::Received) continue;
+            if (ev.data.size() == 2) {  // the host's word: this member's take goes up
+              for (std::size_t k = 0; k < chunks; ++k)
+                room.members[m]->SendBulk(net::kServerPeer, takes.Chunk(static_cast<std::uint8_t>(m + 1), k));
+              continue;
+            }
+            if (!takes.Intact(ev.data)) ++corrupt;
+            room.held[m] += ev.data.size() - 3;
+            if (m == 0 && setup.slowReader && r + 1 < setup.rooms && room.held[m] == whole && --slowLeft == 0)
+              slowDone = Since(start);
+          }
+        if (room.done < 0 &&
+            std::all_of(room.held.begin(), room.held.end(), [&](std::size_t b) { return b >= whole; })) {
+          room.done = Since(start);
+          --roomsLeft;
+        }
+      }
+      if (idle) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  };
+  std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 4, 1, setup.rooms);
+  std::vector<std::thread> players;
+  for (std::size_t t = 0; t < threads; ++t) players.emplace_back(play, t, threads);
+  for (auto& t : players) t.join();
+  result.corruptChunks = corrupt;
+  result.linksLost = lost;
+  result.slowReaderSeconds = slowDone;
   for (auto& room : all) result.roundSeconds.push_back(room.done);
   for (auto& room : all) {
     room.host->BeginShutdown(true);

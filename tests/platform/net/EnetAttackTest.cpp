@@ -320,37 +320,57 @@ TEST(EnetAttack, APacketOverTheCapEndsItsSenderAndBothEndsSayWhy) {
 }
 
 // A host with two links: `slow`, a client that acknowledges nothing once connected, and
-// `other`, an ordinary client; their peers as the host saw them connect.
-class EnetAttackTwoLinks : public ::testing::Test {
+// `other`, an ordinary client; their peers as the host saw them connect. With two I/O threads
+// the two links are on different ones (a handle tells its thread: handle - 1 modulo their
+// count), so what one is charged for the other crosses threads.
+class EnetAttackTwoLinks : public ::testing::TestWithParam<std::size_t> {
  protected:
+  static EnetConfig HostConfig() {
+    EnetConfig c = SmallQueues();
+    c.ioThreads = GetParam();
+    return c;
+  }
+
   void SetUp() override {
     ASSERT_TRUE(host.StartServer());
     slow = std::make_unique<RawClient>(host.BoundPort(), true, 1000);
-    ASSERT_TRUE(Until(
-        *slow, [&] { return slow->connected; }, 5));
-    other = LooseClient(host.BoundPort());
-    ASSERT_TRUE(other->StartClient());
-    std::vector<PeerHandle> peers;
-    auto deadline = Clock::now() + std::chrono::seconds(5);
     TransportEvent ev;
-    while (peers.size() < 2 && Clock::now() < deadline) {
-      if (host.Poll(ev) && IsConnect(ev)) peers.push_back(ev.peer);
+    auto connected = [&] {
       slow->Service(1);
+      return host.Poll(ev) && IsConnect(ev);
+    };
+    ASSERT_TRUE(Until(*slow, connected, 5));
+    slowPeer = ev.peer;
+    // Let in, as a game lets its players in: a client that comes next from this address is not
+    // held back by the ones before it.
+    host.Welcomed(slowPeer);
+    // The kernel picks the thread by address and port: a new client until one is on the other.
+    for (int tries = 0; tries < 16 && !otherPeer; ++tries) {
+      other = LooseClient(host.BoundPort());
+      ASSERT_TRUE(other->StartClient());
+      ev = {};
+      ASSERT_TRUE(Until(*slow, connected, 5));
+      host.Welcomed(ev.peer);
+      if ((ev.peer - 1) % GetParam() != (slowPeer - 1) % GetParam() || GetParam() == 1)
+        otherPeer = ev.peer;
+      else
+        host.DisconnectPeer(ev.peer);
     }
-    ASSERT_EQ(peers.size(), 2u);
-    slowPeer = peers[0];
-    otherPeer = peers[1];
+    ASSERT_NE(otherPeer, 0u) << "no client landed on the other I/O thread";
   }
 
-  EnetTransport host{SmallQueues()};
+  EnetTransport host{HostConfig()};
   std::unique_ptr<RawClient> slow;
   std::unique_ptr<EnetTransport> other;
   PeerHandle slowPeer{}, otherPeer{};
 };
 
+INSTANTIATE_TEST_SUITE_P(IoThreads, EnetAttackTwoLinks, ::testing::Values(1, 2),
+                         [](const auto& info) { return "Threads" + std::to_string(info.param); });
+
 // What the host sends one connection for another is charged to that other one: past its cap,
 // the payer is ended and the connection the bytes went to stays.
-TEST_F(EnetAttackTwoLinks, BytesSentForAnotherConnectionAreChargedToIt) {
+TEST_P(EnetAttackTwoLinks, BytesSentForAnotherConnectionAreChargedToIt) {
   PeerHandle payerPeer = otherPeer;
   TransportEvent ev;
   std::size_t most = 0;
@@ -374,7 +394,7 @@ TEST_F(EnetAttackTwoLinks, BytesSentForAnotherConnectionAreChargedToIt) {
 
 // What a connection already gone sent for another (its last packets, still on their way when it
 // was ended) goes while the other link has room and is dropped beyond it: that link stays.
-TEST_F(EnetAttackTwoLinks, BytesLeftByAGoneConnectionDoNotEndTheLinkTheyGoTo) {
+TEST_P(EnetAttackTwoLinks, BytesLeftByAGoneConnectionDoNotEndTheLinkTheyGoTo) {
   PeerHandle gonePeer = otherPeer;
   TransportEvent ev;
   host.DisconnectPeer(gonePeer);

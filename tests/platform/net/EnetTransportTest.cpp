@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -70,6 +71,44 @@ TEST(EnetTransport, AClientWithNoHostGivesUp) {
   p.On(0, [&] { ASSERT_TRUE(p.core(0).StartClient(std::make_shared<EnetTransport>(c))); });
   ASSERT_TRUE(RunReal(p, [&] { return !p.core(0).IsRunning(); }, 15));
   EXPECT_EQ(p.core(0).LastDisconnectReason(), "Could not connect to the relay.");
+}
+
+// A host on several I/O threads holds its connections to maxClients over all of them, whichever
+// threads the kernel gives the clients to; a client past it is not let in.
+TEST(EnetTransport, AHostOnSeveralThreadsTakesNoMoreThanMaxClientsInAll) {
+  EnetConfig hostConfig;
+  hostConfig.port = 0;
+  hostConfig.maxClients = 2;
+  hostConfig.ioThreads = 3;
+  EnetTransport host(hostConfig);
+  ASSERT_TRUE(host.StartServer());
+  std::vector<std::unique_ptr<EnetTransport>> clients;
+  for (int i = 0; i < 6; ++i) {
+    EnetConfig c;
+    c.port = host.BoundPort();
+    c.connectTimeoutSeconds = 1.5;
+    clients.push_back(std::make_unique<EnetTransport>(c));
+    ASSERT_TRUE(clients.back()->StartClient());
+  }
+  int hostSaw = 0;
+  std::vector<int> state(clients.size(), 0);  // 1 connected, -1 ended
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+  while (std::chrono::steady_clock::now() < deadline &&
+         !(hostSaw >= 2 && std::count(state.begin(), state.end(), -1) == 4)) {
+    TransportEvent ev;
+    while (host.Poll(ev))
+      if (ev.kind == TransportEvent::Kind::Connected) {
+        ++hostSaw;
+        host.Welcomed(ev.peer);
+      }
+    for (std::size_t i = 0; i < clients.size(); ++i)
+      while (clients[i]->Poll(ev))
+        if (ev.kind != TransportEvent::Kind::Received) state[i] = ev.kind == TransportEvent::Kind::Connected ? 1 : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(hostSaw, 2);
+  EXPECT_EQ(std::count(state.begin(), state.end(), 1), 2);
+  EXPECT_EQ(std::count(state.begin(), state.end(), -1), 4) << "the clients past the cap are told";
 }
 
 }  // namespace

@@ -68,6 +68,20 @@ TEST_F(LinkPacerTest, TheWindowGrowsWhileTheLinkDeliversItAndFallsWhenItDoesNot)
   EXPECT_EQ(pacer.Window(), start);
 }
 
+// A link of 10 MB/s and 10 ms whose queue holds what the window sends beyond that: its round
+// trip grows with the window, and the window keeps to a few times what 10 ms carry instead of
+// growing with its own queue.
+TEST_F(LinkPacerTest, AQueueOnTheWayDoesNotGrowTheWindow) {
+  constexpr double kRate = 10e6, kBaseRtt = 0.01;
+  for (int step = 0; step < 400; ++step) {
+    now += std::chrono::milliseconds(10);
+    double rtt = kBaseRtt + static_cast<double>(pacer.Window()) / kRate;
+    pacer.Measure(static_cast<std::size_t>(kRate * 0.01),
+                  {.inEnet = pacer.Window(), .unsent = 1, .inFlight = pacer.Window()}, rtt, now);
+  }
+  EXPECT_LE(pacer.Window(), 6 * static_cast<std::size_t>(kRate * kBaseRtt));
+}
+
 TEST_F(LinkPacerTest, ARateCapHoldsPacketsUntilItsTokensComeBack) {
   pacer = LinkPacer({.bytesPerSecond = 1'000'000});
   for (int i = 0; i < 10; ++i) Push(24000, Lane::Bulk);
