@@ -44,6 +44,8 @@ constexpr enet_uint32 kMinGameResendMs = 50;
 // so a third of its bytes went out twice (both ways) and its one thread spent that much more.
 constexpr enet_uint32 kMinBulkResendMs = 200;
 constexpr int kSocketBufferBytes = 4 << 20;
+// While datagrams keep coming, how long the I/O thread lets the next ones gather.
+constexpr auto kGatherWait = std::chrono::microseconds(500);
 // The game's channel and the bulk channel (a peer with one carries both on the first).
 constexpr std::size_t kChannels = 2;
 
@@ -631,6 +633,7 @@ class EnetTransport::Io {
     }
   }
   enet_uint32 cappedAt = 0;
+  std::uint64_t lastRead = 0;  // the seal's datagrams read, as of the last wait
 
   // Client: ENet's connect went out before the keys were agreed, so it was not sent at all; once
   // they are, it is resent at once rather than after ENet's first resend wait (half a second).
@@ -678,8 +681,16 @@ class EnetTransport::Io {
         break;
       }
       if (sealed && !sealed->Buffered()) {
-        enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE | ENET_SOCKET_WAIT_INTERRUPT;
-        enet_socket_wait(host->socket, &wait, 1);
+        // While datagrams come, the next ones gather for a moment and are read together, rather
+        // than each waking this thread (and costing its sender that wake-up); a quiet socket is
+        // waited on, so the first datagram after a pause is read at once.
+        if (std::uint64_t read = sealed->Read(); read != lastRead) {
+          lastRead = read;
+          std::this_thread::sleep_for(kGatherWait);
+        } else {
+          enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE | ENET_SOCKET_WAIT_INTERRUPT;
+          enet_socket_wait(host->socket, &wait, 1);
+        }
       }
     }
     finished = true;

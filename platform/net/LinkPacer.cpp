@@ -15,8 +15,10 @@ constexpr double kBurstSeconds = 0.02;
 constexpr std::size_t kUnsentBulkBytes = 64 * 1024;
 // A window is full when less than this is left of it (a datagram or two).
 constexpr std::size_t kWindowSlackBytes = 2 * 1400;
-// The link's own round trip is the least seen over this long: what a queue on the way adds
-// (often this link's own bytes) is not bandwidth, and a window sized by it only fills the queue.
+// The window grows only while the round trip is within this of the least seen over
+// kBaseRttSeconds: beyond it a queue on the way (often the link's own bytes) holds what more
+// window would send, and a game packet would wait behind it.
+constexpr double kQueueSeconds = 0.05;
 constexpr double kBaseRttSeconds = 10;
 
 }  // namespace
@@ -61,8 +63,8 @@ void LinkPacer::Measure(std::size_t freed, const Held& held, double rttSeconds, 
     baseRttSince_ = now;
   }
   if (windowLimited_) {
-    double perRoundTrip = static_cast<double>(delivered_) * baseRtt_ / span;
-    if (perRoundTrip * 4 >= static_cast<double>(window_))
+    double perRoundTrip = static_cast<double>(delivered_) * rtt / span;
+    if (perRoundTrip * 4 >= static_cast<double>(window_) && rtt <= baseRtt_ + kQueueSeconds)
       window_ = std::min(window_ * 2, limits_.maxWindow);
     else
       window_ =

@@ -210,7 +210,10 @@ int SealedSocket::Receive(ENetAddress& from, ENetBuffer* buffers, std::size_t co
   Incoming& in = *in_;
   for (int i = 0; i < kBatch; ++i) {
     bool error = false;
-    if (in.next == in.count && !in.Fill(socket_, error)) return error ? -1 : 0;
+    if (in.next == in.count) {
+      if (!in.Fill(socket_, error)) return error ? -1 : 0;
+      read_ += in.count;
+    }
     std::size_t k = in.next++;
     const msghdr& header = in.messages[k].msg_hdr;
     std::size_t n = in.messages[k].msg_len;

@@ -91,6 +91,7 @@ class SealedSocket {
   bool Buffered() const;
   std::size_t LaneCount() const { return lanes_.size(); }
   std::uint64_t Dropped() const { return dropped_; }  // datagrams refused
+  std::uint64_t Read() const { return read_; }        // datagrams read from the socket
 
   // The largest datagram read: one of ENet's largest, sealed.
   static constexpr std::size_t kMaxDatagramBytes = ENET_PROTOCOL_MAXIMUM_MTU + PacketSeal::kOverhead;
@@ -127,6 +128,7 @@ class SealedSocket {
   AdmissionLimiter admission_;  // host
   Clock::time_point nextHello_{};
   std::uint64_t dropped_ = 0;
+  std::uint64_t read_ = 0;
   static constexpr std::size_t kSendBatch = 32;
   static constexpr std::size_t kReceiveBatch = 32;
   struct Outgoing;

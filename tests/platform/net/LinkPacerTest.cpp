@@ -69,9 +69,9 @@ TEST_F(LinkPacerTest, TheWindowGrowsWhileTheLinkDeliversItAndFallsWhenItDoesNot)
 }
 
 // A link of 10 MB/s and 10 ms whose queue holds what the window sends beyond that: its round
-// trip grows with the window, and the window keeps to a few times what 10 ms carry instead of
-// growing with its own queue.
-TEST_F(LinkPacerTest, AQueueOnTheWayDoesNotGrowTheWindow) {
+// trip grows with the window, and the window stops growing once its own queue holds the link's
+// bytes for a while (a game packet would wait behind them), instead of growing to its cap.
+TEST_F(LinkPacerTest, AQueueOnTheWayStopsTheWindowGrowing) {
   constexpr double kRate = 10e6, kBaseRtt = 0.01;
   for (int step = 0; step < 400; ++step) {
     now += std::chrono::milliseconds(10);
@@ -79,7 +79,7 @@ TEST_F(LinkPacerTest, AQueueOnTheWayDoesNotGrowTheWindow) {
     pacer.Measure(static_cast<std::size_t>(kRate * 0.01),
                   {.inEnet = pacer.Window(), .unsent = 1, .inFlight = pacer.Window()}, rtt, now);
   }
-  EXPECT_LE(pacer.Window(), 6 * static_cast<std::size_t>(kRate * kBaseRtt));
+  EXPECT_LE(static_cast<double>(pacer.Window()) / kRate, 0.15) << "seconds of the link's bytes queued";
 }
 
 TEST_F(LinkPacerTest, ARateCapHoldsPacketsUntilItsTokensComeBack) {
