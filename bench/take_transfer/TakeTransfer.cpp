@@ -19,8 +19,8 @@
 // Then an honest player's join, quiet and while one address attacks the host's admission:
 // "join ms=<n>" and "join_under_attack ms=<n>", the slowest of five (JoinUnderAttack).
 // Then the relay's capacity: rooms of four on one relay in this process (RelayLoad), each moving
-// a round of full takes at once, doubling the rooms while every round is done within 3 s:
-// "relay_capacity rooms=<n>" is the most that were. And a 2-round match of the real game with
+// a round of full takes at once, doubling the rooms while every round is done within 3 s and then
+// narrowing the gap to the first count that was not: "relay_capacity rooms=<n>" is the most that were. And a 2-round match of the real game with
 // takes of 6 s through 20% loss and 100 ms each way, direct (LossyMatch): "lossy_match
 // missed_takes=<n> vote_lag_ms=<n>" counts the takes some device did not hold byte for byte at a
 // round's score (and the host's "no take" warnings), and the latest a client entered a vote
@@ -656,8 +656,7 @@ int main() {
   std::fflush(stdout);
 
   constexpr double kRoundLimitSeconds = 3;
-  std::size_t capacity = 0;
-  for (std::size_t rooms = 1; rooms <= 128; rooms *= 2) {
+  auto within = [&](std::size_t rooms) {
     auto load =
         testing::RunRelayLoad({.rooms = rooms, .takeBytes = kTakeBytes, .limitSeconds = 2 * kRoundLimitSeconds});
     double slowest = load.started ? *std::max_element(load.roundSeconds.begin(), load.roundSeconds.end()) : -1;
@@ -665,8 +664,15 @@ int main() {
     std::printf("relay_capacity_trial rooms=%zu slowest_round_seconds=%.2f links_lost=%d corrupt_chunks=%d\n", rooms,
                 allDone ? slowest : -1.0, load.linksLost, load.corruptChunks);
     std::fflush(stdout);
-    if (!allDone || slowest > kRoundLimitSeconds || load.linksLost || load.corruptChunks) break;
-    capacity = rooms;
+    return allDone && slowest <= kRoundLimitSeconds && !load.linksLost && !load.corruptChunks;
+  };
+  // Doubling while the rooms keep within the limit, then halving the gap to the first count that
+  // did not, down to an eighth of what passed.
+  std::size_t capacity = 0, failed = 0;
+  for (std::size_t rooms = 1; rooms <= 128 && !failed; rooms *= 2) (within(rooms) ? capacity : failed) = rooms;
+  while (capacity && failed && failed - capacity > std::max<std::size_t>(1, capacity / 8)) {
+    std::size_t mid = (capacity + failed) / 2;
+    (within(mid) ? capacity : failed) = mid;
   }
   std::printf("relay_capacity rooms=%zu\n", capacity);
 
