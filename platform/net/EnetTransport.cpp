@@ -605,33 +605,70 @@ class EnetTransport::Io {
   void CapResends() {
     if (host->serviceTime == cappedAt) return;
     cappedAt = host->serviceTime;
-    for (ENetPeer* p = host->peers; p < host->peers + host->peerCount; ++p) {
-      if (p->state == ENET_PEER_STATE_DISCONNECTED) continue;
+    if (caps.size() != host->peerCount) caps.assign(host->peerCount, {});
+    for (std::size_t k = 0; k < host->peerCount; ++k) {
+      ENetPeer* p = host->peers + k;
+      ResendCap& state = caps[k];
+      if (p->state == ENET_PEER_STATE_DISCONNECTED) {
+        state = {};
+        continue;
+      }
       enet_uint32 game = std::max(p->roundTripTime + p->roundTripTimeVariance, kMinGameResendMs);
       auto cap = [&](ENetOutgoingCommand* command) {
-        bool bulk = command->command.header.channelID != 0;
+        // ENet's own commands (connect, ping, disconnect: channel 0xFF) are as small as the game's.
+        bool bulk = command->command.header.channelID == 1;
         enet_uint32 most = bulk ? kMaxResendMs : std::min(game, kMaxResendMs);
         command->roundTripTimeout = std::clamp(command->roundTripTimeout, bulk ? kMinBulkResendMs : 0, most);
+        return command->sentTime + command->roundTripTimeout;
       };
+      // Commands sent since the last look wait at the end of the sent list (ENet appends them in
+      // the order it sends), so the walk from there stops at the first one looked at before. The
+      // whole list is walked again once the earliest due has passed (it may have been
+      // acknowledged since), and once the game's cap has fallen well below what the commands
+      // were given (a new link learning its round trip: a game command lost then is not to wait
+      // for the first guess of it).
+      ENetList& sent = p->sentReliableCommands;
+      bool whole = !state.known || !ENET_TIME_LESS(host->serviceTime, state.due) || game + game / 4 < state.gameCap;
       bool any = false;
       enet_uint32 due = 0;
-      for (ENetListIterator i = enet_list_begin(&p->sentReliableCommands); i != enet_list_end(&p->sentReliableCommands);
-           i = enet_list_next(i)) {
-        auto* command = reinterpret_cast<ENetOutgoingCommand*>(i);
-        cap(command);
-        enet_uint32 at = command->sentTime + command->roundTripTimeout;
+      auto consider = [&](ENetOutgoingCommand* command) {
+        enet_uint32 at = cap(command);
         if (!any || ENET_TIME_LESS(at, due)) due = at;
         any = true;
+      };
+      if (whole) {
+        for (ENetListIterator i = enet_list_begin(&sent); i != enet_list_end(&sent); i = enet_list_next(i))
+          consider(reinterpret_cast<ENetOutgoingCommand*>(i));
+        state.known = any;
+        state.due = due;
+        state.gameCap = game;
+      } else {
+        for (ENetListIterator i = enet_list_previous(enet_list_end(&sent)); i != enet_list_end(&sent);
+             i = enet_list_previous(i)) {
+          auto* command = reinterpret_cast<ENetOutgoingCommand*>(i);
+          if (ENET_TIME_LESS(command->sentTime, state.lookedAt)) break;
+          consider(command);
+        }
+        if (any && ENET_TIME_LESS(due, state.due)) state.due = due;
       }
+      state.lookedAt = host->serviceTime;
       for (ENetListIterator i = enet_list_begin(&p->outgoingCommands); i != enet_list_end(&p->outgoingCommands);
            i = enet_list_next(i)) {
         auto* command = reinterpret_cast<ENetOutgoingCommand*>(i);
         if (command->sendAttempts == 0) break;
         cap(command);
       }
-      if (any && ENET_TIME_LESS(due, p->nextTimeout)) p->nextTimeout = due;
+      if (state.known && ENET_TIME_LESS(state.due, p->nextTimeout)) p->nextTimeout = state.due;
     }
   }
+  // What CapResends knows of one ENet peer's sent commands.
+  struct ResendCap {
+    bool known = false;      // `due` is the earliest due of the commands still sent, or earlier
+    enet_uint32 due = 0;
+    enet_uint32 lookedAt = 0;  // ENet's time at the last look: commands sent since are new
+    enet_uint32 gameCap = 0;   // the game commands' cap at the last walk of the whole list
+  };
+  std::vector<ResendCap> caps;
   enet_uint32 cappedAt = 0;
   std::uint64_t lastRead = 0;  // the seal's datagrams read, as of the last wait
 
