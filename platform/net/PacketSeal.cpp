@@ -1,19 +1,43 @@
 #include "platform/net/PacketSeal.h"
 
-#include <sodium.h>
+#include <openssl/evp.h>
 
 #include <cstring>
+#include <stdexcept>
 
 namespace hummbox::net {
 namespace {
 
-std::array<std::uint8_t, crypto_aead_chacha20poly1305_IETF_NPUBBYTES> Nonce(std::uint64_t sequence) {
-  std::array<std::uint8_t, crypto_aead_chacha20poly1305_IETF_NPUBBYTES> n{};
+constexpr int kTagBytes = 16;
+constexpr std::size_t kNonceBytes = 12;
+
+std::array<std::uint8_t, kNonceBytes> Nonce(std::uint64_t sequence) {
+  std::array<std::uint8_t, kNonceBytes> n{};
   for (int i = 0; i < 8; ++i) n[4 + i] = static_cast<std::uint8_t>(sequence >> (8 * i));
   return n;
 }
 
 }  // namespace
+
+struct PacketSeal::Ciphers {
+  EVP_CIPHER_CTX* send = EVP_CIPHER_CTX_new();
+  EVP_CIPHER_CTX* receive = EVP_CIPHER_CTX_new();
+  ~Ciphers() {
+    EVP_CIPHER_CTX_free(send);
+    EVP_CIPHER_CTX_free(receive);
+  }
+};
+
+PacketSeal::PacketSeal(const SessionKeys& keys) : ciphers_(std::make_unique<Ciphers>()) {
+  if (!ciphers_->send || !ciphers_->receive ||
+      EVP_EncryptInit_ex(ciphers_->send, EVP_chacha20_poly1305(), nullptr, keys.send.data(), nullptr) != 1 ||
+      EVP_DecryptInit_ex(ciphers_->receive, EVP_chacha20_poly1305(), nullptr, keys.receive.data(), nullptr) != 1)
+    throw std::runtime_error("The datagram cipher could not be set up.");
+}
+
+PacketSeal::~PacketSeal() = default;
+PacketSeal::PacketSeal(PacketSeal&&) noexcept = default;
+PacketSeal& PacketSeal::operator=(PacketSeal&&) noexcept = default;
 
 std::vector<std::uint8_t> PacketSeal::Seal(std::span<const std::uint8_t> plain) {
   std::vector<std::uint8_t> out(kOverhead + plain.size());
@@ -31,11 +55,17 @@ std::size_t PacketSeal::SealInPlace(std::span<std::uint8_t> out, std::size_t pla
   out[0] = kKind;
   for (int i = 0; i < 8; ++i) out[1 + i] = static_cast<std::uint8_t>(sequence >> (8 * i));
   auto nonce = Nonce(sequence);
-  unsigned long long written = 0;
-  std::uint8_t* text = out.data() + kHeaderBytes;  // libsodium encrypts in place
-  crypto_aead_chacha20poly1305_ietf_encrypt(text, &written, text, plainBytes, out.data(), kHeaderBytes, nullptr,
-                                            nonce.data(), keys_.send.data());
-  return kHeaderBytes + static_cast<std::size_t>(written);
+  std::uint8_t* text = out.data() + kHeaderBytes;  // encrypted where it lies
+  EVP_CIPHER_CTX* c = ciphers_->send;
+  int n = 0, last = 0;
+  // With the key set and the lengths in range these cannot fail; a datagram that did would only
+  // be refused by its receiver.
+  EVP_EncryptInit_ex(c, nullptr, nullptr, nullptr, nonce.data());
+  EVP_EncryptUpdate(c, nullptr, &n, out.data(), static_cast<int>(kHeaderBytes));
+  EVP_EncryptUpdate(c, text, &n, text, static_cast<int>(plainBytes));
+  EVP_EncryptFinal_ex(c, text + n, &last);
+  EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_AEAD_GET_TAG, kTagBytes, text + plainBytes);
+  return kHeaderBytes + plainBytes + kTagBytes;
 }
 
 std::optional<std::vector<std::uint8_t>> PacketSeal::Open(std::span<const std::uint8_t> sealed) {
@@ -53,12 +83,19 @@ std::optional<std::size_t> PacketSeal::OpenInto(std::span<const std::uint8_t> se
   for (int i = 0; i < 8; ++i) sequence |= static_cast<std::uint64_t>(sealed[1 + i]) << (8 * i);
   if (!Fresh(sequence)) return std::nullopt;
   auto nonce = Nonce(sequence);
-  unsigned long long written = 0;
-  if (crypto_aead_chacha20poly1305_ietf_decrypt(out.data(), &written, nullptr, sealed.data() + 9, sealed.size() - 9,
-                                                sealed.data(), 9, nonce.data(), keys_.receive.data()) != 0)
+  std::size_t textBytes = sealed.size() - kOverhead;
+  EVP_CIPHER_CTX* c = ciphers_->receive;
+  int n = 0, last = 0;
+  // What a forged datagram leaves in `out` is never answered as opened.
+  if (EVP_DecryptInit_ex(c, nullptr, nullptr, nullptr, nonce.data()) != 1 ||
+      EVP_DecryptUpdate(c, nullptr, &n, sealed.data(), static_cast<int>(kHeaderBytes)) != 1 ||
+      EVP_DecryptUpdate(c, out.data(), &n, sealed.data() + kHeaderBytes, static_cast<int>(textBytes)) != 1 ||
+      EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_AEAD_SET_TAG, kTagBytes,
+                          const_cast<std::uint8_t*>(sealed.data() + kHeaderBytes + textBytes)) != 1 ||
+      EVP_DecryptFinal_ex(c, out.data() + n, &last) != 1)
     return std::nullopt;
   Remember(sequence);
-  return static_cast<std::size_t>(written);
+  return textBytes;
 }
 
 bool PacketSeal::Fresh(std::uint64_t sequence) const {

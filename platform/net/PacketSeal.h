@@ -1,8 +1,10 @@
 // PacketSeal: authenticated, encrypted datagrams for one connection, in the manner of the netcode
 // protocols: each datagram is  u8 kind | u64 LE sequence | ciphertext | 16-byte tag
-// (ChaCha20-Poly1305 IETF, libsodium), with a key per direction. Open refuses anything that was
-// not sealed with the peer's key, that was changed on the way, or that it has seen before (a
-// window of recent sequences), so a forged or replayed datagram never reaches the layer above.
+// (ChaCha20-Poly1305 as RFC 8439 gives it, the nonce 4 zero bytes and the sequence, the header
+// as associated data; on OpenSSL's vectorised implementation), with a key per direction. Open
+// refuses anything that was not sealed with the peer's key, that was changed on the way, or that
+// it has seen before (a window of recent sequences), so a forged or replayed datagram never
+// reaches the layer above.
 //
 // It knows nothing of sockets or of where the keys come from (a key exchange at connect today,
 // a join token later); the relay seals and opens its datagrams with the same class.
@@ -10,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -30,7 +33,11 @@ class PacketSeal {
   static constexpr std::size_t kHeaderBytes = 1 + 8;  // where the ciphertext starts
   static constexpr std::size_t kOverhead = kHeaderBytes + 16;
 
-  explicit PacketSeal(const SessionKeys& keys) : keys_(keys) {}
+  // Throws std::runtime_error when the cipher cannot be set up.
+  explicit PacketSeal(const SessionKeys& keys);
+  ~PacketSeal();
+  PacketSeal(PacketSeal&&) noexcept;
+  PacketSeal& operator=(PacketSeal&&) noexcept;
 
   std::vector<std::uint8_t> Seal(std::span<const std::uint8_t> plain);
   // The plain datagram, or nothing when it is not authentic or is a replay.
@@ -50,7 +57,8 @@ class PacketSeal {
   void Remember(std::uint64_t sequence);
 
   static constexpr std::size_t kWindow = 256;
-  SessionKeys keys_;
+  struct Ciphers;  // each direction's cipher, keyed once
+  std::unique_ptr<Ciphers> ciphers_;
   std::uint64_t nextSend_ = 0;
   std::uint64_t highest_ = 0;                  // highest sequence opened + 1 (0: none yet)
   std::array<std::uint64_t, kWindow> seen_{};  // sequence + 1 per slot

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include "platform/net/KeyExchange.h"
 #include "platform/net/PacketSeal.h"
@@ -50,6 +51,45 @@ TEST(PacketSeal, LateDatagramsOpenWithinTheWindowAndNotBeyond) {
   EXPECT_TRUE(e.host.Open(sent[100])) << "late, inside the window";
   EXPECT_FALSE(e.host.Open(sent[100])) << "and only once";
   EXPECT_FALSE(e.host.Open(sent[10])) << "too late to tell from a replay";
+}
+
+// The datagram as peers of other builds seal and open it: ChaCha20-Poly1305 (IETF) with the
+// nonce 4 zero bytes and the sequence, the 9-byte header as associated data (libsodium's
+// implementation here, a separate one from the seal's).
+TEST(PacketSeal, SpeaksTheSameDatagramsAsAnotherImplementationOfItsCipher) {
+  SessionKeys keys;
+  for (std::size_t i = 0; i < keys.send.size(); ++i) keys.send[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  keys.receive = keys.send;  // sealing and opening with one key: both ways are checked against one reference
+  auto nonceOf = [](const std::vector<std::uint8_t>& d) {
+    std::array<std::uint8_t, crypto_aead_chacha20poly1305_IETF_NPUBBYTES> n{};
+    std::copy(d.begin() + 1, d.begin() + 9, n.begin() + 4);
+    return n;
+  };
+  for (std::size_t bytes : {std::size_t{0}, std::size_t{1}, std::size_t{1383}}) {
+    SCOPED_TRACE(bytes);
+    PacketSeal ours(keys);
+    std::vector<std::uint8_t> plain(bytes);
+    for (std::size_t i = 0; i < bytes; ++i) plain[i] = static_cast<std::uint8_t>(i * 13);
+    ours.Seal(plain);  // sequence 1 next
+    auto sealed = ours.Seal(plain);
+    ASSERT_EQ(sealed[1], 1);
+    std::vector<std::uint8_t> opened(bytes);
+    unsigned long long n = 0;
+    auto nonce = nonceOf(sealed);
+    ASSERT_EQ(crypto_aead_chacha20poly1305_ietf_decrypt(opened.data(), &n, nullptr, sealed.data() + 9,
+                                                        sealed.size() - 9, sealed.data(), 9, nonce.data(),
+                                                        keys.send.data()),
+              0);
+    EXPECT_EQ(opened, plain);
+
+    std::vector<std::uint8_t> theirs(9 + bytes + 16);
+    theirs[0] = PacketSeal::kKind;
+    theirs[1] = 5;
+    nonce = nonceOf(theirs);
+    crypto_aead_chacha20poly1305_ietf_encrypt(theirs.data() + 9, &n, plain.data(), bytes, theirs.data(), 9, nullptr,
+                                              nonce.data(), keys.send.data());
+    EXPECT_EQ(ours.Open(theirs), plain);
+  }
 }
 
 }  // namespace
