@@ -762,7 +762,10 @@ bool EnetTransport::Start(bool server) {
   auto shared = std::make_shared<IoShared>();
   std::vector<std::unique_ptr<Io>> ios;
   for (std::size_t k = 0; k < count; ++k) {
-    auto io = std::make_unique<Io>(config_, shared, server ? static_cast<PeerHandle>(k + 1) : kServerPeer,
+    // Each holds its share of what may wait in all.
+    EnetConfig mine = config_;
+    mine.maxTotalQueuedBytes = std::max(config_.maxTotalQueuedBytes / count, config_.maxQueuedBytes);
+    auto io = std::make_unique<Io>(mine, shared, server ? static_cast<PeerHandle>(k + 1) : kServerPeer,
                                    static_cast<PeerHandle>(count));
     io->server = server;
     ENetHost* host = enet_host_create(nullptr, server ? config_.maxClients : 1, kChannels, 0, 0);

@@ -51,7 +51,7 @@ struct EnetConfig {
   double helloSeconds = 5;                        // host: a connection must finish its handshake within this
   std::size_t maxPacketBytes = 64 * 1024;         // larger packets are refused (both ways)
   std::size_t maxQueuedBytes = 16 * 1024 * 1024;  // per connection and way: waiting, not yet taken or acknowledged
-  std::size_t maxTotalQueuedBytes = 64 * 1024 * 1024;  // host: the same over all connections, each way
+  std::size_t maxTotalQueuedBytes = 64 * 1024 * 1024;  // host: the same over all connections (and threads), each way
   bool sealed = true;                                  // seal every datagram (both ends must agree)
   double linkBytesPerSecond = 0;                       // each link sends at most this (0: no cap)
   // Host: sockets on its port, each served by an I/O thread of its own; the kernel gives each

@@ -27,8 +27,10 @@ bool RelayConfig::Validate(std::string& error) const {
     error = "the relay takes 2 to 4096 connections";
   else if (!(helloSeconds > 0 && helloSeconds <= 60) || !(timeoutSeconds >= 1 && timeoutSeconds <= 300))
     error = "the relay's hello deadline must be 0 to 60 s and its time-out 1 to 300 s";
-  else if (maxMessageBytes < 1024 || maxMessageBytes > 16 * 1024 * 1024 || maxQueuedBytes < maxMessageBytes)
-    error = "the relay's message cap must be 1 KiB to 16 MiB, and its queue cap at least that";
+  else if (maxMessageBytes < 1024 || maxMessageBytes > 16 * 1024 * 1024 || maxQueuedBytes < maxMessageBytes ||
+           maxTotalQueuedBytes < maxQueuedBytes)
+    error = "the relay's message cap must be 1 KiB to 16 MiB, its queue cap per connection at least that, and its "
+            "queue cap in all at least that again";
   else if (!(linkBytesPerSecond == 0 || linkBytesPerSecond >= 64 * 1024))
     error = "the relay's rate cap per connection must be 0 (none) or at least 64 KiB/s";
   else if (ioThreads > 64)
@@ -64,7 +66,7 @@ bool Relay::Start(std::string& error) {
   ec.helloSeconds = config_.helloSeconds;
   ec.maxPacketBytes = config_.maxMessageBytes + kFrameHeaderBytes;
   ec.maxQueuedBytes = config_.maxQueuedBytes;
-  ec.maxTotalQueuedBytes = std::max(config_.maxQueuedBytes * 8, ec.maxQueuedBytes);
+  ec.maxTotalQueuedBytes = config_.maxTotalQueuedBytes;
   ec.linkBytesPerSecond = config_.linkBytesPerSecond;
   ec.ioThreads = config_.ioThreads ? config_.ioThreads
                                    : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);

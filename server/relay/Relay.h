@@ -44,6 +44,9 @@ struct RelayConfig {
   std::size_t maxMessageBytes = 64 * 1024;  // one message's payload
   // Per connection and way; a host's one link carries what every member of its room is sent.
   std::size_t maxQueuedBytes = 32 * 1024 * 1024;
+  // Every connection together, each way: a round of takes in every room of a busy relay waits
+  // here while the links carry it, and a connection whose bytes pass it is ended.
+  std::size_t maxTotalQueuedBytes = std::size_t{2} << 30;
   // What the relay sends each connection per second at most: a member what its room sends it,
   // a host what its members send (so one room's round cannot take the whole relay). 0: no cap.
   double linkBytesPerSecond = 32 * 1024 * 1024;
