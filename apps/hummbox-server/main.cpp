@@ -146,7 +146,12 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (!namedNode) roomService.SetNode(options.api.host + ":" + std::to_string(relay->port()));
-    Log("relay on udp " + options.api.host + ":" + std::to_string(relay->port()));
+    Log("relay on udp " + options.api.host + ":" + std::to_string(relay->port()) + " with " +
+        std::to_string(relay->ioThreads()) + " I/O threads");
+    if (std::size_t granted = relay->receiveBufferBytes(); granted < options.relay.receiveBufferBytes)
+      Log("warning: the relay's sockets were given " + std::to_string(granted >> 10) + " KiB receive buffers of the " +
+          std::to_string(options.relay.receiveBufferBytes >> 10) +
+          " KiB asked for; a busy relay loses datagrams and waits to resend them (raise net.core.rmem_max)");
     relayThread = std::thread([&] { relay->Run(); });
   }
   int stale = 0;

@@ -120,6 +120,8 @@ AdmissionLimits AdmissionFor(std::size_t maxClients) {
 bool EnetConfig::Validate(std::string& error) const {
   if (maxClients == 0 || maxClients > 4095) return error = "maxClients must be 1..4095.", false;
   if (ioThreads == 0 || ioThreads > 64) return error = "ioThreads must be 1..64.", false;
+  if (receiveBufferBytes < 64 * 1024 || receiveBufferBytes > 1024 * 1024 * 1024)
+    return error = "receiveBufferBytes must be 64 KiB to 1 GiB.", false;
   if (timeoutSeconds <= 0 || connectTimeoutSeconds <= 0 || helloSeconds <= 0)
     return error = "Time-outs must be positive.", false;
   if (maxPacketBytes < 1024) return error = "maxPacketBytes must be at least 1024.", false;
@@ -717,10 +719,11 @@ class EnetTransport::Io {
         if (sealed) sealed->Pump();
         break;
       }
-      if (sealed && !sealed->Buffered()) {
-        // While datagrams come, the next ones gather for a moment and are read together, rather
-        // than each waking this thread (and costing its sender that wake-up); a quiet socket is
-        // waited on, so the first datagram after a pause is read at once.
+      // A socket with more to read (ENet reads a few hundred datagrams a round) is read again at
+      // once. While datagrams come, the next ones gather for a moment and are read together,
+      // rather than each waking this thread (and costing its sender that wake-up); a quiet socket
+      // is waited on, so the first datagram after a pause is read at once.
+      if (sealed && !sealed->Buffered() && sealed->Drained()) {
         if (std::uint64_t read = sealed->Read(); read != lastRead) {
           lastRead = read;
           std::this_thread::sleep_for(kGatherWait);
@@ -786,8 +789,11 @@ bool EnetTransport::Start(bool server) {
     host->maximumWaitingData = config_.maxQueuedBytes;
     // A relay's socket takes the windows of many connections at once (windows that grow to what
     // their links carry); at ENet's 256 KiB the kernel drops datagrams under a round's takes,
-    // and each drop waits out a resend. The kernel may grant less than asked.
-    enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
+    // and each drop waits out a resend. A host asks for receiveBufferBytes past the system's
+    // cap where it may (CAP_NET_ADMIN), and otherwise the kernel grants up to that cap.
+    int receive = static_cast<int>(server ? config_.receiveBufferBytes : kSocketBufferBytes);
+    if (!server || setsockopt(host->socket, SOL_SOCKET, SO_RCVBUFFORCE, &receive, sizeof receive) != 0)
+      enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, receive);
     enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
     if (config_.sealed)
       io->sealed = std::make_unique<SealedSocket>(SealedSocketLimits{.maxLanes = config_.maxClients * 2,
@@ -903,6 +909,19 @@ bool EnetTransport::ShutdownFinished() {
     if (!io->finished) return false;
   ios_.clear();  // joins the threads and frees the hosts
   return true;
+}
+
+std::size_t EnetTransport::ReceiveBufferBytes() const {
+  std::size_t least = 0;
+  for (const auto& io : ios_) {
+    int granted = 0;
+    socklen_t size = sizeof granted;
+    if (getsockopt(io->host->socket, SOL_SOCKET, SO_RCVBUF, &granted, &size) != 0) return 0;
+    // The kernel reports twice what it lets datagrams take (the rest is its bookkeeping).
+    std::size_t usable = static_cast<std::size_t>(granted) / 2;
+    least = least ? std::min(least, usable) : usable;
+  }
+  return least;
 }
 
 EnetQueueStats EnetTransport::QueueStats() const {

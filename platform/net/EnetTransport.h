@@ -57,6 +57,8 @@ struct EnetConfig {
   // Host: sockets on its port, each served by an I/O thread of its own; the kernel gives each
   // remote end to one of them (so a relay's links spread over its cores).
   std::size_t ioThreads = 1;
+  // Host: each socket's receive buffer, asked for (the kernel grants what its settings allow).
+  std::size_t receiveBufferBytes = 4 * 1024 * 1024;
 
   // False (with the reason in `error`) for settings that cannot work; the transport refuses
   // them (ArgumentOutOfRangeException).
@@ -101,6 +103,8 @@ class EnetTransport final : public Transport {
   // The port the host listens on (after StartServer).
   std::uint16_t BoundPort() const { return boundPort_.load(); }
   EnetQueueStats QueueStats() const;
+  // Host: the receive buffer the kernel granted its sockets (the least of them), after StartServer.
+  std::size_t ReceiveBufferBytes() const;
   EnetPeerQueue QueueOf(PeerHandle peer) const;
   // Returns once an event waits for Poll, or after `seconds` (a loop that only serves the
   // transport, as a relay's, forwards at once rather than on its next round).

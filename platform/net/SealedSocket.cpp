@@ -72,6 +72,7 @@ struct SealedSocket::Incoming {
   std::array<iovec, kReceiveBatch> parts{};
   std::array<mmsghdr, kReceiveBatch> messages{};
   std::size_t count = 0, next = 0;
+  bool drained = true;  // the last read took less than a batch
 
   // Reads what waits, up to a batch: false when nothing did (`error` then says whether the
   // socket failed).
@@ -87,6 +88,7 @@ struct SealedSocket::Incoming {
     int n = recvmmsg(socket, messages.data(), kReceiveBatch, MSG_DONTWAIT, nullptr);
     next = 0;
     count = n > 0 ? static_cast<std::size_t>(n) : 0;
+    drained = count < kReceiveBatch;
     error = n < 0 && errno != EWOULDBLOCK && errno != EAGAIN;
     return n > 0;
   }
@@ -202,6 +204,10 @@ void SealedSocket::Flush() {
 
 bool SealedSocket::Buffered() const {
   return in_->next < in_->count;
+}
+
+bool SealedSocket::Drained() const {
+  return in_->drained;
 }
 
 int SealedSocket::Receive(ENetAddress& from, ENetBuffer* buffers, std::size_t count) {

@@ -89,6 +89,8 @@ class SealedSocket {
   // Datagrams were read from the socket and not yet handed to ENet (so waiting on the socket
   // would wait for nothing).
   bool Buffered() const;
+  // The last read found the socket empty (a read that filled its batch may have left more).
+  bool Drained() const;
   std::size_t LaneCount() const { return lanes_.size(); }
   std::uint64_t Dropped() const { return dropped_; }  // datagrams refused
   std::uint64_t Read() const { return read_; }        // datagrams read from the socket

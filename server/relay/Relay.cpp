@@ -35,6 +35,8 @@ bool RelayConfig::Validate(std::string& error) const {
     error = "the relay's rate cap per connection must be 0 (none) or at least 64 KiB/s";
   else if (ioThreads > 64)
     error = "the relay takes 0 (one per core) to 64 I/O threads";
+  else if (receiveBufferBytes < 64 * 1024 || receiveBufferBytes > 1024 * 1024 * 1024)
+    error = "the relay's receive buffers must be 64 KiB to 1 GiB";
   else
     return true;
   return false;
@@ -67,9 +69,11 @@ bool Relay::Start(std::string& error) {
   ec.maxPacketBytes = config_.maxMessageBytes + kFrameHeaderBytes;
   ec.maxQueuedBytes = config_.maxQueuedBytes;
   ec.maxTotalQueuedBytes = config_.maxTotalQueuedBytes;
+  ec.receiveBufferBytes = config_.receiveBufferBytes;
   ec.linkBytesPerSecond = config_.linkBytesPerSecond;
   ec.ioThreads = config_.ioThreads ? config_.ioThreads
                                    : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  ioThreads_ = ec.ioThreads;
   transport_ = std::make_unique<net::EnetTransport>(ec);
   if (!transport_->StartServer()) {
     error = "cannot listen on the relay port " + std::to_string(config_.port);

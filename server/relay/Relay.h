@@ -53,6 +53,10 @@ struct RelayConfig {
   // Sockets on the port, each with an I/O thread of its own that seals, opens and paces the
   // links the kernel gives it; 0: one per core, at most 8.
   std::size_t ioThreads = 0;
+  // Each socket's receive buffer: what arrives while its thread sends for its links waits here,
+  // and what does not fit is lost and resent. Past the system's cap (net.core.rmem_max) only
+  // with CAP_NET_ADMIN.
+  std::size_t receiveBufferBytes = 32 * 1024 * 1024;
   bool Validate(std::string& error) const;
 };
 
@@ -64,6 +68,9 @@ class Relay {
   // Binds the port; false with a reason when it cannot.
   bool Start(std::string& error);
   std::uint16_t port() const { return transport_ ? transport_->BoundPort() : 0; }
+  // After Start: the I/O threads, and the receive buffer the kernel granted each socket.
+  std::size_t ioThreads() const { return ioThreads_; }
+  std::size_t receiveBufferBytes() const { return transport_ ? transport_->ReceiveBufferBytes() : 0; }
   // Serves until Stop() (from any thread).
   void Run();
   void Stop() { stop_ = true; }
@@ -105,6 +112,7 @@ class Relay {
   rooms::RoomService& rooms_;
   RelayConfig config_;
   std::unique_ptr<net::EnetTransport> transport_;
+  std::size_t ioThreads_ = 0;
   std::map<net::PeerHandle, Conn> conns_;
   std::map<std::string, Allocation> allocations_;
   // Changes from the room service (any thread); shared with its listener, which outlives us.
