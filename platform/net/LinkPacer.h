@@ -4,8 +4,9 @@
 // and game packets leave before bulk ones whatever waits here. The window (what ENet may have in
 // flight) follows the link: each few round trips it doubles while the window held the link back
 // and the link delivered what the window allows, and falls (at most by half) to twice what the
-// link delivered per round trip when it did not. The round trip it sizes by is the least of
-// late, so a queue on the way (the link's own bytes waiting) does not grow the window further. An optional rate cap spends a token bucket.
+// link delivered per round trip when it did not. It grows only while the round trip stays within
+// 50 ms of the least seen of late, so a queue on the way (often the link's own bytes) does not
+// grow it further. An optional rate cap spends a token bucket.
 //
 // Needs: ENet (packets are ENet's; the caller hands them on and destroys what is left).
 #pragma once
